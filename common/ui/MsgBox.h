@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Every message box of the suite goes through MsgBox, so tests can answer them and read back
+// exactly what the user would have seen.
+namespace ui {
+
+enum class Icon { None, Information, Warning, Critical, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct MessageRecord {
+    QString text;
+    QString title;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+};
+
+// Shows a modal message box and returns the button pressed. An empty title gives the
+// application's display name.
+Answer MsgBox(const QString& text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
+              const QString& title = QString(), QWidget* parent = nullptr);
+
+using MessageBoxHandler = std::function<Answer(const MessageRecord&)>;
+// Replaces the real dialog (tests); an empty handler restores it. Returns the previous one.
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+// Test helper: while alive, records every message and answers from a queue (the default answer
+// when the queue is empty is the first button: Ok, Yes, Retry or Abort).
+class ScriptedMessageBoxes {
+public:
+    ScriptedMessageBoxes();
+    ~ScriptedMessageBoxes();
+    ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
+    ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
+
+    void answer(Answer a) { m_answers.append(a); }
+    const QList<MessageRecord>& shown() const { return m_shown; }
+    MessageRecord last() const { return m_shown.isEmpty() ? MessageRecord() : m_shown.last(); }
+    void clear() { m_shown.clear(); }
+
+private:
+    QList<Answer> m_answers;
+    QList<MessageRecord> m_shown;
+    MessageBoxHandler m_previous;
+};
+
+} // namespace ui

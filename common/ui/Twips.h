@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QScreen;
+
+// Window positions and sizes are kept in twips (1440 to the inch), as the stored layouts and the
+// automation interfaces give them; these convert with the screen's logical resolution.
+namespace ui::Twips {
+
+double twipsPerPixelX(const QScreen* screen = nullptr);
+double twipsPerPixelY(const QScreen* screen = nullptr);
+int toPixelsX(double twips, const QScreen* screen = nullptr);
+int toPixelsY(double twips, const QScreen* screen = nullptr);
+double fromPixelsX(int pixels, const QScreen* screen = nullptr);
+double fromPixelsY(int pixels, const QScreen* screen = nullptr);
+QSize toPixels(const QSize& twips, const QScreen* screen = nullptr);
+
+} // namespace ui::Twips
