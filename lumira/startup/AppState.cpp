@@ -1,0 +1,10 @@
+#include "AppState.h"
+
+namespace lumira {
+
+AppState& state() {
+    static AppState s;
+    return s;
+}
+
+} // namespace lumira

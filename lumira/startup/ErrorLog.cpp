@@ -1,0 +1,73 @@
+#include "ErrorLog.h"
+
+#include "AppState.h"
+#include "db/DbError.h"
+#include "sys/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace lumira {
+
+namespace {
+
+QString inProgramDir(const char* name) {
+    const QString dir = state().ProgramDir;
+    if (dir.isEmpty())
+        return QString();
+    return QDir(dir).filePath(QLatin1String(name));
+}
+
+// The system's general date form: short date and long time.
+QString generalDateText(const QDateTime& dt) {
+    const QLocale loc = QLocale::system();
+    return loc.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           loc.toString(dt.time(), QLocale::LongFormat);
+}
+
+void rollOverIfLarge(const QString& log) {
+    const QFileInfo info(log);
+    if (!info.isFile() || info.size() <= kLogRollOverBytes)
+        return;
+    const QString old = OldLogFilePath();
+    QFile::remove(old);
+    QFile::rename(log, old);
+}
+
+} // namespace
+
+QString LogFilePath() {
+    return inProgramDir("UnTrap.log");
+}
+
+QString OldLogFilePath() {
+    return inProgramDir("UnTrap2.log");
+}
+
+void LogLine(const QString& text) {
+    const QString log = LogFilePath();
+    if (log.isEmpty())
+        return;
+    rollOverIfLarge(log);
+    QFile f(log);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const QString line = generalDateText(sys::Now()) + QLatin1Char('\t') + text + QLatin1Char('\n');
+    f.write(line.toUtf8());
+}
+
+void LogError(const QString& where, const db::Error& error) {
+    if (!error.isSet())
+        return;
+    QString text = where + QLatin1String(": ") + QString::number(error.number) +
+                   QLatin1String(", ") + error.text;
+    for (const db::EngineError& e : error.engineErrors) {
+        text += QLatin1String("\n\t\t\t\tDBEngine ") + e.source + QLatin1String(": ") +
+                QString::number(e.number) + QLatin1String(", ") + e.text;
+    }
+    LogLine(text);
+}
+
+} // namespace lumira
