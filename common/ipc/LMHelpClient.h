@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class ClsLMHelpProxy;
+
+namespace ipc {
+
+class ServerProcess;
+
+// The main program's handle on the tips server: one clsLMHelp object in its own lmhelp process.
+class LMHelpClient {
+public:
+    static constexpr char Executable[] = "lmhelp";
+    static constexpr char ClassName[] = "clsLMHelp";
+
+    LMHelpClient();
+    ~LMHelpClient();
+    LMHelpClient(const LMHelpClient&) = delete;
+    LMHelpClient& operator=(const LMHelpClient&) = delete;
+
+    // Starts lmhelp from programDir and creates the object. Returns false, with errorText(), when
+    // the program is missing, does not get ready in time, or refuses the object.
+    bool create(const QString& programDir);
+
+    // Shows tips page iHelp with its left and top edges at x, y (twips, screen), or where it was
+    // when both are -1; x and y come back as the server leaves them. When the server cannot be
+    // reached (ended, hangs, never created) the user is told and false is returned.
+    bool Show(int iHelp, double& x, double& y);
+
+    // Releases the object; the server process then ends. Errors are ignored.
+    void release();
+
+    bool isCreated() const;
+    QString errorText() const { return m_error; }
+    qint64 processId() const;
+
+    // How long one call may take before it counts as failed.
+    int timeout() const;
+    void setTimeout(int ms);
+
+private:
+    void reportUnreachable();
+
+    std::unique_ptr<ServerProcess> m_server;
+    std::unique_ptr<ClsLMHelpProxy> m_proxy;
+    QString m_path;
+    QString m_error;
+    int m_timeout;
+};
+
+} // namespace ipc

@@ -1,0 +1,146 @@
+// The real lmhelp executable driven across the process boundary through LMHelpClient.
+#include "ipc/LMHelpClient.h"
+#include "ui/MsgBox.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString ProgramDir = QStringLiteral(LUMIRA_PROGRAM_DIR);
+const QString Unreachable = QStringLiteral(
+    "The Lumira Tips window could not be shown because the tips program is not responding.");
+
+// A reaped or zombie process counts as gone.
+bool processAlive(qint64 pid) {
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
+    return state != 'Z' && state != 'X';
+}
+
+} // namespace
+
+class TestTipsServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void showAcrossProcesses_data();
+    void showAcrossProcesses();
+    void createNeedsTheProgram();
+    void releaseEndsServer();
+    void unreachableServer_data();
+    void unreachableServer();
+};
+
+void TestTipsServer::initTestCase() {
+    const QFileInfo program(ProgramDir + QStringLiteral("/lmhelp"));
+    QVERIFY2(program.isExecutable(), qPrintable(program.filePath()));
+}
+
+void TestTipsServer::showAcrossProcesses_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+
+    QTest::newRow("page 0 at a position") << 0 << 1500.0 << 2200.0;
+    QTest::newRow("page 3, clamped") << 3 << 999999.0 << 0.0;
+    QTest::newRow("page 5 where it was") << 5 << -1.0 << -1.0;
+}
+
+void TestTipsServer::showAcrossProcesses() {
+    QFETCH(int, page);
+    QFETCH(double, x);
+    QFETCH(double, y);
+
+    ui::ScriptedMessageBoxes boxes;
+    ipc::LMHelpClient client;
+    QVERIFY2(client.create(ProgramDir), qPrintable(client.errorText()));
+    QVERIFY(client.isCreated());
+    QVERIFY(processAlive(client.processId()));
+
+    // By-reference x and y come back as the server leaves them: unchanged.
+    double cx = x;
+    double cy = y;
+    QVERIFY(client.Show(page, cx, cy));
+    QCOMPARE(cx, x);
+    QCOMPARE(cy, y);
+    // A second call on the same object.
+    QVERIFY(client.Show(1, cx, cy));
+    QVERIFY(boxes.shown().isEmpty());
+}
+
+void TestTipsServer::createNeedsTheProgram() {
+    QTemporaryDir empty;
+    ipc::LMHelpClient client;
+    QVERIFY(!client.create(empty.path()));
+    QVERIFY(!client.isCreated());
+    QVERIFY2(client.errorText().contains(QStringLiteral("was not found")),
+             qPrintable(client.errorText()));
+}
+
+void TestTipsServer::releaseEndsServer() {
+    ipc::LMHelpClient client;
+    QVERIFY2(client.create(ProgramDir), qPrintable(client.errorText()));
+    double x = 1500;
+    double y = 1500;
+    QVERIFY(client.Show(2, x, y));
+    const qint64 pid = client.processId();
+    QVERIFY(processAlive(pid));
+    client.release();
+    QVERIFY(!client.isCreated());
+    QVERIFY(!processAlive(pid));
+}
+
+void TestTipsServer::unreachableServer_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addRow("killed") << int(SIGKILL);
+    QTest::addRow("hanging") << int(SIGSTOP);
+    QTest::addRow("released") << 0;
+}
+
+void TestTipsServer::unreachableServer() {
+    QFETCH(int, signal);
+
+    ui::ScriptedMessageBoxes boxes;
+    ipc::LMHelpClient client;
+    client.setTimeout(1000);
+    QVERIFY2(client.create(ProgramDir), qPrintable(client.errorText()));
+    const qint64 pid = client.processId();
+    if (signal)
+        QCOMPARE(::kill(pid_t(pid), signal), 0);
+    else
+        client.release();
+
+    QElapsedTimer clock;
+    clock.start();
+    double x = 1500;
+    double y = 1500;
+    QVERIFY(!client.Show(4, x, y));
+    // Well within the test's own limits: the call gave up instead of waiting for the server.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.last().text, Unreachable);
+    QCOMPARE(boxes.last().title, QStringLiteral("Lumira"));
+    QCOMPARE(boxes.last().icon, ui::Icon::Warning);
+    QCOMPARE(boxes.last().buttons, ui::Buttons::Ok);
+
+    if (signal == SIGSTOP)
+        ::kill(pid_t(pid), SIGCONT);
+    client.release();
+    QVERIFY(!processAlive(pid));
+}
+
+QTEST_MAIN(TestTipsServer)
+#include "tst_lmhelp_server.moc"
