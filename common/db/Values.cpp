@@ -1,27 +1,58 @@
 #include "Values.h"
 
-#include <QRegularExpression>
-
 namespace db::Values {
 
-QVariant dateToStorage(const QDateTime& dt)
-{
+QVariant dateToStorage(const QDateTime& dt) {
     if (!dt.isValid())
         return QVariant(QMetaType::fromType<QString>());
     return dt.toString(QLatin1String(kDateFormat));
 }
 
-QVariant dateToStorage(const QDate& d)
-{
+QVariant dateToStorage(const QDate& d) {
     if (!d.isValid())
         return QVariant(QMetaType::fromType<QString>());
     return dateToStorage(d.startOfDay());
 }
 
-QDateTime dateFromStorage(const QVariant& v)
-{
+namespace {
+// The canonical shape, read by hand: this runs for every date of every row read.
+bool parseCanonical(const QString& s, QDateTime* out) {
+    if (s.size() != 19 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-') ||
+        s.at(10) != QLatin1Char(' ') || s.at(13) != QLatin1Char(':') ||
+        s.at(16) != QLatin1Char(':'))
+        return false;
+    auto num = [&s](int from, int len, int* value) {
+        int n = 0;
+        for (int i = from; i < from + len; ++i) {
+            const ushort c = s.at(i).unicode();
+            if (c < '0' || c > '9')
+                return false;
+            n = n * 10 + (c - '0');
+        }
+        *value = n;
+        return true;
+    };
+    int y, mo, d, h, mi, se;
+    if (!num(0, 4, &y) || !num(5, 2, &mo) || !num(8, 2, &d) || !num(11, 2, &h) ||
+        !num(14, 2, &mi) || !num(17, 2, &se))
+        return false;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, se);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *out = QDateTime(date, time);
+    return true;
+}
+} // namespace
+
+QDateTime dateFromStorage(const QVariant& v) {
     if (v.isNull())
         return {};
+    if (v.metaType().id() == QMetaType::QString) {
+        QDateTime fast;
+        if (parseCanonical(v.toString(), &fast))
+            return fast;
+    }
     if (v.metaType().id() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.metaType().id() == QMetaType::QDate)
@@ -38,15 +69,12 @@ QDateTime dateFromStorage(const QVariant& v)
     return dt;
 }
 
-bool isStoredDate(const QVariant& v)
-{
-    static const QRegularExpression shape(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
-    return !v.isNull() && shape.match(v.toString()).hasMatch() && dateFromStorage(v).isValid();
+bool isStoredDate(const QVariant& v) {
+    QDateTime dt;
+    return !v.isNull() && parseCanonical(v.toString(), &dt);
 }
 
-QVariant toStorage(const QVariant& v)
-{
+QVariant toStorage(const QVariant& v) {
     if (!v.isValid() || v.isNull())
         return QVariant();
     switch (v.metaType().id()) {
@@ -64,8 +92,7 @@ QVariant toStorage(const QVariant& v)
     }
 }
 
-QString dateSqlLiteral(const QDateTime& dt)
-{
+QString dateSqlLiteral(const QDateTime& dt) {
     return QLatin1Char('\'') + dt.toString(QLatin1String(kDateFormat)) + QLatin1Char('\'');
 }
 

@@ -30,7 +30,9 @@ QDateTime dateFromStorage(const QVariant& v);
 // True for a stored date text in the canonical shape.
 bool isStoredDate(const QVariant& v);
 
-inline int boolToStorage(bool b) { return b ? kTrue : kFalse; }
+inline int boolToStorage(bool b) {
+    return b ? kTrue : kFalse;
+}
 
 // Turns any QVariant the program passes (bool, QDate, QDateTime, QTime, strings, numbers)
 // into the value that goes into the file. Null stays Null.

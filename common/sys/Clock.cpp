@@ -3,25 +3,21 @@
 namespace sys {
 
 namespace {
-std::function<QDateTime()>& slot()
-{
+std::function<QDateTime()>& slot() {
     static std::function<QDateTime()> clock;
     return clock;
 }
 } // namespace
 
-QDateTime Now()
-{
+QDateTime Now() {
     return slot() ? slot()() : QDateTime::currentDateTime();
 }
 
-QDate Today()
-{
+QDate Today() {
     return Now().date();
 }
 
-void setClock(std::function<QDateTime()> clock)
-{
+void setClock(std::function<QDateTime()> clock) {
     slot() = std::move(clock);
 }
 

@@ -6,14 +6,12 @@
 namespace ui {
 
 namespace {
-MessageBoxHandler& handlerSlot()
-{
+MessageBoxHandler& handlerSlot() {
     static MessageBoxHandler handler;
     return handler;
 }
 
-Answer firstButton(Buttons b)
-{
+Answer firstButton(Buttons b) {
     switch (b) {
     case Buttons::YesNo:
     case Buttons::YesNoCancel:
@@ -27,8 +25,7 @@ Answer firstButton(Buttons b)
     }
 }
 
-Answer showDialog(const MessageRecord& m, QWidget* parent)
-{
+Answer showDialog(const MessageRecord& m, QWidget* parent) {
     QMessageBox box(parent);
     box.setText(m.text);
     box.setWindowTitle(m.title.isEmpty() ? QApplication::applicationDisplayName() : m.title);
@@ -98,31 +95,27 @@ Answer showDialog(const MessageRecord& m, QWidget* parent)
 } // namespace
 
 Answer MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& title,
-              QWidget* parent)
-{
+              QWidget* parent) {
     const MessageRecord m{text, title, icon, buttons};
     if (handlerSlot())
         return handlerSlot()(m);
     return showDialog(m, parent);
 }
 
-MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
-{
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     MessageBoxHandler previous = handlerSlot();
     handlerSlot() = std::move(handler);
     return previous;
 }
 
-ScriptedMessageBoxes::ScriptedMessageBoxes()
-{
+ScriptedMessageBoxes::ScriptedMessageBoxes() {
     m_previous = setMessageBoxHandler([this](const MessageRecord& m) {
         m_shown.append(m);
         return m_answers.isEmpty() ? firstButton(m.buttons) : m_answers.takeFirst();
     });
 }
 
-ScriptedMessageBoxes::~ScriptedMessageBoxes()
-{
+ScriptedMessageBoxes::~ScriptedMessageBoxes() {
     setMessageBoxHandler(m_previous);
 }
 

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Catalog.h"
+#include "DbError.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace db {
+
+class Database;
+
+enum class RecordsetType { Table, Dynaset, Snapshot, ForwardOnly };
+enum class EditMode { None, Edit, Add };
+
+// A cursor over a table or the result of a query. Rows are read when it opens (so no read
+// stays open on the file); a table or a single-table query can be changed through it, and
+// each change is written at once (inside the caller's transaction, if any).
+class Recordset {
+public:
+    explicit Recordset(Database& db);
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    bool openTable(const QString& table);
+    bool open(const QString& jetSql, RecordsetType type = RecordsetType::Dynaset,
+              const QVariantList& params = {});
+    // Reads the rows again, keeping the same text; the current row becomes the first.
+    bool requery();
+    void close();
+    bool isOpen() const { return m_open; }
+    bool isUpdatable() const { return !m_table.isEmpty() && m_type != RecordsetType::Snapshot; }
+    // Table name of a table recordset or single-table query.
+    QString name() const { return m_name; }
+
+    bool eof() const;
+    bool bof() const;
+    bool moveFirst();
+    bool moveLast();
+    bool moveNext();
+    bool movePrevious();
+    int recordCount() const;
+    // Zero-based position of the current row among the rows not deleted; -1 at BOF/EOF.
+    int absolutePosition() const;
+
+    QStringList fieldNames() const { return m_columns; }
+    bool hasField(const QString& name) const { return column(name) >= 0; }
+    const FieldDef* fieldDef(const QString& name) const;
+    // The field's value in the current row (in the edit buffer while editing). An invalid
+    // QVariant is Null. Sets lastError 3265 for an unknown name, 3021 without a current row.
+    QVariant value(const QString& name);
+    QVariant value(int column);
+    // Writes into the edit buffer; needs AddNew or Edit first (error 3020).
+    bool setValue(const QString& name, const QVariant& value);
+
+    bool addNew();
+    bool edit();
+    bool update();
+    void cancelUpdate();
+    bool deleteRow();
+    EditMode editMode() const { return m_editMode; }
+
+    // Criteria in the Jet dialect over this recordset's field names, e.g. "Name = \"DMMR\"".
+    bool findFirst(const QString& criteria, const QVariantList& params = {});
+    bool findLast(const QString& criteria, const QVariantList& params = {});
+    bool findNext(const QString& criteria, const QVariantList& params = {});
+    bool findPrevious(const QString& criteria, const QVariantList& params = {});
+    bool noMatch() const { return m_noMatch; }
+
+    // Table recordsets: order by an index and find a row by its key values.
+    bool setIndex(const QString& indexName);
+    QString index() const { return m_index; }
+    bool seek(const QString& op, const QVariantList& keys);
+
+    // Bookmarks are the rows' ids; valid while the recordset is open.
+    QVariant bookmark() const;
+    bool setBookmark(const QVariant& bookmark);
+    QVariant lastModified() const { return m_lastModified; }
+
+    const Error& lastError() const { return m_error; }
+    void clearError() { m_error.clear(); }
+
+    // Called by the database after a rollback: cached rows may no longer be true.
+    void afterRollback();
+
+private:
+    struct Row {
+        qint64 id = 0;
+        QVector<QVariant> values;
+        bool deleted = false;
+    };
+
+    bool load(const QString& sql, const QVariantList& params);
+    int column(const QString& name) const;
+    bool currentValid() const;
+    bool find(const QString& criteria, const QVariantList& params, int from, int step);
+    bool fail(int number, const QString& text = QString());
+    bool failFromDb();
+    QVariant coerce(int column, const QVariant& v, bool* ok);
+    bool reloadRow(int pos);
+    void sortByIndex();
+
+    Database& m_db;
+    bool m_open = false;
+    RecordsetType m_type = RecordsetType::Dynaset;
+    QString m_sql; // translated text the rows were read with
+    QString m_jet; // text as given
+    QVariantList m_params;
+    QString m_table; // underlying table when changes can be written
+    QString m_name;
+    QStringList m_columns;
+    QVector<FieldDef> m_defs; // per column, when known from the table
+    QVector<Row> m_rows;
+    QHash<qint64, int> m_positionOfId;
+    int m_pos = -1; // -1: BOF; m_rows.size(): EOF
+    EditMode m_editMode = EditMode::None;
+    QVector<QVariant> m_buffer;
+    QVector<bool> m_dirty;
+    bool m_noMatch = false;
+    QString m_index;
+    QStringList m_indexFields;
+    QVariant m_lastModified;
+    Error m_error;
+};
+
+} // namespace db

@@ -1,0 +1,33 @@
+#include "ProgramEntry.h"
+
+#include "AppState.h"
+#include "SingleInstance.h"
+#include "frmLoad.h"
+#include "ui/MsgBox.h"
+
+#include <QApplication>
+
+namespace lumira {
+
+void ShowAlreadyRunning() {
+    ui::MsgBox(QStringLiteral("Lumira is already running.\n\nYou can use the \"Task Bar\"\nor the "
+                              "Alt-TAB keys to\nswitch to Lumira."),
+               ui::Icon::Information, ui::Buttons::Ok, QStringLiteral("Lumira"));
+}
+
+int RunLumira(const QString& programDir) {
+    state().ProgramDir = programDir;
+    SingleInstance instance(programDir);
+    if (!instance.acquire()) {
+        instance.askToRaise();
+        ShowAlreadyRunning();
+        return 0;
+    }
+    QObject::connect(&instance, &SingleInstance::raiseRequested, []() { RaiseRunningWindow(); });
+
+    auto* load = new frmLoad();
+    load->show();
+    return QApplication::exec();
+}
+
+} // namespace lumira

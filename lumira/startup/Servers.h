@@ -1,0 +1,21 @@
+#pragma once
+
+namespace db {
+struct Error;
+}
+namespace ipc {
+class LMHelpClient;
+}
+
+// The server objects the main program creates at start-up and keeps for the whole run.
+namespace lumira {
+
+ipc::LMHelpClient& LMHelp();
+
+// Starts the tips server. False with *error set (429: the object could not be created).
+bool CreateLMHelp(db::Error* error);
+
+// Releases every server object (ShutDown); errors are ignored.
+void ReleaseServers();
+
+} // namespace lumira

@@ -1,0 +1,219 @@
+#include "frmLoad.h"
+
+#include "AppState.h"
+#include "Databases.h"
+#include "DateEntry.h"
+#include "ErrorLog.h"
+#include "Incompatible.h"
+#include "LoadProgress.h"
+#include "ReportSections.h"
+#include "Servers.h"
+#include "ShutDown.h"
+#include "Version.h"
+#include "clsShowHourglass.h"
+#include "db/Database.h"
+#include "db/Recordset.h"
+#include "mainwindow/frmMain.h"
+#include "store/ReviseDatabase.h"
+#include "sys/Clock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMovie>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace lumira;
+
+namespace {
+constexpr int kHandOverSeconds = 5;
+constexpr int kTickMs = 200;
+} // namespace
+
+frmLoad::frmLoad(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("frmLoad"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setCursor(Qt::WaitCursor);
+    RegisterLoadedForm(this);
+
+    // Load: the date pattern, the titles and the first log line.
+    DetectDateFormat();
+    state().AppTitle = VersionTitle() + QStringLiteral(" - ");
+    setWindowTitle(state().AppTitle + QStringLiteral("Loading Lumira, Please wait....."));
+    LogLine(state().AppTitle + QStringLiteral("started"));
+
+    auto* layout = new QVBoxLayout(this);
+    m_aniLogo = new QLabel(this);
+    m_aniLogo->setObjectName(QStringLiteral("aniLogo"));
+    m_aniLogo->setAlignment(Qt::AlignCenter);
+    m_aniLogo->setMinimumSize(240, 90);
+    layout->addWidget(m_aniLogo);
+    auto* product = new QLabel(QStringLiteral("Medication Management Software"), this);
+    product->setObjectName(QStringLiteral("lblProduct"));
+    product->setAlignment(Qt::AlignCenter);
+    QFont big = product->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    product->setFont(big);
+    layout->addWidget(product);
+    m_lblPlsWait = new QLabel(QStringLiteral("Please Wait. Loading...."), this);
+    m_lblPlsWait->setObjectName(QStringLiteral("lblPlsWait"));
+    m_lblPlsWait->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_lblPlsWait);
+    m_prgLoad = new QProgressBar(this);
+    m_prgLoad->setObjectName(QStringLiteral("prgLoad"));
+    m_prgLoad->setRange(0, 100);
+    m_prgLoad->setValue(0);
+    m_prgLoad->setTextVisible(false);
+    layout->addWidget(m_prgLoad);
+    setLoadProgressBar(m_prgLoad);
+
+    m_tmrUnload = new QTimer(this);
+    m_tmrUnload->setObjectName(QStringLiteral("tmrUnload"));
+    m_tmrUnload->setInterval(kTickMs);
+    connect(m_tmrUnload, &QTimer::timeout, this, &frmLoad::tmrUnloadTimer);
+
+    setFixedSize(sizeHint().expandedTo(QSize(420, 220)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+frmLoad::~frmLoad() {
+    setLoadProgressBar(nullptr);
+}
+
+void frmLoad::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        QTimer::singleShot(0, this, [this]() { Activate(); });
+    }
+}
+
+void frmLoad::setStep(const char* name) {
+    m_step = QString::fromLatin1(name);
+}
+
+bool frmLoad::loadAnimation() {
+    const QString path = QDir(state().ProgramDir).filePath(QStringLiteral("BWLogo2.avi"));
+    if (!QFileInfo::exists(path))
+        return false;
+    m_movie = new QMovie(path, QByteArray(), this);
+    if (!m_movie->isValid())
+        return false;
+    m_aniLogo->setMovie(m_movie);
+    AdvanceLoadProgress();
+    // Play it once: stop on the last frame.
+    connect(m_movie, &QMovie::frameChanged, this, [this](int frame) {
+        if (m_movie->frameCount() > 0 && frame >= m_movie->frameCount() - 1)
+            m_movie->setPaused(true);
+    });
+    m_movie->start();
+    AdvanceLoadProgress();
+    return true;
+}
+
+bool frmLoad::Activate() {
+    // Every failure below ends the program through ShutDown; the step name goes to the log.
+    auto failed = [this](const db::Error& error) {
+        LogError(QStringLiteral("frmLoad.Activate: ") + m_step, error);
+        ShutDown();
+        return false;
+    };
+
+    setStep("Load begin");
+    clsShowHourglass busy;
+    setWindowState(Qt::WindowNoState);
+    repaint();
+
+    setStep("Load open MDB...");
+    if (!InitialiseLumiraMDB())
+        return false;
+
+    setStep("Load avi...");
+    m_deadline = sys::Now().addSecs(kHandOverSeconds);
+    if (!loadAnimation())
+        m_aniLogo->hide();
+
+    repaint();
+    AdvanceLoadProgress();
+    setStep("Load DB revision...");
+    if (!ReviseDatabase(m_lblPlsWait))
+        return false;
+
+    setStep("Load Settings...");
+    if (!LoadReportSections())
+        return failed(ReviewsDb().lastError());
+
+    setStep("Load patient details...");
+    {
+        db::Recordset rs(ReviewsDb());
+        if (!rs.open(QStringLiteral("select * from Patient_Details order by lstmoddate")))
+            return failed(rs.lastError());
+        AdvanceLoadProgress();
+        if (!rs.eof() && rs.hasField(QStringLiteral("IDNum"))) {
+            rs.close();
+            ReportIncompatibleDatabase();
+            return false;
+        }
+    }
+
+    setStep("Load LMHelp...");
+    {
+        db::Error error;
+        if (!CreateLMHelp(&error))
+            return failed(error);
+    }
+    AdvanceLoadProgress();
+
+    setStep("Load frmMain...");
+    m_main = new frmMain();
+    AdvanceLoadProgress();
+
+    setStep("Loaded.");
+    m_tmrUnload->start();
+    return true;
+}
+
+void frmLoad::tmrUnloadTimer() {
+    const QDateTime now = sys::Now();
+    const int max = m_prgLoad->maximum();
+    if (now < m_deadline) {
+        if (!m_stepWorkedOut) {
+            // Move so the bar reaches its end at the deadline.
+            m_barValue = m_prgLoad->value();
+            const double ticksLeft = now.msecsTo(m_deadline) / double(kTickMs);
+            m_barStep = ticksLeft < 1 ? max - m_barValue : (max - m_barValue) / ticksLeft;
+            m_stepWorkedOut = true;
+        }
+        m_barValue = qMin<double>(max, m_barValue + m_barStep);
+        m_prgLoad->setValue(int(m_barValue));
+        return;
+    }
+    if (m_prgLoad->value() < max) {
+        CompleteLoadProgress();
+        return;
+    }
+    m_tmrUnload->stop();
+    hide();
+    QCoreApplication::processEvents();
+    if (m_main) {
+        m_main->show();
+        const QScreen* screen = m_main->screen();
+        const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        QPoint pos = m_main->pos();
+        if (m_main->frameGeometry().width() * 1.1 > avail.width())
+            pos.setX(avail.left());
+        if (m_main->frameGeometry().height() * 1.1 > avail.height())
+            pos.setY(avail.top());
+        m_main->move(pos);
+        m_main->repaint();
+    }
+    deleteLater();
+}

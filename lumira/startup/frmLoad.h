@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+class QLabel;
+class QMovie;
+class QProgressBar;
+class QTimer;
+class frmMain;
+
+// The loading window: opens the databases, starts the servers and, at least five seconds
+// after the logo starts, hands over to the main window.
+class frmLoad : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmLoad(QWidget* parent = nullptr);
+    ~frmLoad() override;
+
+    // The start-up steps, in order; false when one failed and ShutDown ran.
+    bool Activate();
+    QString currentStep() const { return m_step; }
+    QDateTime handOverDeadline() const { return m_deadline; }
+    frmMain* mainWindow() const { return m_main; }
+
+    QLabel* lblPlsWait() const { return m_lblPlsWait; }
+    QProgressBar* prgLoad() const { return m_prgLoad; }
+    QTimer* tmrUnload() const { return m_tmrUnload; }
+
+    // One tick of tmrUnload (public for tests driving the clock).
+    void tmrUnloadTimer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setStep(const char* name);
+    bool loadAnimation();
+
+    QLabel* m_aniLogo = nullptr;
+    QMovie* m_movie = nullptr;
+    QLabel* m_lblPlsWait = nullptr;
+    QProgressBar* m_prgLoad = nullptr;
+    QTimer* m_tmrUnload = nullptr;
+    QString m_step;
+    QDateTime m_deadline;
+    bool m_activated = false;
+    bool m_stepWorkedOut = false;
+    double m_barStep = 0;
+    double m_barValue = 0;
+    frmMain* m_main = nullptr;
+};

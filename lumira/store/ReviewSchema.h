@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+class Database;
+}
+
+// The reviews and notes databases as a new installation gets them. The build makes the
+// template files from this same code, so templates and program never disagree.
+namespace ReviewSchema {
+
+// The schema revision this program writes and expects.
+inline constexpr int kCurrentRevision = 20;
+
+// Creates every table, index and default row of a reviews database in an empty database.
+bool CreateReviewsSchema(db::Database& database);
+// Creates the notes (clinical statements) table in an empty database.
+bool CreateNotesSchema(db::Database& database);
+
+enum class Kind { Reviews, Notes };
+// Makes a new database file at path (which must not exist) holding the empty schema.
+// On failure the partial file is removed and *error says why.
+bool CreateDatabaseFile(const QString& path, Kind kind, QString* error);
+
+} // namespace ReviewSchema
