@@ -58,29 +58,6 @@ bool singleTableSelect(const QString& jet, SingleTable* out) {
     return true;
 }
 
-int compareValues(const QVariant& a, const QVariant& b) {
-    const bool an = a.isNull() || !a.isValid();
-    const bool bn = b.isNull() || !b.isValid();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    const int at = a.metaType().id();
-    const int bt = b.metaType().id();
-    if (at == QMetaType::QString && bt == QMetaType::QString)
-        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-    if (at == QMetaType::QDateTime || bt == QMetaType::QDateTime) {
-        const QDateTime x = a.toDateTime();
-        const QDateTime y = b.toDateTime();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    bool okA = false;
-    bool okB = false;
-    const double x = a.toDouble(&okA);
-    const double y = b.toDouble(&okB);
-    if (okA && okB)
-        return x < y ? -1 : (y < x ? 1 : 0);
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 Recordset::Recordset(Database& db) : m_db(db) {}
@@ -176,15 +153,10 @@ bool Recordset::requery() {
         return fail(3420, QStringLiteral("Object invalid or no longer set."));
     const QString sql = m_sql;
     const QVariantList params = m_params;
-    const QString index = m_index;
     m_open = false;
     m_db.m_recordsets.removeOne(this);
     m_editMode = EditMode::None;
-    if (!load(sql, params))
-        return false;
-    if (!index.isEmpty())
-        setIndex(index);
-    return true;
+    return load(sql, params);
 }
 
 bool Recordset::load(const QString& sql, const QVariantList& params) {
@@ -685,25 +657,6 @@ bool Recordset::findPrevious(const QString& criteria, const QVariantList& params
     return find(criteria, params, qMin(m_pos, int(m_rows.size())) - 1, -1);
 }
 
-void Recordset::sortByIndex() {
-    QVector<int> cols;
-    for (const QString& f : std::as_const(m_indexFields))
-        cols << column(f);
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&cols](const Row& a, const Row& b) {
-        for (int c : cols) {
-            if (c < 0)
-                continue;
-            const int r = compareValues(a.values.at(c), b.values.at(c));
-            if (r != 0)
-                return r < 0;
-        }
-        return false;
-    });
-    m_positionOfId.clear();
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_positionOfId.insert(m_rows.at(i).id, i);
-}
-
 bool Recordset::setIndex(const QString& indexName) {
     m_error.clear();
     if (m_type != RecordsetType::Table)
@@ -714,10 +667,16 @@ bool Recordset::setIndex(const QString& indexName) {
         return fail(3800, QStringLiteral("'%1' is not an index in this table.").arg(indexName));
     m_index = idx->name;
     m_indexFields = idx->fields;
-    sortByIndex();
-    moveFirst();
-    m_error.clear();
-    return true;
+    // The engine reads the rows in index order, using the index itself.
+    QStringList order;
+    for (const QString& f : std::as_const(m_indexFields))
+        order << quoteIdent(f);
+    order << QStringLiteral("rowid");
+    m_sql = QStringLiteral("SELECT rowid AS \"%1\", * FROM %2 ORDER BY %3")
+                .arg(QLatin1String(kIdColumn), quoteIdent(m_table), order.join(QLatin1Char(',')));
+    m_open = false;
+    m_db.m_recordsets.removeOne(this);
+    return load(m_sql, {});
 }
 
 bool Recordset::seek(const QString& op, const QVariantList& keys) {
@@ -728,28 +687,40 @@ bool Recordset::seek(const QString& op, const QVariantList& keys) {
     if (op.trimmed() != QLatin1String("="))
         return fail(3251, QStringLiteral("Operation is not supported for this type of object."));
     m_editMode = EditMode::None;
-    QVector<int> cols;
-    for (int k = 0; k < keys.size() && k < m_indexFields.size(); ++k)
-        cols << column(m_indexFields.at(k));
-    // Rows are in index order: the first row whose key parts all match is the one.
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Row& row = m_rows.at(i);
-        if (row.deleted)
-            continue;
-        bool match = true;
-        for (int k = 0; k < cols.size() && match; ++k) {
-            bool ok = false;
-            const QVariant key = coerce(cols.at(k), keys.at(k), &ok);
-            match = ok && compareValues(row.values.at(cols.at(k)), key) == 0 &&
-                    !row.values.at(cols.at(k)).isNull();
-        }
-        if (match) {
-            m_pos = i;
+    // The index finds the row; its place among the rows read is then looked up.
+    QStringList where;
+    QVariantList values;
+    for (int k = 0; k < keys.size() && k < m_indexFields.size(); ++k) {
+        const int c = column(m_indexFields.at(k));
+        bool ok = false;
+        const QVariant key = c >= 0 ? coerce(c, keys.at(k), &ok) : QVariant();
+        if (!ok)
+            return fail(3421, QStringLiteral("Data type conversion error."));
+        where << quoteIdent(m_indexFields.at(k)) + QStringLiteral(" = ?");
+        values << key;
+    }
+    QStringList order;
+    for (const QString& f : std::as_const(m_indexFields))
+        order << quoteIdent(f);
+    order << QStringLiteral("rowid");
+    sqlite3_stmt* stmt =
+        m_db.prepareNative(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3")
+                               .arg(quoteIdent(m_table), where.join(QStringLiteral(" AND ")),
+                                    order.join(QLatin1Char(','))),
+                           values);
+    if (!stmt)
+        return failFromDb();
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto it = m_positionOfId.constFind(sqlite3_column_int64(stmt, 0));
+        if (it != m_positionOfId.constEnd() && !m_rows.at(*it).deleted) {
+            m_pos = *it;
             m_noMatch = false;
-            return true;
+            break;
         }
     }
-    m_pos = m_rows.size();
+    sqlite3_finalize(stmt);
+    if (m_noMatch)
+        m_pos = m_rows.size();
     return true;
 }
 

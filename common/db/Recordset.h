@@ -103,7 +103,6 @@ private:
     bool failFromDb();
     QVariant coerce(int column, const QVariant& v, bool* ok);
     bool reloadRow(int pos);
-    void sortByIndex();
 
     Database& m_db;
     bool m_open = false;
