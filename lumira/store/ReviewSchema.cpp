@@ -199,48 +199,57 @@ const SectionRow kSections[] = {
 
 } // namespace
 
-bool CreateReviewsSchema(db::Database& database) {
+QStringList ReviewsSchemaStatements() {
+    QStringList statements = reviewsDdl();
+    for (const SectionRow& s : kSections) {
+        QString title = QString::fromUtf8(s.title);
+        title.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        statements << QStringLiteral("INSERT INTO ReportSections (ReportName, SecSeq, SecTitle, "
+                                     "SecOptional, SecPrint, Workflow) VALUES (\"%1\", %2, \"%3\", "
+                                     "%4, %5, %6)")
+                          .arg(QLatin1String(s.report))
+                          .arg(s.seq)
+                          .arg(title, s.optional ? QStringLiteral("True") : QStringLiteral("False"),
+                               s.print ? QStringLiteral("True") : QStringLiteral("False"))
+                          .arg(s.workflow);
+    }
+    statements << QStringLiteral(
+        "INSERT INTO System_Parameters (Company, Version, DBRevision, Viewport, Tabs, PrintSynch, "
+        "PrintFont, Preview, PrintAll, Copies, PrintFontSize, WarnReviewDaysOld, FollowUpDaysOld, "
+        "WorkflowDefault, DrugSortOrder, LookupPurpose) VALUES (\"\", \"\", 20, False, False, "
+        "Null, Null, False, False, 1, Null, 180, 14, 251663167, \"FSID\", True)");
+    return statements;
+}
+
+namespace {
+// Runs the statements in one transaction; on failure nothing is left and the error is kept.
+bool runAll(db::Database& database, const QStringList& statements) {
     if (!database.beginTrans())
         return false;
-    auto fail = [&database]() {
-        const db::Error e = database.lastError();
-        database.rollback();
-        database.restoreError(e);
-        return false;
-    };
-    for (const QString& ddl : reviewsDdl())
-        if (!database.execute(ddl))
-            return fail();
-    for (const SectionRow& s : kSections) {
-        if (!database.execute(QStringLiteral("INSERT INTO ReportSections (ReportName, SecSeq, "
-                                             "SecTitle, SecOptional, SecPrint, Workflow) "
-                                             "VALUES (?, ?, ?, ?, ?, ?)"),
-                              {QString::fromLatin1(s.report), s.seq, QString::fromUtf8(s.title),
-                               s.optional, s.print, s.workflow}))
-            return fail();
+    for (const QString& statement : statements) {
+        if (!database.execute(statement)) {
+            const db::Error e = database.lastError();
+            database.rollback();
+            database.restoreError(e);
+            return false;
+        }
     }
-    if (!database.execute(QStringLiteral(
-            "INSERT INTO System_Parameters (Company, Version, DBRevision, Viewport, Tabs, "
-            "PrintSynch, PrintFont, Preview, PrintAll, Copies, PrintFontSize, WarnReviewDaysOld, "
-            "FollowUpDaysOld, WorkflowDefault, DrugSortOrder, LookupPurpose) VALUES (\"\", \"\", "
-            "20, False, False, Null, Null, False, False, 1, Null, 180, 14, 251663167, \"FSID\", "
-            "True)")))
-        return fail();
     return database.commitTrans();
+}
+} // namespace
+
+bool CreateReviewsSchema(db::Database& database) {
+    return runAll(database, ReviewsSchemaStatements());
+}
+
+QStringList NotesSchemaStatements() {
+    return {QStringLiteral("CREATE TABLE Notes (NotesID Long not null, Keywords Text(255), "
+                           "FullText Memo)"),
+            QStringLiteral("CREATE UNIQUE INDEX NotesID ON Notes (NotesID)")};
 }
 
 bool CreateNotesSchema(db::Database& database) {
-    if (!database.beginTrans())
-        return false;
-    if (!database.execute(QStringLiteral("CREATE TABLE Notes (NotesID Long not null, "
-                                         "Keywords Text(255), FullText Memo)")) ||
-        !database.execute(QStringLiteral("CREATE UNIQUE INDEX NotesID ON Notes (NotesID)"))) {
-        const db::Error e = database.lastError();
-        database.rollback();
-        database.restoreError(e);
-        return false;
-    }
-    return database.commitTrans();
+    return runAll(database, NotesSchemaStatements());
 }
 
 bool CreateDatabaseFile(const QString& path, Kind kind, QString* error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace db {
 class Database;
@@ -12,6 +13,11 @@ namespace ReviewSchema {
 
 // The schema revision this program writes and expects.
 inline constexpr int kCurrentRevision = 20;
+
+// The Jet statements that make an empty reviews database: tables, indexes, the report layouts
+// and the settings row, in order.
+QStringList ReviewsSchemaStatements();
+QStringList NotesSchemaStatements();
 
 // Creates every table, index and default row of a reviews database in an empty database.
 bool CreateReviewsSchema(db::Database& database);

@@ -5,6 +5,7 @@
 
 #include "db/JetFunctions.h"
 #include "db/JetSql.h"
+#include "store/ReviewSchema.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -150,182 +151,12 @@ private:
     QSqlQuery m_query;
 };
 
-// The reviews schema at revision 20, as Jet DDL.
+// The reviews schema at revision 20 with its report layouts and settings row, as the program
+// makes it.
 inline QStringList schema() {
-    QStringList probs;
-    for (int i = 1; i <= 34; ++i)
-        probs << QStringLiteral("Prob%1 YesNo").arg(i);
-
-    QStringList irf{"REVIEWDATE Date"};
-    const auto group = [&irf](const char* stem, int count, const char* type) {
-        for (int i = 1; i <= count; ++i)
-            irf << QStringLiteral("%1%2 %3")
-                       .arg(QLatin1String(stem))
-                       .arg(i)
-                       .arg(QLatin1String(type));
-    };
-    group("PS", 6, "Text(50)");
-    group("DR", 6, "Text(50)");
-    group("CP", 5, "Text(50)");
-    group("AEI", 6, "Text(50)");
-    group("PU", 6, "Text(50)");
-    group("AI", 10, "Text(50)");
-    group("R", 10, "Text(50)");
-    group("RR", 3, "Text(50)");
-    irf << "REC Memo";
-    group("OEI", 4, "Text(50)");
-    group("OED", 4, "Text(50)");
-    irf << "RF Memo"
-        << "RECOM Memo"
-        << "RECOM1 Memo"
-        << "RESULTS Memo";
-    group("API", 3, "Text(50)");
-    group("APD", 3, "Text(50)");
-    group("cs", 4, "Text(50)");
-    group("NOCOM", 8, "YesNo");
-    irf << "ClinSig Text(50)"
-        << "PatOutcome Text(50)"
-        << "ActPotCostImpMedication Text(50)"
-        << "ActPotCostImpPathology Text(50)"
-        << "ActPotCostImpMedical Text(50)"
-        << "ReviewID Text(40)";
-
-    return {
-        "CREATE TABLE Patient_Details (Surname Text(50), Name Text(50), Gender Text(50), "
-        "DOB Date, Height Text(7), Weight Text(7), DocKey Text(50), PensionNum Text(50), "
-        "SafetyNetNum Text(50), Bed_RoomNum Text(50), Phone Text(50), Generic YesNo, MDU YesNo, "
-        "RelSocHist Memo, FstRevDate Date, LstRevDate Date, LstModDate Date, DispNum Long, "
-        "original YesNo, Comments Memo, IVRDate Date, Deceased YesNo not null, "
-        "ReviewID Text(40), NHID Text(40), WorkflowRequired Long not null, "
-        "WorkflowComplete Long not null, WorkflowManual Long not null, Sent Date, Billed Date, "
-        "Selected YesNo, CONSTRAINT PrimaryKey PRIMARY KEY (ReviewID))",
-        "CREATE INDEX NHID ON Patient_Details (NHID)",
-        "CREATE INDEX OnePatient ON Patient_Details(Surname, Name, NHID)",
-        "CREATE INDEX LstModDate ON Patient_Details(lstmoddate)",
-        "CREATE INDEX Selected ON Patient_Details(Selected)",
-        "CREATE TABLE Patient_History (NeverSmoke YesNo, Smoked YesNo, PackPerDay Text(12), "
-        "SmokeYears Text(3), SmokeStop YesNo, SmokeYearStop Text(3), SmokeHist Text(100), "
-        "NeverCaf YesNo, Caf YesNo, CafPerDay Text(12), CafStop YesNo, CafYearStop Text(3), "
-        "CafHist Text(100), AlcoNever YesNo, Alco YesNo, AlcoPerDay Text(12), AlcoStop YesNo, "
-        "AlcoYearStop Text(3), AlcoHist Text(100), NADietHist YesNo, NumMeals Text(3), "
-        "FoodRest Memo, SigMedHist Memo, SigSurgHist Memo, AlcoPer Text(5), ReviewID Text(40), "
-        "CONSTRAINT PrimaryKey PRIMARY KEY (ReviewID))",
-        "CREATE TABLE Medical_Problems (" + probs.join(", ") +
-            ", ExistingProb Memo, ReviewID Text(40), CONSTRAINT PrimaryKey PRIMARY KEY "
-            "(ReviewID))",
-        "CREATE TABLE therapy (agent Memo, reaction Memo, approxdate Memo, Comments Memo, "
-        "ReviewID Text(40), CONSTRAINT PrimaryKey PRIMARY KEY (ReviewID))",
-        "CREATE TABLE Test_Results (DATE Text(15), TEST Memo, RESULT Memo, ReviewID Text(40))",
-        "CREATE INDEX ReviewID ON Test_Results (ReviewID)",
-        "CREATE TABLE DRUGS (NAME Text(255), STRENGTH Text(100), START Text(50), STOP Text(50), "
-        "PRESCRIBER Text(100), PURPOSE Text(100), COMMENTS Memo, ModDate Date, "
-        "SeqDisplay Double, SeqAdd Long, ReviewID Text(40), DrugLookup Text(50))",
-        "CREATE INDEX ReviewID ON DRUGS (ReviewID)",
-        "CREATE INDEX DrugDisplayOrder ON DRUGS(ReviewID, SeqDisplay)",
-        "CREATE INDEX DrugLookupExact ON DRUGS(Name, ModDate)",
-        "CREATE INDEX DrugLookup ON DRUGS(DrugLookup, ModDate)",
-        "CREATE TABLE Comprehensive_Med_Review (CMR_date Date, Findings Memo, "
-        "Actions_interventions Memo, Recommendations Memo, Summary Memo, CMR_mod Date, "
-        "ReviewID Text(40), CONSTRAINT PrimaryKey PRIMARY KEY (ReviewID))",
-        "CREATE TABLE Intervention_Record_Form (" + irf.join(", ") +
-            ", CONSTRAINT PrimaryKey PRIMARY KEY (ReviewID))",
-        R"(CREATE TABLE DMMR (Addr1 Text(40) not null DEFAULT "", Addr2 Text(40) not null DEFAULT "", )"
-        R"(Addr3 Text(40) not null DEFAULT "", Suburb Text(25) not null DEFAULT "", )"
-        R"(State Text(17) not null DEFAULT "", PostCode Text(6) not null DEFAULT "", )"
-        R"(Medicare Text(20) not null DEFAULT "", DVA Text(20) not null DEFAULT "", )"
-        "IssueVision YesNo not null, IssueHearing YesNo not null, IssueLiteracy YesNo not null, "
-        "IssueSwallowing YesNo not null, IssueCognition YesNo not null, "
-        R"(IssueDexterity YesNo not null, IssueOther Memo not null DEFAULT "", )"
-        "VaccTetanus YesNo not null, VaccRubella YesNo not null, VaccHepA YesNo not null, "
-        R"(VaccHepB YesNo not null, VaccFlu YesNo not null, VaccOther Memo not null DEFAULT "", )"
-        R"(SelfMedicated YesNo not null, AidsEquip Memo not null DEFAULT "", )"
-        R"(ReportMethod Memo not null DEFAULT "", HandlingAndExpiry Memo not null DEFAULT "", )"
-        "VaccPneumococcal YesNo not null, ReviewID Text(40), "
-        "CONSTRAINT PrimaryKey PRIMARY KEY (ReviewID))",
-        "CREATE TABLE Nursing_home (Name Text(50), Address_line1 Text(40), "
-        "Address_line2 Text(40), Address_line3 Text(40), Suburb Text(25), State Text(17), "
-        "Postcode Text(6), Contact Text(40), Phone Text(20), Fax Text(20), NHID Text(40), "
-        R"(EMail Text(50) not null DEFAULT "", CONSTRAINT PrimaryKey PRIMARY KEY (NHID)))",
-        "CREATE TABLE Doctor (Name Text(50), Employment_Place Text(50), Phone Text(20), "
-        R"(Fax Text(20), EMail Text(50) not null DEFAULT "", Addr1 Text(40), Addr2 Text(40), )"
-        "Addr3 Text(40), Suburb Text(25), State Text(17), Postcode Text(6), DoctorID Text(40), "
-        "LstModDate Date, CONSTRAINT PrimaryKey PRIMARY KEY (DoctorID))",
-        "CREATE TABLE User_Details (Name Text(50), Mobile Text(20), Phone Text(20), "
-        R"(Fax Text(20) not null DEFAULT "", EMail Text(50) not null DEFAULT "", Addr1 Text(40), )"
-        R"(Addr2 Text(40), Addr3 Text(40) not null DEFAULT "", Suburb Text(25), )"
-        R"(State Text(17) not null DEFAULT "", Postcode Text(6), UserID Text(40), )"
-        "CONSTRAINT PrimaryKey PRIMARY KEY (UserID))",
-        "CREATE TABLE ReportSections (ReportName Text(3) not null, SecSeq Long not null, "
-        "SecTitle Text(50) not null, SecOptional YesNo not null, SecPrint YesNo not null, "
-        "Workflow Long not null, CONSTRAINT PrimaryKey PRIMARY KEY (ReportName, SecSeq))",
-        "CREATE TABLE Abbreviations (AbbreviationID Long not null, Keyword Text(20) not null, "
-        "FullText Text(255) not null, CONSTRAINT PrimaryKey PRIMARY KEY (AbbreviationID))",
-        "CREATE INDEX AbbreviationID ON Abbreviations (AbbreviationID)",
-        "CREATE INDEX AbbreviationKeyword ON Abbreviations (Keyword)",
-        "CREATE TABLE System_Parameters (Company Text(50), Version Text(10), DBRevision Long, "
-        "Viewport YesNo, Tabs YesNo, PrintSynch Long, PrintFont Text(100), Preview YesNo, "
-        "PrintAll YesNo, Copies Long, PrintFontSize Text(3), WarnReviewDaysOld Long, "
-        "FollowUpDaysOld Long, WorkflowDefault Long, DrugSortOrder Text(50), "
-        "LookupPurpose YesNo)",
-    };
+    return ReviewSchema::ReviewsSchemaStatements();
 }
 
-// The report layouts of a new database.
-inline QStringList reportSections() {
-    struct Row {
-        const char* report;
-        int seq;
-        const char* title;
-        bool optional, print;
-        int workflow;
-    };
-    static const Row rows[] = {
-        {"PMP", 1, "Resident Details", false, true, 1},
-        {"PMP", 2, "Relevant Social History", true, true, 2},
-        {"PMP", 3, "Health and Medical History", false, true, 0},
-        {"PMP", 4, "    Smoking History", true, true, 0},
-        {"PMP", 5, "    Caffeine History", true, true, 0},
-        {"PMP", 6, "    Alcohol History", true, true, 0},
-        {"PMP", 7, "    Dietary History", true, true, 0},
-        {"PMP", 8, "    Significant Medical History", true, true, 4},
-        {"PMP", 9, "    Significant Surgical History", true, true, 4},
-        {"PMP", 10, "Existing Conditions", true, true, 8},
-        {"PMP", 11, "Medical Problems Checklist", true, true, 8},
-        {"PMP", 12, "Relevant Laboratory Tests", true, true, 16},
-        {"PMP", 13, "Theraputic Information", false, true, 0},
-        {"PMP", 14, "    Allergies", true, true, 0},
-        {"PMP", 15, "    Current Medications", false, true, 32},
-        {"PMP", 16, "Other Information / Comments", true, true, 0},
-        {"CMR", 1, "Resident Details", false, true, 1},
-        {"CMR", 2, "Relevant Social History", true, true, 2},
-        {"CMR", 3, "Existing Conditions", true, true, 8},
-        {"CMR", 4, "Relevant Laboratory Tests", true, true, 16},
-        {"CMR", 5, "Current Medications", false, true, 32},
-        {"CMR", 6, "Review Findings", true, true, 256},
-        {"CMR", 7, "Actions and Interventions", true, true, 512},
-        {"CMR", 8, "Recommendations", true, true, 512},
-        {"CMR", 9, "Summary of Results / Outcomes", true, true, 67108864},
-        {"CMR", 10, "Pharmacist's Declaration", false, true, 0},
-        {"CMR", 11, "Nurse's Notes", true, false, 0},
-        {"CMR", 12, "Doctor's Declaration", true, false, 0},
-    };
-    QStringList out;
-    for (const Row& r : rows)
-        out << QStringLiteral("INSERT INTO ReportSections (ReportName, SecSeq, SecTitle, "
-                              "SecOptional, SecPrint, Workflow) VALUES (\"%1\", %2, \"%3\", %4, "
-                              "%5, %6)")
-                   .arg(QLatin1String(r.report))
-                   .arg(r.seq)
-                   .arg(QLatin1String(r.title), r.optional ? "True" : "False",
-                        r.print ? "True" : "False")
-                   .arg(r.workflow);
-    return out;
-}
-
-// Facilities, doctors, pharmacists and six reviews (see the ids above):
-//   R1, R2  Smith, Jane in Greenhill (NH1), reviews of 5 Mar 2004 and 1 Jun 2005
-//   R3      O'Brien, Pat "Paddy" in Greenhill; R4 the same name and birth date at home (NH2)
-//   R5      Adams, Bea in Greenhill, deceased; R6 Zed, Zoe whose facility is gone (NHX)
 inline QStringList rows() {
     QStringList out{
         R"(INSERT INTO Nursing_home (Name, NHID, EMail) VALUES ("Greenhill", '{NH1}', "office@greenhill.example"))",
@@ -399,10 +230,9 @@ inline QStringList rows() {
                R"('{R4}', 1, 1, "Cream ""E45""", "apply", Null, Null, "eczema", #1 Sep 2004#, "CREAM ""E45""")")
         << drug.arg(
                R"('{R5}', 1, 1, "Panadol", "1 tab", Null, Null, "   ", #2 Jan 2003#, "PANADOL")");
-    out << reportSections();
     out << R"(INSERT INTO Abbreviations (AbbreviationID, Keyword, FullText) VALUES (1, "BD", "twice daily"))"
         << R"(INSERT INTO Abbreviations (AbbreviationID, Keyword, FullText) VALUES (2, "tds", "three times daily"))"
-        << R"(INSERT INTO System_Parameters (Company, DBRevision, Viewport, Tabs, Copies, WarnReviewDaysOld, FollowUpDaysOld, WorkflowDefault, DrugSortOrder, LookupPurpose) VALUES ("Corner Pharmacy", 20, False, False, 1, 180, 14, 251663167, "FSID", True))";
+        << R"(UPDATE System_Parameters SET Company = "Corner Pharmacy")";
     return withIds(out);
 }
 
