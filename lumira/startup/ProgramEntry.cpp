@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 #include "frmLoad.h"
 #include "ui/MsgBox.h"
 
@@ -25,6 +26,7 @@ int RunLumira(const QString& programDir) {
     }
     QObject::connect(&instance, &SingleInstance::raiseRequested, []() { RaiseRunningWindow(); });
 
+    TerminationSignals termination;
     auto* load = new frmLoad();
     load->show();
     return QApplication::exec();
