@@ -601,7 +601,6 @@ bool Database::rebuildTable(const TableDef& def, const QString& renamedFrom,
                 : f.name;
         oldCols << quoteIdent(source);
     }
-    const bool outer = !inTransaction();
     if (!runNative(QStringLiteral("SAVEPOINT lm_rebuild")))
         return false;
     auto fail = [&]() {
@@ -611,7 +610,6 @@ bool Database::rebuildTable(const TableDef& def, const QString& renamedFrom,
         m_error = e;
         return false;
     };
-    Q_UNUSED(outer);
     runNative(QStringLiteral("PRAGMA legacy_alter_table=ON"));
     const bool ok = execute(QStringLiteral("CREATE TABLE [") + temp + QStringLiteral("] (") +
                             cols.join(QStringLiteral(", ")) + QLatin1Char(')')) &&

@@ -27,51 +27,45 @@ int ApplyPatch(int number) {
     return 0;
 }
 
+namespace {
+// Tells the user which patch failed and why, then ends the program.
+bool couldNotRevise(int patch, const db::Error& error) {
+    QString text =
+        QStringLiteral("Could not revise database to apply patch number ") + QString::number(patch);
+    if (error.isSet())
+        text += QStringLiteral("\nErr %1, %2").arg(error.number).arg(error.text);
+    text += QStringLiteral("\nPlease contact Brightwater for assistance.");
+    ui::MsgBox(text, ui::Icon::Critical, ui::Buttons::Ok,
+               QStringLiteral("Lumira v") + VersionNumber());
+    ShutDown();
+    return false;
+}
+} // namespace
+
 bool ReviseDatabase(QLabel* pleaseWait) {
     db::Recordset& params = SystemParameters();
     params.clearError();
-    const QVariant revision = params.hasField(QStringLiteral("DBRevision"))
-                                  ? params.value(QStringLiteral("DBRevision"))
-                                  : QVariant();
     if (!params.hasField(QStringLiteral("DBRevision"))) {
         ReportIncompatibleDatabase();
         return false;
     }
+    // Null counts as revision 0.
+    const int revision = params.value(QStringLiteral("DBRevision")).toInt();
     const QString caption = pleaseWait ? pleaseWait->text() : QString();
     if (pleaseWait)
         pleaseWait->setText(QStringLiteral("Please Wait. Upgrading..."));
 
-    for (int n = revision.toInt() + 1;; ++n) {
+    for (int n = revision + 1;; ++n) {
         ReviewsDb().clearError();
         AdvanceLoadProgress();
         const int r = ApplyPatch(n);
         if (r == 1)
             break;
-        if (r == 0) {
-            QString text = QStringLiteral("Could not revise database to apply patch number ") +
-                           QString::number(n);
-            const db::Error& e = ReviewsDb().lastError();
-            if (e.isSet())
-                text += QStringLiteral("\nErr %1, %2").arg(e.number).arg(e.text);
-            text += QStringLiteral("\nPlease contact Brightwater for assistance.");
-            ui::MsgBox(text, ui::Icon::Critical, ui::Buttons::Ok,
-                       QStringLiteral("Lumira v") + VersionNumber());
-            ShutDown();
-            return false;
-        }
+        if (r == 0)
+            return couldNotRevise(n, ReviewsDb().lastError());
         // Record each patch at once, so a later failure resumes after it.
-        if (!params.edit() || !params.setValue(QStringLiteral("DBRevision"), n) ||
-            !params.update()) {
-            ui::MsgBox(QStringLiteral("Could not revise database to apply patch number %1\nErr %2, "
-                                      "%3\nPlease contact Brightwater for assistance.")
-                           .arg(n)
-                           .arg(params.lastError().number)
-                           .arg(params.lastError().text),
-                       ui::Icon::Critical, ui::Buttons::Ok,
-                       QStringLiteral("Lumira v") + VersionNumber());
-            ShutDown();
-            return false;
-        }
+        if (!params.edit() || !params.setValue(QStringLiteral("DBRevision"), n) || !params.update())
+            return couldNotRevise(n, params.lastError());
     }
     if (pleaseWait)
         pleaseWait->setText(caption);
