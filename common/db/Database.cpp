@@ -356,23 +356,22 @@ bool Database::beginTrans() {
     return runNative(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-bool Database::commitTrans() {
+bool Database::transactionOpen() {
     m_error.clear();
-    if (!inTransaction()) {
-        setError(3034, QStringLiteral("You tried to commit or rollback without first beginning a "
-                                      "transaction."));
-        return false;
-    }
-    return runNative(QStringLiteral("COMMIT"));
+    if (inTransaction())
+        return true;
+    setError(3034, QStringLiteral("You tried to commit or rollback without first beginning a "
+                                  "transaction."));
+    return false;
+}
+
+bool Database::commitTrans() {
+    return transactionOpen() && runNative(QStringLiteral("COMMIT"));
 }
 
 bool Database::rollback() {
-    m_error.clear();
-    if (!inTransaction()) {
-        setError(3034, QStringLiteral("You tried to commit or rollback without first beginning a "
-                                      "transaction."));
+    if (!transactionOpen())
         return false;
-    }
     const bool ok = runNative(QStringLiteral("ROLLBACK"));
     for (Recordset* rs : std::as_const(m_recordsets))
         rs->afterRollback();

@@ -92,6 +92,8 @@ public:
 private:
     friend class Recordset;
     bool runNative(const QString& sql, const QVariantList& params = {});
+    // True inside a transaction; otherwise sets error 3034.
+    bool transactionOpen();
     bool runStatements(const QStringList& statements, const QVariantList& params);
     bool ensureFieldProps();
     bool rebuildTable(const TableDef& def, const QString& renamedFrom = QString(),

@@ -3,6 +3,7 @@
 #include "JetFunctions.h"
 #include "Values.h"
 
+#include <QHash>
 #include <QList>
 #include <optional>
 #include <sqlite3.h>
@@ -405,30 +406,6 @@ QString columnSql(const Column& c, bool addingColumn) {
     const QString df = dflt.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + dflt;
     QString type;
     switch (c.kind) {
-    case Kind::Text:
-        type = QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(c.size) + nn + df;
-        break;
-    case Kind::Memo:
-        type = QStringLiteral("LONGTEXT COLLATE NOCASE") + nn + df;
-        break;
-    case Kind::Long:
-        type = QStringLiteral("INTEGER") + nn + df;
-        break;
-    case Kind::Short:
-        type = QStringLiteral("SMALLINT") + nn + df;
-        break;
-    case Kind::Byte:
-        type = QStringLiteral("TINYINT") + nn + df;
-        break;
-    case Kind::Double:
-        type = QStringLiteral("DOUBLE") + nn + df;
-        break;
-    case Kind::Single:
-        type = QStringLiteral("REAL") + nn + df;
-        break;
-    case Kind::Currency:
-        type = QStringLiteral("CURRENCY") + nn + df;
-        break;
     case Kind::YesNo:
         // A Jet Yes/No field is never Null.
         type = QStringLiteral("BOOLEAN NOT NULL DEFAULT %1 CHECK (%2 IN (0,-1))")
@@ -442,6 +419,22 @@ QString columnSql(const Column& c, bool addingColumn) {
     case Kind::Counter:
         type = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
         break;
+    case Kind::Text:
+        type = QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(c.size) + nn + df;
+        break;
+    default: {
+        // The kinds whose declaration is a plain type name.
+        static const QHash<int, QString> plain = {
+            {int(Kind::Memo), QStringLiteral("LONGTEXT COLLATE NOCASE")},
+            {int(Kind::Long), QStringLiteral("INTEGER")},
+            {int(Kind::Short), QStringLiteral("SMALLINT")},
+            {int(Kind::Byte), QStringLiteral("TINYINT")},
+            {int(Kind::Double), QStringLiteral("DOUBLE")},
+            {int(Kind::Single), QStringLiteral("REAL")},
+            {int(Kind::Currency), QStringLiteral("CURRENCY")}};
+        type = plain.value(int(c.kind)) + nn + df;
+        break;
+    }
     }
     return q + QLatin1Char(' ') + type;
 }
