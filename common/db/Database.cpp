@@ -532,13 +532,18 @@ bool Database::addField(const QString& table, const FieldDef& field) {
     return true;
 }
 
+bool Database::hasField(const TableDef& def, const QString& field) {
+    if (def.isValid() && def.field(field))
+        return true;
+    setError(kNoSuchItem, errorText(kNoSuchItem));
+    return false;
+}
+
 bool Database::dropField(const QString& table, const QString& field) {
     m_error.clear();
     const TableDef def = tableDef(table);
-    if (!def.isValid() || !def.field(field)) {
-        setError(kNoSuchItem, errorText(kNoSuchItem));
+    if (!hasField(def, field))
         return false;
-    }
     if (!runNative(QStringLiteral("ALTER TABLE ") + quoteIdent(def.name) +
                    QStringLiteral(" DROP COLUMN ") + quoteIdent(def.field(field)->name)))
         return false;
@@ -551,10 +556,8 @@ bool Database::dropField(const QString& table, const QString& field) {
 bool Database::renameField(const QString& table, const QString& from, const QString& to) {
     m_error.clear();
     const TableDef def = tableDef(table);
-    if (!def.isValid() || !def.field(from)) {
-        setError(kNoSuchItem, errorText(kNoSuchItem));
+    if (!hasField(def, from))
         return false;
-    }
     if (!runNative(QStringLiteral("ALTER TABLE ") + quoteIdent(def.name) +
                    QStringLiteral(" RENAME COLUMN ") + quoteIdent(from) + QStringLiteral(" TO ") +
                    quoteIdent(to)))
@@ -569,10 +572,8 @@ bool Database::renameField(const QString& table, const QString& from, const QStr
 bool Database::alterField(const QString& table, const QString& field, const FieldDef& newDef) {
     m_error.clear();
     TableDef def = tableDef(table);
-    if (!def.isValid() || !def.field(field)) {
-        setError(kNoSuchItem, errorText(kNoSuchItem));
+    if (!hasField(def, field))
         return false;
-    }
     for (FieldDef& f : def.fields) {
         if (f.name.compare(field, Qt::CaseInsensitive) == 0) {
             const QString oldName = f.name;
@@ -641,10 +642,8 @@ bool Database::setFieldDescription(const QString& table, const QString& field,
                                    const QString& text) {
     m_error.clear();
     const TableDef def = tableDef(table);
-    if (!def.isValid() || !def.field(field)) {
-        setError(kNoSuchItem, errorText(kNoSuchItem));
+    if (!hasField(def, field))
         return false;
-    }
     return ensureFieldProps() &&
            runNative(
                QStringLiteral("INSERT INTO MSysFieldProps (TableName, FieldName, Description) "
@@ -656,10 +655,8 @@ bool Database::setFieldDescription(const QString& table, const QString& field,
 bool Database::setAllowZeroLength(const QString& table, const QString& field, bool allow) {
     m_error.clear();
     const TableDef def = tableDef(table);
-    if (!def.isValid() || !def.field(field)) {
-        setError(kNoSuchItem, errorText(kNoSuchItem));
+    if (!hasField(def, field))
         return false;
-    }
     return ensureFieldProps() &&
            runNative(QStringLiteral("INSERT INTO MSysFieldProps (TableName, FieldName, "
                                     "AllowZeroLength) VALUES (?, ?, ?) ON CONFLICT (TableName, "

@@ -92,6 +92,8 @@ public:
 private:
     friend class Recordset;
     bool runNative(const QString& sql, const QVariantList& params = {});
+    // True when the table has the field; otherwise sets error 3265.
+    bool hasField(const TableDef& def, const QString& field);
     // True inside a transaction; otherwise sets error 3034.
     bool transactionOpen();
     bool runStatements(const QStringList& statements, const QVariantList& params);

@@ -472,6 +472,8 @@ private:
     // expressions (std::nullopt: not an expression here, nothing consumed for good)
     std::optional<Expr> tryExpression();
     std::optional<Expr> parseOr();
+    // Reads "a, b, ...)" after an opening bracket, the closing bracket included.
+    bool parseListTail(QList<Expr>* items);
     std::optional<Expr> parseAnd();
     std::optional<Expr> parseNot();
     std::optional<Expr> parseCompare();
@@ -758,21 +760,12 @@ std::optional<Expr> Translator::parseCompare() {
                 list = subquery();
             } else {
                 ++pos;
+                QList<Expr> parsed;
+                if (!parseListTail(&parsed))
+                    return std::nullopt;
                 QStringList items;
-                while (true) {
-                    const std::optional<Expr> item = parseOr();
-                    if (!item)
-                        return std::nullopt;
-                    items << value(*item).sql;
-                    if (isOp(peek(), ",")) {
-                        ++pos;
-                        continue;
-                    }
-                    if (!isOp(peek(), ")"))
-                        return std::nullopt;
-                    ++pos;
-                    break;
-                }
+                for (const Expr& item : parsed)
+                    items << value(item).sql;
                 list = QLatin1Char('(') + items.join(QLatin1String(", ")) + QLatin1Char(')');
             }
             e.sql = left + QLatin1Char(' ') + notText + kw.text + QLatin1Char(' ') + list;
@@ -978,20 +971,8 @@ std::optional<Expr> Translator::parsePrimary() {
         } else {
             ++pos;
             QList<Expr> items;
-            while (true) {
-                const std::optional<Expr> item = parseOr();
-                if (!item)
-                    return std::nullopt;
-                items << *item;
-                if (isOp(peek(), ",")) {
-                    ++pos;
-                    continue;
-                }
-                if (!isOp(peek(), ")"))
-                    return std::nullopt;
-                ++pos;
-                break;
-            }
+            if (!parseListTail(&items))
+                return std::nullopt;
             if (items.size() == 1) {
                 e = items.first();
                 e.sql = QLatin1Char('(') + e.sql + QLatin1Char(')');
@@ -1006,6 +987,23 @@ std::optional<Expr> Translator::parsePrimary() {
         }
     default:
         return std::nullopt;
+    }
+}
+
+bool Translator::parseListTail(QList<Expr>* items) {
+    while (true) {
+        const std::optional<Expr> item = parseOr();
+        if (!item)
+            return false;
+        *items << *item;
+        if (isOp(peek(), ",")) {
+            ++pos;
+            continue;
+        }
+        if (!isOp(peek(), ")"))
+            return false;
+        ++pos;
+        return true;
     }
 }
 
@@ -1036,21 +1034,8 @@ std::optional<Expr> Translator::parseCall() {
         pos += 2;
     } else if (isOp(peek(), ")")) {
         ++pos;
-    } else {
-        while (true) {
-            const std::optional<Expr> a = parseOr();
-            if (!a)
-                return std::nullopt;
-            args << *a;
-            if (isOp(peek(), ",")) {
-                ++pos;
-                continue;
-            }
-            if (!isOp(peek(), ")"))
-                return std::nullopt;
-            ++pos;
-            break;
-        }
+    } else if (!parseListTail(&args)) {
+        return std::nullopt;
     }
     const auto need = [&](int low, int high) {
         if (star || args.size() < low || args.size() > high)

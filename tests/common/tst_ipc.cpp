@@ -1,6 +1,7 @@
 // The peer-to-peer server plumbing on its own. This executable is also its own server: started
 // with a peer address it serves a small probe class, and with --launcher it starts a server and
 // then dies without cleaning up, as a crashing parent would.
+#include "../support/ProcessProbe.h"
 #include "ipc/Peer.h"
 #include "ipc/ServerHost.h"
 #include "ipc/ServerProcess.h"
@@ -93,19 +94,6 @@ int runLauncher(int argc, char** argv) {
                 qPrintable(server->socketFolder()));
     std::fflush(stdout);
     ::_exit(0);
-}
-
-// A reaped or zombie process counts as gone.
-bool processAlive(qint64 pid) {
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const int close = text.lastIndexOf(')');
-    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
-    return state != 'Z' && state != 'X';
 }
 
 struct ProbeModeScope {

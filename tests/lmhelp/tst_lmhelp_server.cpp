@@ -1,4 +1,5 @@
 // The real lmhelp executable driven across the process boundary through LMHelpClient.
+#include "../support/ProcessProbe.h"
 #include "ipc/LMHelpClient.h"
 #include "ui/MsgBox.h"
 
@@ -16,19 +17,6 @@ namespace {
 const QString ProgramDir = QStringLiteral(LUMIRA_PROGRAM_DIR);
 const QString Unreachable = QStringLiteral(
     "The Lumira Tips window could not be shown because the tips program is not responding.");
-
-// A reaped or zombie process counts as gone.
-bool processAlive(qint64 pid) {
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const int close = text.lastIndexOf(')');
-    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
-    return state != 'Z' && state != 'X';
-}
 
 } // namespace
 
