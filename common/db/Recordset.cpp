@@ -279,6 +279,21 @@ int Recordset::absolutePosition() const {
     return n;
 }
 
+bool Recordset::setAbsolutePosition(int position) {
+    m_error.clear();
+    m_editMode = EditMode::None;
+    int n = 0;
+    for (int i = 0; i < m_rows.size() && position >= 0; ++i) {
+        if (m_rows.at(i).deleted)
+            continue;
+        if (n++ == position) {
+            m_pos = i;
+            return true;
+        }
+    }
+    return fail(kNoCurrentRecord);
+}
+
 bool Recordset::moveFirst() {
     m_error.clear();
     m_editMode = EditMode::None;

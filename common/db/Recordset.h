@@ -47,6 +47,8 @@ public:
     int recordCount() const;
     // Zero-based position of the current row among the rows not deleted; -1 at BOF/EOF.
     int absolutePosition() const;
+    // Moves to the row at that zero-based position; error 3021 when out of range.
+    bool setAbsolutePosition(int position);
 
     QStringList fieldNames() const { return m_columns; }
     bool hasField(const QString& name) const { return column(name) >= 0; }
