@@ -713,6 +713,42 @@ QStringList Database::queryDefNames() {
     return names;
 }
 
+QString Database::quickCheck() {
+    m_error.clear();
+    QStringList problems;
+    sqlite3_stmt* s = prepareNative(QStringLiteral("PRAGMA quick_check"), {});
+    if (!s)
+        return m_error.text.isEmpty() ? QStringLiteral("unreadable") : m_error.text;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const QString line =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        if (line != QLatin1String("ok"))
+            problems << line;
+    }
+    if (rc != SQLITE_DONE) {
+        setEngineError(3343);
+        problems << m_error.text;
+    }
+    sqlite3_finalize(s);
+    return problems.join(QLatin1Char('\n'));
+}
+
+bool clearSideFiles(const QString& path, Error* error) {
+    // TODO(lock protocol): refuse while the database is held.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString side = path + QLatin1String(suffix);
+        if (QFileInfo::exists(side) && !QFile::remove(side)) {
+            if (error) {
+                error->number = 3045;
+                error->text = QStringLiteral("Could not remove '%1'.").arg(side);
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Database::compactTo(const QString& destination) {
     m_error.clear();
     if (QFileInfo::exists(destination)) {

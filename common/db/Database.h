@@ -73,6 +73,9 @@ public:
     bool deleteQueryDef(const QString& name);
     QStringList queryDefNames();
 
+    // SQLite's quick check of the whole file: empty when sound, else what it found.
+    QString quickCheck();
+
     // Writes a compacted copy of this database to a new file (which must not exist).
     bool compactTo(const QString& destination);
 
@@ -110,6 +113,12 @@ private:
     Error m_error;
     QList<Recordset*> m_recordsets;
 };
+
+// Before a database file is created, copied over, renamed or swapped: removes the side files
+// ("-wal", "-shm", "-journal") a former file left behind, so they are never replayed into the
+// new one. Refuses (error 3045, nothing removed) while any process of the suite holds the
+// database.
+bool clearSideFiles(const QString& path, Error* error = nullptr);
 
 // Jet error texts for the numbers callers test.
 QString errorText(int number);
