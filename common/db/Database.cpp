@@ -5,24 +5,19 @@
 #include "Recordset.h"
 #include "Values.h"
 
-#include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDriver>
-#include <QSqlError>
+#include <QUrl>
 
-#include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace db {
 
 namespace {
-
-QAtomicInt g_connectionCounter;
 
 QString quoteIdent(const QString& name) {
     QString s = name;
@@ -30,16 +25,28 @@ QString quoteIdent(const QString& name) {
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-bool looksLikeSqlite(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(16);
-    // An empty file is a database not yet written to.
-    return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
+QString quoteText(const QString& text) {
+    QString s = text;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
+// Messages the layer's own rules raise start with these marks (see ensureTableRules and the
+// translator's column checks).
+struct RuleMark {
+    const char* mark;
+    int number;
+};
+const RuleMark kRuleMarks[] = {
+    {"lm_size", kFieldTooSmall},
+    {"lm_type", kConversionError},
+    {"lm_key", kKeyNull},
+};
+
 int jetNumberFor(int extended, const QString& message) {
+    for (const RuleMark& r : kRuleMarks)
+        if (message.contains(QLatin1String(r.mark)))
+            return r.number;
     switch (extended) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
@@ -54,14 +61,14 @@ int jetNumberFor(int extended, const QString& message) {
     switch (extended & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return 3260;
+        return kRowLocked;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return 3343;
+        return kNotADatabase;
     case SQLITE_CANTOPEN:
         return kCannotOpen;
     case SQLITE_READONLY:
-        return 3051;
+        return kReadOnly;
     case SQLITE_FULL:
         return 3035;
     default:
@@ -73,6 +80,9 @@ int jetNumberFor(int extended, const QString& message) {
         return 3061;
     if (message.startsWith(QLatin1String("no such index")))
         return kNoSuchItem;
+    if (message.startsWith(QLatin1String("no such function")) ||
+        message.startsWith(QLatin1String("wrong number of arguments to function")))
+        return kUndefinedFunction;
     if (message.contains(QLatin1String("syntax error")))
         return kSyntaxError;
     if (message.contains(QLatin1String("already exists")) ||
@@ -80,6 +90,28 @@ int jetNumberFor(int extended, const QString& message) {
         return 3010;
     return kEngineFailure;
 }
+
+// The user-facing text of an error raised by one of the layer's rules: what follows its mark.
+QString ruleText(const QString& message) {
+    const int colon = message.indexOf(QLatin1String(": "));
+    for (const RuleMark& r : kRuleMarks) {
+        const int at = message.indexOf(QLatin1String(r.mark));
+        if (at < 0)
+            continue;
+        if (r.number == kFieldTooSmall) {
+            const int field = message.indexOf(QLatin1Char(':'), at);
+            return QStringLiteral("The field is too small to accept the amount of data you "
+                                  "attempted to add. (%1)")
+                .arg(field > 0 ? message.mid(field + 1) : QString());
+        }
+        const int text = message.indexOf(QLatin1String(": "), at);
+        return text > 0 ? message.mid(text + 2) : message.mid(colon + 2);
+    }
+    return message;
+}
+
+const int kStatementCacheLimit = 200;
+const int kTranslationCacheLimit = 1000;
 
 } // namespace
 
@@ -97,10 +129,79 @@ QString errorText(int number) {
             "create duplicate values in the index, primary key, or relationship.");
     case kRequiredNull:
         return QStringLiteral("A required field cannot contain a Null value.");
+    case kRecordDeleted:
+        return QStringLiteral("Record is deleted.");
+    case kDataChanged:
+        return QStringLiteral("The record was changed by another user after you began editing "
+                              "it; your changes were not saved.");
+    case kFieldTooSmall:
+        return QStringLiteral(
+            "The field is too small to accept the amount of data you attempted to add.");
+    case kConversionError:
+        return QStringLiteral("Data type conversion error.");
+    case kKeyNull:
+        return QStringLiteral("Index or primary key cannot contain a Null value.");
     default:
         return QStringLiteral("Database error %1.").arg(number);
     }
 }
+
+// ---------------------------------------------------------------- statements
+
+Statement::Statement(Database* db, sqlite3_stmt* stmt, const QString& key, quint64 generation)
+    : m_db(db), m_stmt(stmt), m_key(key), m_generation(generation) {}
+
+Statement::~Statement() {
+    giveBack();
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_key(std::move(other.m_key)),
+      m_generation(other.m_generation) {
+    other.m_stmt = nullptr;
+    other.m_db = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        giveBack();
+        m_db = other.m_db;
+        m_stmt = other.m_stmt;
+        m_key = std::move(other.m_key);
+        m_generation = other.m_generation;
+        other.m_stmt = nullptr;
+        other.m_db = nullptr;
+    }
+    return *this;
+}
+
+int Statement::step() {
+    return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
+}
+
+void Statement::reset() {
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
+void Statement::giveBack() {
+    if (!m_stmt)
+        return;
+    // Reset at once: a statement left stepping keeps a read open on the file.
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    if (m_db && m_db->m_handle && m_db->m_generation == m_generation && !m_key.isEmpty() &&
+        m_db->m_cachedStatements < kStatementCacheLimit) {
+        m_db->m_stmtCache[m_key].append(m_stmt);
+        ++m_db->m_cachedStatements;
+    } else {
+        sqlite3_finalize(m_stmt);
+    }
+    m_stmt = nullptr;
+    m_db = nullptr;
+}
+
+// ---------------------------------------------------------------- files
 
 Database::Database() = default;
 
@@ -108,21 +209,28 @@ Database::~Database() {
     close();
 }
 
-bool Database::lockFile(OpenMode mode) {
-    // SQLite's own locks say nothing about idle connections, so every connection also holds
-    // an advisory lock on the file: shared ones a shared lock, the exclusive one alone.
-    m_lockFd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_lockFd < 0) {
-        setError(kCannotOpen, QStringLiteral("Could not open '%1'.").arg(m_path));
+bool Database::openHandle(const QString& path, OpenMode mode, bool immutable) {
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    flags |= mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (immutable)
+        uri.setQuery(QStringLiteral("immutable=1"));
+    const QByteArray name = uri.toEncoded();
+    sqlite3* h = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &h, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+        setError(jetNumberFor(rc, msg),
+                 QStringLiteral("Could not open '%1': %2").arg(path, msg));
+        m_error.engineErrors = {EngineError{QStringLiteral("SQLite"), rc, msg}};
+        sqlite3_close_v2(h);
         return false;
     }
-    const int op = (mode == OpenMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    if (::flock(m_lockFd, op) != 0) {
-        ::close(m_lockFd);
-        m_lockFd = -1;
-        setError(3045, QStringLiteral("Could not use '%1'; file already in use.").arg(m_path));
-        return false;
-    }
+    m_handle = h;
+    sqlite3_extended_result_codes(m_handle, 1);
+    sqlite3_busy_timeout(m_handle, 10000);
+    JetFunctions::registerOn(m_handle);
+    sqlite3_update_hook(m_handle, &Database::updateHook, this);
     return true;
 }
 
@@ -130,49 +238,47 @@ bool Database::open(const QString& path, OpenMode mode) {
     close();
     m_error.clear();
     m_path = path;
+    m_mode = mode;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         setError(3024, QStringLiteral("Could not find file '%1'.").arg(path));
         return false;
     }
-    if (!looksLikeSqlite(path)) {
-        setError(3343, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+    // An empty file was not made by the suite: never turn it into a database.
+    if (info.size() == 0) {
+        setError(kNotADatabase, QStringLiteral("Unrecognized database format '%1'.").arg(path));
         return false;
     }
-    if (!lockFile(mode))
-        return false;
-
-    m_connectionName = QStringLiteral("lmdb-%1").arg(g_connectionCounter.fetchAndAddOrdered(1));
-    {
-        QSqlDatabase qdb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        qdb.setDatabaseName(path);
-        qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!qdb.open()) {
-            setError(kCannotOpen, qdb.lastError().text());
-            qdb = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connectionName);
-            ::close(m_lockFd);
-            m_lockFd = -1;
+    Error lockError;
+    if (!m_lock.acquire(path, mode == OpenMode::Exclusive ? LockFile::Exclusive : LockFile::Shared,
+                        &lockError)) {
+        // Where nobody can write, nobody can change the file under a reader either.
+        if (mode != OpenMode::ReadOnly || lockError.number == kFileInUse) {
+            m_error = lockError;
             return false;
         }
-        const QVariant h = qdb.driver()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3* const*>(h.constData());
     }
-    if (!m_handle) {
-        setError(kCannotOpen, QStringLiteral("No engine handle for '%1'.").arg(path));
-        close();
-        return false;
+    bool ok = openHandle(path, mode, false);
+    const char* probe = "SELECT count(*) FROM sqlite_master";
+    if (ok && mode == OpenMode::ReadOnly && !runNative(QLatin1String(probe))) {
+        // A WAL file on media nobody writes cannot get its shared-memory file: read it as it is.
+        const Error first = m_error;
+        sqlite3_close_v2(m_handle);
+        m_handle = nullptr;
+        ok = openHandle(path, mode, true) && runNative(QLatin1String(probe));
+        if (!ok && m_error.number != kNotADatabase)
+            m_error = first;
+    } else if (ok && mode != OpenMode::ReadOnly) {
+        // A file that is not a database only shows itself on the first read, before any write.
+        ok = runNative(QLatin1String(probe)) && runNative(QStringLiteral("PRAGMA journal_mode=WAL")) &&
+             runNative(QStringLiteral("PRAGMA synchronous=FULL"));
     }
-    sqlite3_extended_result_codes(m_handle, 1);
-    JetFunctions::registerOn(m_handle);
-    // A file that is not a database only shows itself on the first read.
-    if (!runNative(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !runNative(QStringLiteral("PRAGMA synchronous=FULL")) ||
-        !runNative(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+    if (!ok) {
         const Error e = m_error;
         close();
         m_error = e;
+        if (m_error.number == kNotADatabase)
+            m_error.text = QStringLiteral("Unrecognized database format '%1'.").arg(path);
         return false;
     }
     return true;
@@ -181,16 +287,56 @@ bool Database::open(const QString& path, OpenMode mode) {
 bool Database::create(const QString& path) {
     close();
     m_error.clear();
-    // O_EXCL: never overwrite a file that is already there.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        setError(kCannotOpen, QStringLiteral("Could not create '%1': %2")
-                                  .arg(path, QString::fromLocal8Bit(strerror(errno))));
+    // Never overwrite a file that is already there.
+    if (QFileInfo::exists(path)) {
+        setError(3204, QStringLiteral("Database '%1' already exists.").arg(path));
         return false;
     }
-    ::close(fd);
-    return open(path);
+    Error sideError;
+    if (!clearSideFiles(path, &sideError)) {
+        m_error = sideError;
+        return false;
+    }
+    m_path = path;
+    m_mode = OpenMode::Shared;
+    if (!m_lock.acquire(path, LockFile::Shared, &m_error))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    sqlite3* h = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &h,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                                       SQLITE_OPEN_EXCLUSIVE,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+        sqlite3_close_v2(h);
+        setError(kCannotOpen, QStringLiteral("Could not create '%1': %2").arg(path, msg));
+        close();
+        return false;
+    }
+    // Private before anything is written; SQLite gives its side files the same mode.
+    ::chmod(name.constData(), S_IRUSR | S_IWUSR);
+    m_handle = h;
+    sqlite3_extended_result_codes(m_handle, 1);
+    sqlite3_busy_timeout(m_handle, 10000);
+    JetFunctions::registerOn(m_handle);
+    sqlite3_update_hook(m_handle, &Database::updateHook, this);
+    if (!runNative(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+        !runNative(QStringLiteral("PRAGMA synchronous=FULL"))) {
+        const Error e = m_error;
+        close();
+        m_error = e;
+        return false;
+    }
+    return true;
+}
+
+void Database::finalizeCache() {
+    for (auto it = m_stmtCache.begin(); it != m_stmtCache.end(); ++it)
+        for (sqlite3_stmt* s : std::as_const(it.value()))
+            sqlite3_finalize(s);
+    m_stmtCache.clear();
+    m_cachedStatements = 0;
 }
 
 void Database::close() {
@@ -198,20 +344,45 @@ void Database::close() {
         m_recordsets.last()->close();
     if (m_handle && !sqlite3_get_autocommit(m_handle))
         runNative(QStringLiteral("ROLLBACK"));
-    m_handle = nullptr;
-    if (!m_connectionName.isEmpty()) {
-        {
-            QSqlDatabase qdb = QSqlDatabase::database(m_connectionName, false);
-            if (qdb.isOpen())
-                qdb.close();
+    finalizeCache();
+    ++m_generation; // statements still borrowed are finalized when given back
+    if (m_handle) {
+        sqlite3_update_hook(m_handle, nullptr, nullptr);
+        sqlite3_close_v2(m_handle);
+        m_handle = nullptr;
+    }
+    m_lock.release();
+    m_tableSerials.clear();
+}
+
+void Database::updateHook(void* self, int, const char*, const char* table, long long) {
+    auto* db = static_cast<Database*>(self);
+    for (TableCounter& t : db->m_tableSerials) {
+        if (qstrcmp(t.name.constData(), table) == 0) {
+            ++t.serial;
+            return;
         }
-        QSqlDatabase::removeDatabase(m_connectionName);
-        m_connectionName.clear();
     }
-    if (m_lockFd >= 0) {
-        ::close(m_lockFd);
-        m_lockFd = -1;
-    }
+    db->m_tableSerials.append(TableCounter{QByteArray(table).toLower() == QByteArray(table)
+                                               ? QByteArray(table)
+                                               : QByteArray(table),
+                                           1});
+}
+
+quint64 Database::tableSerial(const QString& table) const {
+    const QByteArray name = table.toUtf8();
+    quint64 n = 0;
+    for (const TableCounter& t : m_tableSerials)
+        if (qstricmp(t.name.constData(), name.constData()) == 0)
+            n += t.serial;
+    return n;
+}
+
+quint64 Database::dataVersion() {
+    Statement s = prepareNative(QStringLiteral("PRAGMA data_version"), {});
+    if (!s || s.step() != SQLITE_ROW)
+        return 0;
+    return quint64(sqlite3_column_int64(s.get(), 0));
 }
 
 void Database::setError(int number, const QString& text) {
@@ -227,58 +398,79 @@ void Database::setEngineError(int fallbackNumber, const QString& context) {
     if (number == kEngineFailure && fallbackNumber)
         number = fallbackNumber;
     m_error.number = number;
-    m_error.text = (number == kDuplicateKey || number == kRequiredNull) ? errorText(number) : msg;
+    if (number == kDuplicateKey || number == kRequiredNull)
+        m_error.text = errorText(number);
+    else if (number == kUndefinedFunction && msg.startsWith(QLatin1String("no such function: ")))
+        m_error.text = QStringLiteral("Undefined function '%1' in expression.").arg(msg.mid(18));
+    else
+        m_error.text = ruleText(msg);
     if (!context.isEmpty())
         m_error.text += QStringLiteral(" (") + context + QLatin1Char(')');
     m_error.engineErrors = {EngineError{QStringLiteral("SQLite"), code, msg}};
 }
 
-sqlite3_stmt* Database::prepareNative(const QString& sql, const QVariantList& params) {
+Statement Database::prepareNative(const QString& sql, const QVariantList& params) {
     if (!m_handle) {
         setError(3420, QStringLiteral("Object invalid or no longer set."));
-        return nullptr;
+        return {};
     }
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_handle, utf8.constData(), int(utf8.size()), &stmt, nullptr) !=
-        SQLITE_OK) {
-        setEngineError(kSyntaxError);
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    if (!stmt) { // an empty text
-        setError(kSyntaxError, QStringLiteral("Invalid SQL statement."));
-        return nullptr;
+    auto cached = m_stmtCache.find(sql);
+    if (cached != m_stmtCache.end() && !cached->isEmpty()) {
+        stmt = cached->takeLast();
+        --m_cachedStatements;
+    } else {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_handle, utf8.constData(), int(utf8.size()),
+                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            setEngineError(kSyntaxError);
+            sqlite3_finalize(stmt);
+            return {};
+        }
+        if (!stmt) { // an empty text
+            setError(kSyntaxError, QStringLiteral("Invalid SQL statement."));
+            return {};
+        }
     }
     const int n = sqlite3_bind_parameter_count(stmt);
     for (int i = 0; i < n && i < params.size(); ++i)
         bindValue(stmt, i + 1, params.at(i));
-    return stmt;
+    return Statement(this, stmt, sql, m_generation);
 }
 
-sqlite3_stmt* Database::prepareJet(const QString& jetSql, const QVariantList& params) {
-    const Translation t = JetSql::translate(jetSql);
+Translation Database::translate(const QString& jetSql) {
+    const auto it = m_translations.constFind(jetSql);
+    if (it != m_translations.constEnd())
+        return *it;
+    Translation t = JetSql::translate(jetSql);
+    if (m_translations.size() >= kTranslationCacheLimit)
+        m_translations.clear();
+    m_translations.insert(jetSql, t);
+    return t;
+}
+
+Statement Database::prepareJet(const QString& jetSql, const QVariantList& params) {
+    const Translation t = translate(jetSql);
     if (!t.ok() || t.statements.size() != 1) {
-        setError(kSyntaxError,
+        setError(t.ok() ? kSyntaxError : t.errorNumber,
                  t.ok() ? QStringLiteral("Expected one statement: %1").arg(jetSql) : t.error);
-        return nullptr;
+        return {};
     }
     return prepareNative(t.statements.first(), params);
 }
 
 bool Database::runNative(const QString& sql, const QVariantList& params) {
-    sqlite3_stmt* stmt = prepareNative(sql, params);
+    Statement stmt = prepareNative(sql, params);
     if (!stmt)
         return false;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = stmt.step()) == SQLITE_ROW) {
     }
     const bool ok = rc == SQLITE_DONE;
     if (!ok)
         setEngineError(kEngineFailure);
     else
         m_affected = sqlite3_changes(m_handle);
-    sqlite3_finalize(stmt);
     return ok;
 }
 
@@ -289,18 +481,19 @@ bool Database::runStatements(const QStringList& statements, const QVariantList& 
     if (!runNative(QStringLiteral("SAVEPOINT lm_multi")))
         return false;
     QVariantList rest = params;
-    int affected = 0;
     for (const QString& s : statements) {
-        sqlite3_stmt* probe = prepareNative(s, {});
-        if (!probe) {
-            const Error e = m_error;
-            runNative(QStringLiteral("ROLLBACK TO lm_multi"));
-            runNative(QStringLiteral("RELEASE lm_multi"));
-            m_error = e;
-            return false;
+        int n = 0;
+        {
+            Statement probe = prepareNative(s, {});
+            if (!probe) {
+                const Error e = m_error;
+                runNative(QStringLiteral("ROLLBACK TO lm_multi"));
+                runNative(QStringLiteral("RELEASE lm_multi"));
+                m_error = e;
+                return false;
+            }
+            n = sqlite3_bind_parameter_count(probe.get());
         }
-        const int n = sqlite3_bind_parameter_count(probe);
-        sqlite3_finalize(probe);
         const QVariantList mine = rest.mid(0, n);
         rest = rest.mid(n);
         if (!runNative(s, mine)) {
@@ -310,22 +503,78 @@ bool Database::runStatements(const QStringList& statements, const QVariantList& 
             m_error = e;
             return false;
         }
-        affected += m_affected;
+    }
+    return runNative(QStringLiteral("RELEASE lm_multi"));
+}
+
+namespace {
+
+// The table a CREATE TABLE or ALTER TABLE statement works on, as the translator writes it.
+QString ddlTable(const QString& sql, bool* dropsColumn) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:CREATE|ALTER)\\s+TABLE\\s+(\"(?:[^\"]|\"\")*\"|[^\\s(]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return {};
+    static const QRegularExpression drop(QStringLiteral("\\bDROP\\s+COLUMN\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    *dropsColumn = *dropsColumn || drop.match(sql, m.capturedEnd()).hasMatch();
+    QString name = m.captured(1);
+    if (name.startsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return name;
+}
+
+} // namespace
+
+bool Database::runDdl(const QStringList& statements, const QVariantList& params) {
+    QStringList tables;
+    bool dropsColumn = false;
+    for (const QString& s : statements) {
+        const QString t = ddlTable(s, &dropsColumn);
+        if (!t.isEmpty() && !tables.contains(t, Qt::CaseInsensitive))
+            tables << t;
+    }
+    if (tables.isEmpty())
+        return runStatements(statements, params);
+    // The table's rules are part of its definition: they change with it or not at all.
+    if (!runNative(QStringLiteral("SAVEPOINT lm_ddl")))
+        return false;
+    bool ok = true;
+    int affected = 0;
+    if (dropsColumn)
+        for (const QString& t : std::as_const(tables))
+            ok = ok && dropTableRules(t);
+    ok = ok && runStatements(statements, params);
+    affected = m_affected;
+    for (const QString& t : std::as_const(tables))
+        ok = ok && ensureTableRules(t);
+    if (!ok) {
+        const Error e = m_error;
+        runNative(QStringLiteral("ROLLBACK TO lm_ddl"));
+        runNative(QStringLiteral("RELEASE lm_ddl"));
+        m_error = e;
+        return false;
     }
     m_affected = affected;
-    return runNative(QStringLiteral("RELEASE lm_multi"));
+    return runNative(QStringLiteral("RELEASE lm_ddl"));
 }
 
 bool Database::execute(const QString& jetSql, const QVariantList& params) {
     m_error.clear();
     m_affected = 0;
-    const Translation t = JetSql::translate(jetSql);
+    const Translation t = translate(jetSql);
     if (!t.ok()) {
-        setError(kSyntaxError, t.error);
+        setError(t.errorNumber, t.error);
         return false;
     }
-    const int before = m_handle ? sqlite3_total_changes(m_handle) : 0;
-    if (!runStatements(t.statements, params))
+    if (!m_handle) {
+        setError(3420, QStringLiteral("Object invalid or no longer set."));
+        return false;
+    }
+    const int before = sqlite3_total_changes(m_handle);
+    if (!runDdl(t.statements, params))
         return false;
     m_affected = sqlite3_total_changes(m_handle) - before;
     return true;
@@ -333,16 +582,15 @@ bool Database::execute(const QString& jetSql, const QVariantList& params) {
 
 QVariant Database::scalar(const QString& jetSql, const QVariantList& params) {
     m_error.clear();
-    sqlite3_stmt* stmt = prepareJet(jetSql, params);
+    Statement stmt = prepareJet(jetSql, params);
     if (!stmt)
         return {};
     QVariant v;
-    const int rc = sqlite3_step(stmt);
+    const int rc = stmt.step();
     if (rc == SQLITE_ROW)
-        v = columnValue(stmt, 0);
+        v = columnValue(stmt.get(), 0);
     else if (rc != SQLITE_DONE)
         setEngineError(kEngineFailure);
-    sqlite3_finalize(stmt);
     return v;
 }
 
@@ -373,33 +621,157 @@ bool Database::rollback() {
     if (!transactionOpen())
         return false;
     const bool ok = runNative(QStringLiteral("ROLLBACK"));
-    for (Recordset* rs : std::as_const(m_recordsets))
-        rs->afterRollback();
+    ++m_rollbackEpoch;
+    // A recordset may close or reopen itself while told; walk a copy.
+    const QList<Recordset*> open = m_recordsets;
+    for (Recordset* rs : open)
+        if (m_recordsets.contains(rs))
+            rs->afterRollback();
     return ok;
 }
 
 void Database::idle() {
-    // Recordsets read all their rows at once and finalize their statements, so outside a
-    // transaction no read is left open; the next read starts a fresh snapshot.
-    if (m_handle && sqlite3_get_autocommit(m_handle))
+    // Borrowed statements are reset when given back, so outside a transaction no read is left
+    // open; the next read starts a fresh snapshot.
+    if (m_handle && sqlite3_get_autocommit(m_handle) && !isReadOnly())
         sqlite3_wal_checkpoint_v2(m_handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
+// ---------------------------------------------------------------- table rules
+
+bool Database::dropTableRules(const QString& table) {
+    QStringList names;
+    {
+        Statement s = prepareNative(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' AND tbl_name=? "
+                           "COLLATE NOCASE AND name LIKE 'lm\\_%' ESCAPE '\\'"),
+            {table});
+        if (!s)
+            return false;
+        while (s.step() == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+    }
+    for (const QString& n : std::as_const(names))
+        if (!runNative(QStringLiteral("DROP TRIGGER ") + quoteIdent(n)))
+            return false;
+    return true;
+}
+
+bool Database::ensureTableRules(const QString& table) {
+    const TableDef def = tableDef(table);
+    if (!def.isValid())
+        return false;
+    if (def.name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
+        return true;
+    if (!dropTableRules(def.name))
+        return false;
+    const QString t = quoteIdent(def.name);
+    const QString tn = quoteText(def.name);
+    auto trigger = [&](const char* kind) { return quoteIdent(QStringLiteral("lm_%1:%2").arg(QLatin1String(kind), def.name)); };
+    QStringList ddl;
+
+    // Rows never mistaken: SQLite gives a deleted highest rowid to the next row, so the highest
+    // id ever deleted is kept, and a row that would get an id at or below it is moved past it.
+    bool autoIncrement = false;
+    for (const FieldDef& f : def.fields)
+        autoIncrement = autoIncrement || (f.attributes & dbAutoIncrField);
+    if (!autoIncrement) {
+        ddl << QStringLiteral("CREATE TABLE IF NOT EXISTS MSysRowIds (Name VARCHAR(64) COLLATE "
+                              "NOCASE PRIMARY KEY, HighId INTEGER NOT NULL)");
+        ddl << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN old.rowid > "
+                              "ifnull((SELECT max(rowid) FROM %2), 0) BEGIN INSERT INTO MSysRowIds "
+                              "(Name, HighId) VALUES (%3, old.rowid) ON CONFLICT (Name) DO UPDATE "
+                              "SET HighId = max(HighId, excluded.HighId); END")
+                   .arg(trigger("rowid_del"), t, tn);
+        ddl << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN new.rowid <= "
+                              "ifnull((SELECT HighId FROM MSysRowIds WHERE Name = %3), 0) BEGIN "
+                              "UPDATE %2 SET rowid = max((SELECT HighId FROM MSysRowIds WHERE Name "
+                              "= %3), (SELECT max(rowid) FROM %2)) + 1 WHERE rowid = new.rowid; END")
+                   .arg(trigger("rowid_ins"), t, tn);
+    }
+
+    // Yes/No and dates: whatever a statement or a bound value wrote, one stored form.
+    QStringList whenNew;
+    QStringList assign;
+    QStringList columns;
+    for (const FieldDef& f : def.fields) {
+        const QString c = quoteIdent(f.name);
+        if (f.type == dbBoolean) {
+            whenNew << QStringLiteral("new.%1 NOT IN (0, -1)").arg(c);
+            assign << QStringLiteral("%1 = lm_storeyesno(%1)").arg(c);
+            columns << c;
+        } else if (f.type == dbDate) {
+            whenNew << QStringLiteral("(new.%1 IS NOT NULL AND NOT (typeof(new.%1) = 'text' AND "
+                                      "length(new.%1) = 19 AND new.%1 GLOB '%2'))")
+                           .arg(c, QLatin1String(Values::kDateShapeGlob));
+            assign << QStringLiteral("%1 = lm_storedate(%1)").arg(c);
+            columns << c;
+        }
+    }
+    if (!assign.isEmpty()) {
+        const QString when = whenNew.join(QLatin1String(" OR "));
+        const QString body = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = new.rowid;")
+                                 .arg(t, assign.join(QLatin1String(", ")));
+        ddl << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN %3 BEGIN %4 END")
+                   .arg(trigger("values_ins"), t, when, body);
+        ddl << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 END")
+                   .arg(trigger("values_upd"), columns.join(QLatin1String(", ")), t, when, body);
+    }
+
+    // A primary key makes its fields required (those declared so refuse Null themselves).
+    QStringList declaredNotNull;
+    {
+        Statement s = prepareNative(
+            QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\""), {def.name});
+        while (s && s.step() == SQLITE_ROW)
+            declaredNotNull << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+    }
+    QStringList keyNull;
+    QStringList keyColumns;
+    for (const IndexDef& idx : def.indexes) {
+        if (!idx.primary)
+            continue;
+        for (const QString& k : idx.fields) {
+            const FieldDef* f = def.field(k);
+            if (f && !(f->attributes & dbAutoIncrField) &&
+                !declaredNotNull.contains(f->name, Qt::CaseInsensitive)) {
+                keyNull << QStringLiteral("new.%1 IS NULL").arg(quoteIdent(f->name));
+                keyColumns << quoteIdent(f->name);
+            }
+        }
+    }
+    if (!keyNull.isEmpty()) {
+        const QString raise = QStringLiteral(
+            "SELECT RAISE(ABORT, 'lm_key: Index or primary key cannot contain a Null value.');");
+        ddl << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN %3 BEGIN %4 END")
+                   .arg(trigger("key_ins"), t, keyNull.join(QLatin1String(" OR ")), raise);
+        ddl << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 END")
+                   .arg(trigger("key_upd"), keyColumns.join(QLatin1String(", ")), t,
+                        keyNull.join(QLatin1String(" OR ")), raise);
+    }
+    for (const QString& s : std::as_const(ddl))
+        if (!runNative(s))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- catalogue
+
 QStringList Database::tableNames(bool includeSystem) {
     QStringList names;
-    sqlite3_stmt* stmt = prepareNative(
+    Statement stmt = prepareNative(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                        "'sqlite\\_%' ESCAPE '\\' ORDER BY name"),
         {});
     if (!stmt)
         return names;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    while (stmt.step() == SQLITE_ROW) {
         const QString n =
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
         if (includeSystem || !n.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
             names << n;
     }
-    sqlite3_finalize(stmt);
     return names;
 }
 
@@ -431,28 +803,27 @@ TableDef Database::tableDef(const QString& name) {
     def.name = actual;
 
     QString tableSql;
-    if (sqlite3_stmt* s = prepareNative(
+    if (Statement s = prepareNative(
             QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?"),
             {actual})) {
-        if (sqlite3_step(s) == SQLITE_ROW)
-            tableSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
+        if (s.step() == SQLITE_ROW)
+            tableSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
     }
     const bool autoinc = tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
 
-    if (sqlite3_stmt* s = prepareNative(
+    if (Statement s = prepareNative(
             QStringLiteral("PRAGMA table_info(") + quoteIdent(actual) + QLatin1Char(')'), {})) {
-        while (sqlite3_step(s) == SQLITE_ROW) {
+        while (s.step() == SQLITE_ROW) {
             FieldDef f;
-            f.ordinalPosition = sqlite3_column_int(s, 0);
-            f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+            f.ordinalPosition = sqlite3_column_int(s.get(), 0);
+            f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
             const QString declared =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2)));
             typeFromDeclared(declared, &f.type, &f.size);
-            f.required = sqlite3_column_int(s, 3) != 0;
-            if (sqlite3_column_type(s, 4) != SQLITE_NULL) {
+            f.required = sqlite3_column_int(s.get(), 3) != 0;
+            if (sqlite3_column_type(s.get(), 4) != SQLITE_NULL) {
                 QString d =
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 4)));
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 4)));
                 if (d.startsWith(QLatin1Char('\'')) && d.endsWith(QLatin1Char('\'')) &&
                     d.size() >= 2) {
                     d = d.mid(1, d.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
@@ -461,63 +832,65 @@ TableDef Database::tableDef(const QString& name) {
                 }
                 f.defaultValue = d;
             }
-            const bool pk = sqlite3_column_int(s, 5) != 0;
+            const bool pk = sqlite3_column_int(s.get(), 5) != 0;
             f.attributes = (f.type == dbText || f.type == dbMemo) ? dbVariableField : dbFixedField;
             if (pk && autoinc && f.type == dbLong)
                 f.attributes |= dbAutoIncrField;
             def.fields << f;
         }
-        sqlite3_finalize(s);
     }
 
     if (tableExists(QStringLiteral("MSysFieldProps"))) {
-        if (sqlite3_stmt* s = prepareNative(
+        if (Statement s = prepareNative(
                 QStringLiteral("SELECT FieldName, Description, AllowZeroLength FROM MSysFieldProps "
                                "WHERE TableName = ?"),
                 {actual})) {
-            while (sqlite3_step(s) == SQLITE_ROW) {
+            while (s.step() == SQLITE_ROW) {
                 const QString fn =
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
                 for (FieldDef& f : def.fields) {
                     if (f.name.compare(fn, Qt::CaseInsensitive) != 0)
                         continue;
-                    if (sqlite3_column_type(s, 1) != SQLITE_NULL)
+                    if (sqlite3_column_type(s.get(), 1) != SQLITE_NULL)
                         f.description = QString::fromUtf8(
-                            reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-                    f.allowZeroLength = sqlite3_column_int(s, 2) != 0;
+                            reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
+                    f.allowZeroLength = sqlite3_column_int(s.get(), 2) != 0;
                 }
             }
-            sqlite3_finalize(s);
         }
     }
 
-    if (sqlite3_stmt* s = prepareNative(
+    if (Statement s = prepareNative(
             QStringLiteral("PRAGMA index_list(") + quoteIdent(actual) + QLatin1Char(')'), {})) {
-        while (sqlite3_step(s) == SQLITE_ROW) {
+        while (s.step() == SQLITE_ROW) {
             const QString iname =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
             if (iname.startsWith(QLatin1String("sqlite_")))
                 continue;
             IndexDef idx;
             const QString prefix = actual + QLatin1Char('.');
             idx.name =
                 iname.startsWith(prefix, Qt::CaseInsensitive) ? iname.mid(prefix.size()) : iname;
-            idx.unique = sqlite3_column_int(s, 2) != 0;
+            idx.unique = sqlite3_column_int(s.get(), 2) != 0;
             idx.primary = idx.name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
-            if (sqlite3_stmt* c = prepareNative(QStringLiteral("PRAGMA index_info(") +
+            if (Statement c = prepareNative(QStringLiteral("PRAGMA index_info(") +
                                                     quoteIdent(iname) + QLatin1Char(')'),
                                                 {})) {
-                while (sqlite3_step(c) == SQLITE_ROW)
+                while (c.step() == SQLITE_ROW)
                     idx.fields << QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(c, 2)));
-                sqlite3_finalize(c);
+                        reinterpret_cast<const char*>(sqlite3_column_text(c.get(), 2)));
             }
             def.indexes << idx;
         }
-        sqlite3_finalize(s);
     }
     std::sort(def.indexes.begin(), def.indexes.end(),
               [](const IndexDef& a, const IndexDef& b) { return a.name < b.name; });
+    // A primary key makes its fields required, as the table rules enforce.
+    for (const IndexDef& idx : std::as_const(def.indexes))
+        if (idx.primary)
+            for (FieldDef& f : def.fields)
+                if (idx.fields.contains(f.name, Qt::CaseInsensitive))
+                    f.required = true;
     return def;
 }
 
@@ -610,12 +983,18 @@ bool Database::rebuildTable(const TableDef& def, const QString& renamedFrom,
         m_error = e;
         return false;
     };
+    // Rows keep their ids, so nothing that holds one is mistaken after the rebuild.
+    bool autoIncrement = false;
+    for (const FieldDef& f : def.fields)
+        autoIncrement = autoIncrement || (f.attributes & dbAutoIncrField) || f.type == 0;
+    const QString idCol = autoIncrement ? QString() : QStringLiteral("rowid,");
     runNative(QStringLiteral("PRAGMA legacy_alter_table=ON"));
     const bool ok = execute(QStringLiteral("CREATE TABLE [") + temp + QStringLiteral("] (") +
                             cols.join(QStringLiteral(", ")) + QLatin1Char(')')) &&
+                    dropTableRules(temp) && dropTableRules(def.name) &&
                     runNative(QStringLiteral("INSERT INTO ") + quoteIdent(temp) +
-                              QStringLiteral(" (") + newCols.join(QLatin1Char(',')) +
-                              QStringLiteral(") SELECT ") + oldCols.join(QLatin1Char(',')) +
+                              QStringLiteral(" (") + idCol + newCols.join(QLatin1Char(',')) +
+                              QStringLiteral(") SELECT ") + idCol + oldCols.join(QLatin1Char(',')) +
                               QStringLiteral(" FROM ") + quoteIdent(def.name)) &&
                     runNative(QStringLiteral("DROP TABLE ") + quoteIdent(def.name)) &&
                     runNative(QStringLiteral("ALTER TABLE ") + quoteIdent(temp) +
@@ -635,6 +1014,8 @@ bool Database::rebuildTable(const TableDef& def, const QString& renamedFrom,
         runNative(QStringLiteral("UPDATE MSysFieldProps SET FieldName=? WHERE TableName=? AND "
                                  "FieldName=?"),
                   {renamedTo, def.name, renamedFrom});
+    if (!ensureTableRules(def.name))
+        return fail();
     return runNative(QStringLiteral("RELEASE lm_rebuild"));
 }
 
@@ -704,11 +1085,10 @@ bool Database::deleteQueryDef(const QString& name) {
 
 QStringList Database::queryDefNames() {
     QStringList names;
-    if (sqlite3_stmt* s = prepareNative(
+    if (Statement s = prepareNative(
             QStringLiteral("SELECT name FROM sqlite_master WHERE type='view' ORDER BY name"), {})) {
-        while (sqlite3_step(s) == SQLITE_ROW)
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
+        while (s.step() == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
     }
     return names;
 }
@@ -716,33 +1096,58 @@ QStringList Database::queryDefNames() {
 QString Database::quickCheck() {
     m_error.clear();
     QStringList problems;
-    sqlite3_stmt* s = prepareNative(QStringLiteral("PRAGMA quick_check"), {});
+    Statement s = prepareNative(QStringLiteral("PRAGMA quick_check"), {});
     if (!s)
         return m_error.text.isEmpty() ? QStringLiteral("unreadable") : m_error.text;
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    while ((rc = s.step()) == SQLITE_ROW) {
         const QString line =
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
         if (line != QLatin1String("ok"))
             problems << line;
     }
     if (rc != SQLITE_DONE) {
-        setEngineError(3343);
+        setEngineError(kNotADatabase);
         problems << m_error.text;
     }
-    sqlite3_finalize(s);
     return problems.join(QLatin1Char('\n'));
 }
 
 bool clearSideFiles(const QString& path, Error* error) {
-    // TODO(lock protocol): refuse while the database is held.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        const QString side = path + QLatin1String(suffix);
+    Error local;
+    Error* err = error ? error : &local;
+    LockFile lock;
+    if (!lock.acquire(path, LockFile::Exclusive, err)) {
+        // A folder nobody can write holds no side files anyone could have left.
+        if (err->number != kFileInUse && !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+            return true;
+        return false;
+    }
+    const QString wal = path + QStringLiteral("-wal");
+    const QString journal = path + QStringLiteral("-journal");
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > 0 && (QFileInfo::exists(wal) || QFileInfo::exists(journal))) {
+        // Committed work may still be in the log: let SQLite put it into the file first.
+        sqlite3* h = nullptr;
+        const QByteArray name = QFile::encodeName(path);
+        bool ok = sqlite3_open_v2(name.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+        ok = sqlite3_close(h) == SQLITE_OK && ok;
+        if (!ok) {
+            err->number = kNotADatabase;
+            err->text = QStringLiteral("Could not bring '%1' up to date from its log: %2").arg(path, msg);
+            err->engineErrors.clear();
+            return false;
+        }
+    }
+    // What is left belongs to no database: a log replayed into another file would damage it.
+    for (const QString& side : {wal, path + QStringLiteral("-shm"), journal}) {
         if (QFileInfo::exists(side) && !QFile::remove(side)) {
-            if (error) {
-                error->number = 3045;
-                error->text = QStringLiteral("Could not remove '%1'.").arg(side);
-            }
+            err->number = kFileInUse;
+            err->text = QStringLiteral("Could not remove '%1'.").arg(side);
+            err->engineErrors.clear();
             return false;
         }
     }

@@ -2,11 +2,15 @@
 
 #include "Catalog.h"
 #include "DbError.h"
+#include "JetSql.h"
 
+#include "LockFile.h"
+
+#include <QHash>
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -16,8 +20,35 @@ namespace db {
 class Recordset;
 
 enum class OpenMode {
-    Shared,   // every process of the suite at once
-    Exclusive // refused while any other connection has the file open
+    Shared,    // every process of the suite at once
+    Exclusive, // refused while any other connection has the file open
+    ReadOnly   // never writes: a shipped list, read-only media, a folder the user cannot write
+};
+
+class Database;
+
+// A prepared statement borrowed from the database's cache; reset and given back when it goes.
+class Statement {
+public:
+    Statement() = default;
+    Statement(Database* db, sqlite3_stmt* stmt, const QString& key, quint64 generation);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+    int step();
+    void reset();
+
+private:
+    void giveBack();
+    Database* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_key;
+    quint64 m_generation = 0;
 };
 
 // One open database file. Statement texts are given in the Jet dialect and translated;
@@ -79,22 +110,43 @@ public:
     // Writes a compacted copy of this database to a new file (which must not exist).
     bool compactTo(const QString& destination);
 
-    // Escape hatches for the GUI's model classes and for tests.
-    QSqlDatabase connection() const { return QSqlDatabase::database(m_connectionName, false); }
+    OpenMode mode() const { return m_mode; }
+    bool isReadOnly() const { return m_mode == OpenMode::ReadOnly; }
+
+    // Adds the layer's rules to a table (rows never mistaken, Yes/No and dates stored by one
+    // rule whatever wrote them, key fields never Null). Done by every CREATE and ALTER TABLE run
+    // here; files made elsewhere get them through this.
+    bool ensureTableRules(const QString& table);
+
+    // Changes to a table through this connection, counted; and a number that moves whenever
+    // another connection commits. Recordsets compare them to know when they are stale.
+    quint64 tableSerial(const QString& table) const;
+    quint64 rollbackEpoch() const { return m_rollbackEpoch; }
+    quint64 dataVersion();
+
+    // For tests.
     sqlite3* handle() const { return m_handle; }
 
     // Recordsets register themselves so the shut-down can close what is left open.
     const QList<Recordset*>& recordsets() const { return m_recordsets; }
 
     // Internal: prepares a translated Jet text (one statement), setting lastError on failure.
-    sqlite3_stmt* prepareJet(const QString& jetSql, const QVariantList& params);
-    sqlite3_stmt* prepareNative(const QString& sql, const QVariantList& params);
+    Statement prepareJet(const QString& jetSql, const QVariantList& params);
+    Statement prepareNative(const QString& sql, const QVariantList& params);
+    // Jet text to SQLite statements, remembered for texts run again.
+    Translation translate(const QString& jetSql);
     void setEngineError(int fallbackNumber, const QString& context = QString());
     void setError(int number, const QString& text);
 
 private:
     friend class Recordset;
+    friend class Statement;
     bool runNative(const QString& sql, const QVariantList& params = {});
+    bool runDdl(const QStringList& statements, const QVariantList& params);
+    bool dropTableRules(const QString& table);
+    void finalizeCache();
+    static void updateHook(void* self, int op, const char* dbName, const char* table,
+                           long long rowid);
     // True when the table has the field; otherwise sets error 3265.
     bool hasField(const TableDef& def, const QString& field);
     // True inside a transaction; otherwise sets error 3034.
@@ -103,15 +155,25 @@ private:
     bool ensureFieldProps();
     bool rebuildTable(const TableDef& def, const QString& renamedFrom = QString(),
                       const QString& renamedTo = QString());
-    bool lockFile(OpenMode mode);
+    bool openHandle(const QString& path, OpenMode mode, bool immutable);
 
     QString m_path;
-    QString m_connectionName;
+    OpenMode m_mode = OpenMode::Shared;
     sqlite3* m_handle = nullptr;
-    int m_lockFd = -1;
+    LockFile m_lock;
     int m_affected = 0;
     Error m_error;
     QList<Recordset*> m_recordsets;
+    quint64 m_generation = 1;
+    QHash<QString, QList<sqlite3_stmt*>> m_stmtCache;
+    int m_cachedStatements = 0;
+    QHash<QString, Translation> m_translations;
+    struct TableCounter {
+        QByteArray name;
+        quint64 serial = 0;
+    };
+    QVector<TableCounter> m_tableSerials;
+    quint64 m_rollbackEpoch = 0;
 };
 
 // Before a database file is created, copied over, renamed or swapped: removes the side files

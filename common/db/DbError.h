@@ -13,7 +13,16 @@ enum ErrorNumber {
     kNoSuchItem = 3265,        // no such field, table or index
     kSyntaxError = 3075,       // the statement text could not be translated or prepared
     kRequiredNull = 3314,      // a required field holds Null
-    kDatabaseLocked = 3261,    // exclusive open refused, or the file is busy
+    kFileInUse = 3045,         // the file is held by another user (an exclusive open refused)
+    kRowLocked = 3260,         // the engine could not get its lock in time (busy file)
+    kRecordDeleted = 3167,     // the row was deleted, by this or another connection
+    kDataChanged = 3197,       // another connection changed the row after Edit
+    kFieldTooSmall = 3163,     // text longer than the field's size
+    kConversionError = 3421,   // a value that does not fit the field's type
+    kKeyNull = 3058,           // a primary key field holds Null
+    kUndefinedFunction = 3085, // a function the engine does not know
+    kNotADatabase = 3343,      // the file is not a database (or is damaged)
+    kReadOnly = 3051,          // the file or its folder cannot be written
     kCannotOpen = 3044,        // the file could not be opened as a database
     kEngineFailure = 3000      // any other engine failure
 };

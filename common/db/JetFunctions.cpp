@@ -379,6 +379,178 @@ void fnVal(sqlite3_context* c, int, sqlite3_value** v) {
     sqlite3_result_double(c, text.toDouble());
 }
 
+// ---- storage rules (the table rules call these on every write of a Yes/No or date field)
+
+void typeError(sqlite3_context* c) {
+    sqlite3_result_error(c, "lm_type: Data type conversion error.", -1);
+}
+
+void fnStoreYesNo(sqlite3_context* c, int, sqlite3_value** v) {
+    switch (sqlite3_value_type(v[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(c); // NOT NULL refuses it with its own error
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_result_int(c, sqlite3_value_double(v[0]) != 0 ? -1 : 0);
+    case SQLITE_TEXT: {
+        const QString t = textArg(v[0]).trimmed().toLower();
+        if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on"))
+            return sqlite3_result_int(c, -1);
+        if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off"))
+            return sqlite3_result_int(c, 0);
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (ok)
+            return sqlite3_result_int(c, d != 0 ? -1 : 0);
+        return typeError(c);
+    }
+    default:
+        return typeError(c);
+    }
+}
+
+void fnStoreDate(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNullArg(v[0]))
+        return sqlite3_result_null(c);
+    if (sqlite3_value_type(v[0]) == SQLITE_TEXT && Values::isStoredDate(textArg(v[0])))
+        return sqlite3_result_value(c, v[0]);
+    const QDateTime dt = dateArg(v[0]);
+    if (!dt.isValid())
+        return typeError(c);
+    resultText(c, dt.toString(QLatin1String(Values::kDateFormat)));
+}
+
+// ---- operators
+
+// Jet's Like as the translator gives it for literal patterns: * any run, ? one character,
+// [list] and [!list]; # is itself. Letters compare as the text columns do (ASCII case folded).
+bool likeAt(const QString& s, int i, const QString& p, int j) {
+    auto fold = [](QChar ch) {
+        const ushort u = ch.unicode();
+        return (u >= 'A' && u <= 'Z') ? QChar(u + 32) : ch;
+    };
+    while (j < p.size()) {
+        const QChar pc = p.at(j);
+        if (pc == QLatin1Char('*')) {
+            while (j < p.size() && p.at(j) == QLatin1Char('*'))
+                ++j;
+            if (j == p.size())
+                return true;
+            for (int k = i; k <= s.size(); ++k)
+                if (likeAt(s, k, p, j))
+                    return true;
+            return false;
+        }
+        if (i >= s.size())
+            return false;
+        const QChar sc = s.at(i);
+        if (pc == QLatin1Char('?')) {
+        } else if (pc == QLatin1Char('[')) {
+            const int close = int(p.indexOf(QLatin1Char(']'), j + 1));
+            if (close < 0)
+                return false;
+            QString list = p.mid(j + 1, close - j - 1);
+            bool negate = false;
+            if (list.size() > 1 && list.startsWith(QLatin1Char('!'))) {
+                negate = true;
+                list = list.mid(1);
+            }
+            bool in = false;
+            for (int k = 0; k < list.size() && !in; ++k) {
+                if (k + 2 < list.size() && list.at(k + 1) == QLatin1Char('-')) {
+                    in = fold(sc) >= fold(list.at(k)) && fold(sc) <= fold(list.at(k + 2));
+                    k += 2;
+                } else {
+                    in = fold(sc) == fold(list.at(k));
+                }
+            }
+            if (in == negate)
+                return false;
+            j = close;
+        } else if (fold(sc) != fold(pc)) {
+            return false;
+        }
+        ++i;
+        ++j;
+    }
+    return i == s.size();
+}
+
+void fnLike(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNullArg(v[0]) || isNullArg(v[1]))
+        return sqlite3_result_null(c);
+    sqlite3_result_int(c, likeAt(textArg(v[0]), 0, textArg(v[1]), 0) ? 1 : 0);
+}
+
+bool numberArg(sqlite3_value* v, double* d, bool* whole) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        *d = double(sqlite3_value_int64(v));
+        *whole = true;
+        return true;
+    case SQLITE_FLOAT:
+        *d = sqlite3_value_double(v);
+        *whole = false;
+        return true;
+    case SQLITE_TEXT: {
+        bool ok = false;
+        const QString t = textArg(v).trimmed();
+        *d = t.toDouble(&ok);
+        *whole = ok && !t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+        return ok;
+    }
+    default:
+        return false;
+    }
+}
+
+// Jet's +: two texts are joined, a date and a number give a date, numbers add; Null wins.
+void fnPlus(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNullArg(v[0]) || isNullArg(v[1]))
+        return sqlite3_result_null(c);
+    const bool text0 = sqlite3_value_type(v[0]) == SQLITE_TEXT;
+    const bool text1 = sqlite3_value_type(v[1]) == SQLITE_TEXT;
+    double a = 0, b = 0;
+    bool wa = false, wb = false;
+    const bool na = numberArg(v[0], &a, &wa);
+    const bool nb = numberArg(v[1], &b, &wb);
+    if (text0 && text1)
+        return resultText(c, textArg(v[0]) + textArg(v[1]));
+    for (int k = 0; k < 2; ++k) {
+        sqlite3_value* date = v[k];
+        const bool other = k == 0 ? nb : na;
+        const double days = k == 0 ? b : a;
+        if (sqlite3_value_type(date) == SQLITE_TEXT && Values::isStoredDate(textArg(date)) && other) {
+            const QDateTime dt = Values::dateFromStorage(textArg(date));
+            const qint64 secs = qint64(std::llround(days * 86400.0));
+            return resultText(c, dt.addSecs(secs).toString(QLatin1String(Values::kDateFormat)));
+        }
+    }
+    if (!na || !nb)
+        return sqlite3_result_error(c, "Type mismatch.", -1);
+    if (wa && wb && std::fabs(a + b) < 9.0e15)
+        return sqlite3_result_int64(c, qint64(a) + qint64(b));
+    sqlite3_result_double(c, a + b);
+}
+
+// Jet's Round: half to even, to n decimals.
+void fnRound(sqlite3_context* c, int argc, sqlite3_value** v) {
+    if (isNullArg(v[0]) || (argc > 1 && isNullArg(v[1])))
+        return sqlite3_result_null(c);
+    double d = 0;
+    bool whole = false;
+    if (!numberArg(v[0], &d, &whole))
+        return sqlite3_result_error(c, "Type mismatch.", -1);
+    const int places = argc > 1 ? sqlite3_value_int(v[1]) : 0;
+    if (places < 0 || places > 15)
+        return sqlite3_result_error(c, "Invalid procedure call or argument.", -1);
+    const double scale = std::pow(10.0, places);
+    const double r = std::nearbyint(d * scale) / scale; // the default rounding mode is to even
+    if (places == 0 && std::fabs(r) < 9.0e15)
+        return sqlite3_result_int64(c, qint64(r));
+    sqlite3_result_double(c, r);
+}
+
 struct Function {
     const char* name;
     int args;
@@ -408,6 +580,12 @@ const Function kFunctions[] = {
     {"JetDate", 0, fnDate, false},
     {"CLng", 1, fnCLng, true},
     {"Val", 1, fnVal, true},
+    {"Round", 1, fnRound, true},
+    {"Round", 2, fnRound, true},
+    {"lm_like", 2, fnLike, true},
+    {"lm_plus", 2, fnPlus, false},
+    {"lm_storeyesno", 1, fnStoreYesNo, true},
+    {"lm_storedate", 1, fnStoreDate, false},
 };
 
 } // namespace

@@ -14,10 +14,11 @@ namespace {
 
 struct SyntaxError {
     QString message;
+    int number = 3075;
 };
 
-[[noreturn]] void fail(const QString& message) {
-    throw SyntaxError{message};
+[[noreturn]] void fail(const QString& message, int number = 3075) {
+    throw SyntaxError{message, number};
 }
 
 QString expressionError(const QString& text) {
@@ -201,6 +202,8 @@ struct Expr {
     bool boolean = false; // a truth value; SQLite gives 1 where Jet gives -1
     bool literal = false; // a text literal, whose value is in text
     bool notNull = false; // a literal or number
+    bool column = false;  // a plain field name, which compares by its own collation
+    bool textual = false; // may be text that is not a field: a literal, parameter or function
     QString text;
 };
 
@@ -378,8 +381,6 @@ std::optional<Kind> kindOf(const QString& typeName) {
     return std::nullopt;
 }
 
-const char* const kDateShape =
-    "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'";
 
 struct Column {
     QString name;
@@ -408,19 +409,22 @@ QString columnSql(const Column& c, bool addingColumn) {
     switch (c.kind) {
     case Kind::YesNo:
         // A Jet Yes/No field is never Null.
-        type = QStringLiteral("BOOLEAN NOT NULL DEFAULT %1 CHECK (%2 IN (0,-1))")
-                   .arg(dflt.isEmpty() ? QStringLiteral("0") : dflt, q);
+        // Any true value becomes -1 by the table's rules (Database::ensureTableRules).
+        type = QStringLiteral("BOOLEAN NOT NULL DEFAULT %1")
+                   .arg(dflt.isEmpty() ? QStringLiteral("0") : dflt);
         break;
     case Kind::DateTime:
-        type =
-            QStringLiteral("DATETIME") + nn + df +
-            QStringLiteral(" CHECK (%1 IS NULL OR %1 GLOB %2)").arg(q, QLatin1String(kDateShape));
+        // Typed dates become the stored form by the table's rules; anything else is refused.
+        type = QStringLiteral("DATETIME") + nn + df;
         break;
     case Kind::Counter:
         type = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
         break;
     case Kind::Text:
-        type = QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(c.size) + nn + df;
+        type = QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(c.size) + nn + df +
+               QStringLiteral(" CONSTRAINT %1 CHECK (length(%2) <= %3)")
+                   .arg(quoteName(QStringLiteral("lm_size:") + c.name), q)
+                   .arg(c.size);
         break;
     default: {
         // The kinds whose declaration is a plain type name.
@@ -698,7 +702,13 @@ std::optional<Expr> Translator::parseCompare() {
     std::optional<Expr> l = parseConcat();
     while (l) {
         const Token op = peek();
-        const QString left = wrap(value(*l), kBit);
+        // Text compares case-blind as Jet's does: a field by its own collation, anything else
+        // (a function of a field, a literal, a parameter) by an explicit one.
+        const bool caseBlind = l->textual;
+        const QString left = caseBlind && !is(op, "IS") && !is(op, "LIKE") &&
+                                     !(is(op, "NOT") && is(peek(1), "LIKE"))
+                                 ? wrap(value(*l), kPrimary) + QStringLiteral(" COLLATE NOCASE")
+                                 : wrap(value(*l), kBit);
         Expr e;
         e.boolean = true;
         e.prec = kEq;
@@ -735,8 +745,11 @@ std::optional<Expr> Translator::parseCompare() {
                     e.sql = left + QLatin1Char(' ') + notText + kw.text + QLatin1Char(' ') +
                             quoteString(p.text) + QStringLiteral(" ESCAPE '\\'");
             } else {
-                e.sql = left + QLatin1Char(' ') + notText + kw.text + QLatin1Char(' ') +
-                        wrap(value(*r), kBit);
+                // A pattern known only when the statement runs gets Jet's wildcards too.
+                e.sql = (notText.isEmpty() ? QString() : QStringLiteral("NOT ")) +
+                        QStringLiteral("lm_like(") + value(*l).sql + QStringLiteral(", ") +
+                        value(*r).sql + QLatin1Char(')');
+                e.prec = notText.isEmpty() ? kPrimary : kNot;
             }
         } else if (is(kw, "BETWEEN")) {
             pos += look + 1;
@@ -821,6 +834,7 @@ std::optional<Expr> Translator::parseConcat() {
     }
     e.sql = sql.join(QLatin1String(" || "));
     e.prec = kConcat;
+    e.textual = true;
     return e;
 }
 
@@ -833,6 +847,14 @@ std::optional<Expr> Translator::parseAdd() {
         if (!r)
             return std::nullopt;
         Expr e;
+        const bool numbers = l->notNull && !l->literal && r->notNull && !r->literal;
+        if (op == QLatin1String("+") && !numbers) {
+            // Jet's + joins two texts and adds days to a date; SQLite's only adds numbers.
+            e.sql = QStringLiteral("lm_plus(") + value(*l).sql + QStringLiteral(", ") +
+                    value(*r).sql + QLatin1Char(')');
+            l = e;
+            continue;
+        }
         e.sql = wrap(value(*l), kAdd) + QLatin1Char(' ') + op + QLatin1Char(' ') +
                 wrap(value(*r), kAdd + 1);
         e.prec = kAdd;
@@ -923,6 +945,7 @@ std::optional<Expr> Translator::parsePrimary() {
         e.sql = quoteString(tk.text);
         e.literal = true;
         e.notNull = true;
+        e.textual = true;
         e.text = tk.text;
         return e;
     case T::Date:
@@ -933,6 +956,7 @@ std::optional<Expr> Translator::parsePrimary() {
     case T::Param:
         ++pos;
         e.sql = tk.text;
+        e.textual = true;
         return e;
     case T::Name:
         return parseNameChain();
@@ -1017,6 +1041,7 @@ std::optional<Expr> Translator::parseNameChain() {
     }
     Expr e;
     e.sql = parts.join(QLatin1Char('.'));
+    e.column = true;
     return e;
 }
 
@@ -1052,6 +1077,9 @@ std::optional<Expr> Translator::parseCall() {
     const auto call = [&](const QString& fn) {
         Expr e;
         e.sql = fn + QLatin1Char('(') + values().join(QLatin1String(", ")) + QLatin1Char(')');
+        static const QStringList texts{"mid", "left", "right", "ucase", "lcase", "trim",
+                                       "ltrim", "rtrim"};
+        e.textual = texts.contains(key);
         return e;
     };
     Expr e;
@@ -1065,6 +1093,7 @@ std::optional<Expr> Translator::parseCall() {
         need(3, 3);
         e.sql = QStringLiteral("iif(") + args[0].sql + QStringLiteral(", ") +
                 values(1).join(QLatin1String(", ")) + QLatin1Char(')');
+        e.textual = true;
         return e;
     }
     if (key == QLatin1String("switch")) {
@@ -1090,6 +1119,7 @@ std::optional<Expr> Translator::parseCall() {
         if (v.size() == 1)
             v << QStringLiteral("''");
         e.sql = QStringLiteral("ifnull(") + v.join(QLatin1String(", ")) + QLatin1Char(')');
+        e.textual = true;
         return e;
     }
     if (key == QLatin1String("cstr") || key == QLatin1String("cdbl") ||
@@ -1098,6 +1128,7 @@ std::optional<Expr> Translator::parseCall() {
         e.sql = QStringLiteral("CAST(") + value(args[0]).sql +
                 (key == QLatin1String("cstr") ? QStringLiteral(" AS TEXT)")
                                               : QStringLiteral(" AS REAL)"));
+        e.textual = key == QLatin1String("cstr");
         return e;
     }
     struct Mapped {
@@ -1120,6 +1151,11 @@ std::optional<Expr> Translator::parseCall() {
             return call(QLatin1String(m.sqlite));
         }
     }
+    // Only functions that mean here what they mean in Jet: SQLite's own of the same name
+    // (Format, Hex, ...) would give another answer without a word.
+    static const QStringList passed{"count", "sum", "avg", "min", "max", "abs", "round"};
+    if (!passed.contains(key) && !key.startsWith(QLatin1String("pragma_")))
+        fail(QStringLiteral("Undefined function '%1' in expression.").arg(nameTok.text), 3085);
     return call(name);
 }
 
@@ -1600,6 +1636,7 @@ Translation translate(const QString& jetText) {
     } catch (const SyntaxError& e) {
         result.statements.clear();
         result.error = e.message;
+        result.errorNumber = e.number;
     }
     return result;
 }

@@ -20,7 +20,8 @@ namespace db {
 
 struct Translation {
     QStringList statements; // one Jet text may become several SQLite statements (run in order)
-    QString error;          // non-empty: the text could not be translated (a syntax error)
+    QString error;          // non-empty: the text could not be translated
+    int errorNumber = 3075; // Jet's number for that error (a syntax error unless said)
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -5,6 +5,7 @@
 #include "Values.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -84,16 +85,47 @@ void Recordset::close() {
     if (!m_open)
         return;
     m_open = false;
+    m_ids.clear();
     m_rows.clear();
+    m_cache.clear();
     m_positionOfId.clear();
+    m_positionsValid = false;
     m_columns.clear();
     m_defs.clear();
     m_buffer.clear();
+    m_original.clear();
     m_dirty.clear();
     m_editMode = EditMode::None;
+    m_at = At::Bof;
     m_pos = -1;
     m_db.m_recordsets.removeOne(this);
 }
+
+void Recordset::setRows(const QVector<qint64>& ids) {
+    m_ids = ids;
+    m_positionsValid = false;
+}
+
+int Recordset::positionOf(qint64 id) const {
+    if (!m_positionsValid) {
+        m_positionOfId.clear();
+        m_positionOfId.reserve(m_ids.size());
+        for (int i = 0; i < m_ids.size(); ++i)
+            m_positionOfId.insert(m_ids.at(i), i);
+        m_positionsValid = true;
+    }
+    return m_positionOfId.value(id, -1);
+}
+
+QString Recordset::orderBy() const {
+    QStringList order;
+    for (const QString& f : m_indexFields)
+        order << quoteIdent(f);
+    order << QStringLiteral("rowid");
+    return order.join(QLatin1Char(','));
+}
+
+// ---------------------------------------------------------------- opening
 
 bool Recordset::openTable(const QString& table) {
     close();
@@ -102,26 +134,118 @@ bool Recordset::openTable(const QString& table) {
     if (!def.isValid())
         return fail(3078, QStringLiteral("Cannot find the table '%1'.").arg(table));
     m_type = RecordsetType::Table;
+    m_lazy = true;
+    m_keyed = true;
     m_table = def.name;
     m_name = def.name;
     m_jet.clear();
+    m_sql.clear();
     m_params.clear();
     m_index.clear();
     m_indexFields.clear();
-    m_sql = QStringLiteral("SELECT rowid AS \"%1\", * FROM %2 ORDER BY rowid")
-                .arg(QLatin1String(kIdColumn), quoteIdent(def.name));
-    return load(m_sql, {});
+    m_autoIncrement = false;
+    for (const FieldDef& f : def.fields) {
+        m_columns << f.name;
+        m_defs << f;
+        m_autoIncrement = m_autoIncrement || (f.attributes & dbAutoIncrField);
+    }
+    m_hasRowIds = m_db.tableExists(QStringLiteral("MSysRowIds"));
+    m_open = true;
+    m_db.m_recordsets.append(this);
+    m_lastModified = QVariant();
+    if (!listTable()) {
+        const Error e = m_error;
+        close();
+        m_error = e;
+        return false;
+    }
+    moveFirst();
+    m_error.clear();
+    return true;
+}
+
+bool Recordset::listTable() {
+    m_db.clearError();
+    // Ids only: a table of memos is not read to open it.
+    Statement stmt = m_db.prepareNative(
+        QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoteIdent(m_table), orderBy()), {});
+    if (!stmt)
+        return failFromDb();
+    QVector<qint64> ids;
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW)
+        ids << sqlite3_column_int64(stmt.get(), 0);
+    if (rc != SQLITE_DONE) {
+        m_db.setEngineError(kEngineFailure);
+        return failFromDb();
+    }
+    setRows(ids);
+    m_cache.clear();
+    m_listValid = true;
+    markSeen();
+    m_seenVersion = m_db.dataVersion();
+    // Keep the place: the current row where it now is, or the place it was deleted from.
+    if (m_at == At::Row || m_at == At::Deleted) {
+        const int p = positionOf(m_curId);
+        if (p >= 0 && m_at == At::Row) {
+            m_pos = p;
+        } else {
+            m_at = At::Deleted;
+            m_pos = qBound(0, m_pos, int(m_ids.size()));
+        }
+    }
+    return true;
+}
+
+void Recordset::markSeen() {
+    m_seenSerial = m_db.tableSerial(m_table);
+    m_seenEpoch = m_db.rollbackEpoch();
+}
+
+bool Recordset::stale(bool checkOthers) const {
+    if (!m_lazy)
+        return false;
+    if (!m_listValid || m_db.tableSerial(m_table) != m_seenSerial ||
+        m_db.rollbackEpoch() != m_seenEpoch)
+        return true;
+    return checkOthers && m_db.dataVersion() != m_seenVersion;
+}
+
+bool Recordset::ensureList(bool checkOthers) {
+    if (!m_open)
+        return fail(3420, QStringLiteral("Object invalid or no longer set."));
+    if (stale(checkOthers))
+        return listTable();
+    return true;
+}
+
+bool Recordset::resolvePosition() {
+    if (!ensureList(false))
+        return false;
+    if (m_at == At::Row && m_pos < 0) {
+        m_pos = positionOf(m_curId);
+        if (m_pos < 0 && !listTable())
+            return false;
+        if (m_pos < 0)
+            m_pos = positionOf(m_curId);
+        if (m_pos < 0) {
+            m_at = At::Eof;
+            m_pos = int(m_ids.size());
+        }
+    }
+    return true;
 }
 
 bool Recordset::open(const QString& jetSql, RecordsetType type, const QVariantList& params) {
     close();
     m_error.clear();
-    const Translation t = JetSql::translate(jetSql);
+    const Translation t = m_db.translate(jetSql);
     if (!t.ok())
-        return fail(kSyntaxError, t.error);
+        return fail(t.errorNumber, t.error);
     if (t.statements.size() != 1)
         return fail(kSyntaxError, QStringLiteral("A recordset needs one select statement."));
     m_type = type;
+    m_lazy = false;
     m_jet = jetSql;
     m_params = params;
     m_table.clear();
@@ -149,36 +273,47 @@ bool Recordset::open(const QString& jetSql, RecordsetType type, const QVariantLi
 }
 
 bool Recordset::requery() {
-    if (!m_open && m_sql.isEmpty())
+    if (!m_open)
         return fail(3420, QStringLiteral("Object invalid or no longer set."));
-    const QString sql = m_sql;
-    const QVariantList params = m_params;
-    m_open = false;
-    m_db.m_recordsets.removeOne(this);
     m_editMode = EditMode::None;
-    return load(sql, params);
+    m_at = At::Bof;
+    if (m_lazy) {
+        if (!listTable())
+            return false;
+        moveFirst();
+        m_error.clear();
+        return true;
+    }
+    return load(m_sql, m_params);
 }
 
 bool Recordset::load(const QString& sql, const QVariantList& params) {
+    m_ids.clear();
     m_rows.clear();
-    m_positionOfId.clear();
+    m_positionsValid = false;
     m_columns.clear();
     m_defs.clear();
     m_db.clearError();
-    sqlite3_stmt* stmt = m_db.prepareNative(sql, params);
-    if (!stmt)
+    Statement stmt = m_db.prepareNative(sql, params);
+    if (!stmt) {
+        const bool wasOpen = m_open;
+        if (wasOpen)
+            close();
         return failFromDb();
-    const int n = sqlite3_column_count(stmt);
-    const bool hasId = n > 0 && qstrcmp(sqlite3_column_name(stmt, 0), kIdColumn) == 0;
+    }
+    sqlite3_stmt* st = stmt.get();
+    const int n = sqlite3_column_count(st);
+    const bool hasId = n > 0 && qstrcmp(sqlite3_column_name(st, 0), kIdColumn) == 0;
     const int first = hasId ? 1 : 0;
     TableDef def;
     if (!m_table.isEmpty())
         def = m_db.tableDef(m_table);
     bool writable = hasId && def.isValid();
+    m_autoIncrement = false;
     for (int c = first; c < n; ++c) {
-        m_columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
-        const char* origin = sqlite3_column_origin_name(stmt, c);
-        const char* table = sqlite3_column_table_name(stmt, c);
+        m_columns << QString::fromUtf8(sqlite3_column_name(st, c));
+        const char* origin = sqlite3_column_origin_name(st, c);
+        const char* table = sqlite3_column_table_name(st, c);
         FieldDef fd;
         fd.name.clear();
         if (def.isValid() && origin && table &&
@@ -188,37 +323,44 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
         } else if (origin && table) {
             // Read-only column of a join: still report its type.
             fd.name = QString::fromUtf8(origin);
-            const char* decl = sqlite3_column_decltype(stmt, c);
+            const char* decl = sqlite3_column_decltype(st, c);
             typeFromDeclared(QString::fromUtf8(decl ? decl : "TEXT"), &fd.type, &fd.size);
             fd.description = QString::fromUtf8(table); // origin table, for qualified names
             fd.ordinalPosition = -1;
         } else {
             writable = false;
         }
+        m_autoIncrement = m_autoIncrement || (fd.attributes & dbAutoIncrField);
         m_defs << fd;
     }
     if (!writable)
         m_table.clear();
+    m_keyed = writable;
+    m_hasRowIds = writable && m_db.tableExists(QStringLiteral("MSysRowIds"));
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        Row row;
-        row.id = hasId ? sqlite3_column_int64(stmt, 0) : m_rows.size() + 1;
-        row.values.reserve(n - first);
+    qint64 ordinal = 0;
+    while ((rc = stmt.step()) == SQLITE_ROW) {
+        QVector<QVariant> values;
+        values.reserve(n - first);
         for (int c = first; c < n; ++c)
-            row.values << columnValue(stmt, c);
-        m_positionOfId.insert(row.id, m_rows.size());
-        m_rows << row;
+            values << columnValue(st, c);
+        m_ids << (hasId ? sqlite3_column_int64(st, 0) : ++ordinal);
+        m_rows << values;
     }
     if (rc != SQLITE_DONE) {
         m_db.setEngineError(kEngineFailure);
-        sqlite3_finalize(stmt);
+        m_ids.clear();
         m_rows.clear();
+        if (m_open)
+            close();
         return failFromDb();
     }
-    sqlite3_finalize(stmt);
-    m_open = true;
-    m_db.m_recordsets.append(this);
-    m_pos = -1;
+    if (!m_open) {
+        m_open = true;
+        m_db.m_recordsets.append(this);
+    }
+    m_listValid = true;
+    m_at = At::Bof;
     m_editMode = EditMode::None;
     m_lastModified = QVariant();
     moveFirst();
@@ -251,93 +393,210 @@ const FieldDef* Recordset::fieldDef(const QString& name) const {
     return c < 0 ? nullptr : &m_defs.at(c);
 }
 
-bool Recordset::currentValid() const {
-    return m_open && m_pos >= 0 && m_pos < m_rows.size() && !m_rows.at(m_pos).deleted;
-}
+// ---------------------------------------------------------------- moving
 
 bool Recordset::eof() const {
-    return !m_open || m_pos >= m_rows.size() || recordCount() == 0;
+    if (!m_open || m_at == At::Eof)
+        return true;
+    return m_at == At::Bof && m_listValid && m_ids.isEmpty();
 }
 
 bool Recordset::bof() const {
-    return !m_open || m_pos < 0 || recordCount() == 0;
+    if (!m_open || m_at == At::Bof)
+        return true;
+    return m_at == At::Eof && m_listValid && m_ids.isEmpty();
 }
 
 int Recordset::recordCount() const {
-    int n = 0;
-    for (const Row& r : m_rows)
-        n += r.deleted ? 0 : 1;
-    return n;
+    auto* self = const_cast<Recordset*>(this);
+    if (!m_open || !self->ensureList(true))
+        return 0;
+    return int(m_ids.size());
 }
 
 int Recordset::absolutePosition() const {
-    if (!currentValid())
+    auto* self = const_cast<Recordset*>(this);
+    if (!onRow() || !self->resolvePosition() || m_at != At::Row)
         return -1;
-    int n = 0;
-    for (int i = 0; i < m_pos; ++i)
-        n += m_rows.at(i).deleted ? 0 : 1;
-    return n;
+    return m_pos;
+}
+
+bool Recordset::moveTo(int pos) {
+    m_editMode = EditMode::None;
+    if (pos < 0) {
+        m_at = At::Bof;
+        m_pos = -1;
+    } else if (pos >= m_ids.size()) {
+        m_at = At::Eof;
+        m_pos = int(m_ids.size());
+    } else {
+        m_at = At::Row;
+        m_pos = pos;
+        m_curId = m_ids.at(pos);
+        return true;
+    }
+    return false;
 }
 
 bool Recordset::setAbsolutePosition(int position) {
     m_error.clear();
-    m_editMode = EditMode::None;
-    int n = 0;
-    for (int i = 0; i < m_rows.size() && position >= 0; ++i) {
-        if (m_rows.at(i).deleted)
-            continue;
-        if (n++ == position) {
-            m_pos = i;
-            return true;
-        }
-    }
-    return fail(kNoCurrentRecord);
+    if (!resolvePosition())
+        return false;
+    if (position < 0 || position >= m_ids.size())
+        return fail(kNoCurrentRecord);
+    return moveTo(position);
 }
 
 bool Recordset::moveFirst() {
     m_error.clear();
-    m_editMode = EditMode::None;
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (!m_rows.at(i).deleted) {
-            m_pos = i;
-            return true;
-        }
-    m_pos = m_rows.size();
-    return fail(kNoCurrentRecord);
+    if (!ensureList(true))
+        return false;
+    return moveTo(m_ids.isEmpty() ? int(m_ids.size()) : 0) || fail(kNoCurrentRecord);
 }
 
 bool Recordset::moveLast() {
     m_error.clear();
-    m_editMode = EditMode::None;
-    for (int i = m_rows.size() - 1; i >= 0; --i)
-        if (!m_rows.at(i).deleted) {
-            m_pos = i;
-            return true;
-        }
-    m_pos = m_rows.size();
-    return fail(kNoCurrentRecord);
+    if (!ensureList(true))
+        return false;
+    return moveTo(m_ids.isEmpty() ? int(m_ids.size()) : int(m_ids.size()) - 1) ||
+           fail(kNoCurrentRecord);
 }
 
 bool Recordset::moveNext() {
     m_error.clear();
-    m_editMode = EditMode::None;
-    if (m_pos >= m_rows.size())
+    if (!m_open || m_at == At::Eof)
         return fail(kNoCurrentRecord);
-    do {
-        ++m_pos;
-    } while (m_pos < m_rows.size() && m_rows.at(m_pos).deleted);
+    if (!resolvePosition())
+        return false;
+    switch (m_at) {
+    case At::Bof:
+        moveTo(0);
+        break;
+    case At::Row:
+        moveTo(m_pos + 1);
+        break;
+    case At::Deleted:
+        moveTo(m_pos); // the row after the deleted one took its place
+        break;
+    case At::Eof:
+        break;
+    }
     return true;
 }
 
 bool Recordset::movePrevious() {
     m_error.clear();
-    m_editMode = EditMode::None;
-    if (m_pos < 0)
+    if (!m_open || m_at == At::Bof)
         return fail(kNoCurrentRecord);
-    do {
-        --m_pos;
-    } while (m_pos >= 0 && m_rows.at(m_pos).deleted);
+    if (!resolvePosition())
+        return false;
+    switch (m_at) {
+    case At::Eof:
+        moveTo(int(m_ids.size()) - 1);
+        break;
+    case At::Row:
+    case At::Deleted:
+        moveTo(m_pos - 1);
+        break;
+    case At::Bof:
+        break;
+    }
     return true;
+}
+
+// ---------------------------------------------------------------- values
+
+bool Recordset::readRow(qint64 id, QVector<QVariant>* values) {
+    QStringList cols;
+    for (const FieldDef& d : std::as_const(m_defs))
+        cols << quoteIdent(d.name);
+    Statement stmt = m_db.prepareNative(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                            .arg(cols.join(QLatin1Char(',')), quoteIdent(m_table)),
+                                        {id});
+    if (!stmt)
+        return failFromDb();
+    const int rc = stmt.step();
+    if (rc == SQLITE_DONE)
+        return fail(kRecordDeleted);
+    if (rc != SQLITE_ROW) {
+        m_db.setEngineError(kEngineFailure);
+        return failFromDb();
+    }
+    values->resize(m_defs.size());
+    for (int c = 0; c < m_defs.size(); ++c)
+        (*values)[c] = columnValue(stmt.get(), c);
+    return true;
+}
+
+bool Recordset::rowExists(qint64 id) {
+    Statement stmt = m_db.prepareNative(
+        QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteIdent(m_table)), {id});
+    return stmt && stmt.step() == SQLITE_ROW;
+}
+
+const QVector<QVariant>* Recordset::fetchLazy(qint64 id, int pos) {
+    const auto hit = m_cache.constFind(id);
+    if (hit != m_cache.constEnd())
+        return &hit.value();
+    // Rows are read a batch at a time, in the order they are visited.
+    const int kBatch = 32;
+    QVariantList ids{id};
+    if (pos >= 0)
+        for (int i = pos + 1; i < m_ids.size() && ids.size() < kBatch; ++i)
+            ids << m_ids.at(i);
+    while (ids.size() < kBatch)
+        ids << QVariant();
+    if (m_cache.size() > 4096)
+        m_cache.clear();
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < kBatch; ++i)
+        marks += QStringLiteral(",?");
+    Statement stmt = m_db.prepareNative(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
+                                            .arg(quoteIdent(m_table), marks),
+                                        ids);
+    if (!stmt) {
+        failFromDb();
+        return nullptr;
+    }
+    sqlite3_stmt* st = stmt.get();
+    const int n = int(m_defs.size());
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW) {
+        QVector<QVariant> values(n);
+        for (int c = 0; c < n; ++c)
+            values[c] = columnValue(st, c + 1);
+        m_cache.insert(sqlite3_column_int64(st, 0), values);
+    }
+    if (rc != SQLITE_DONE) {
+        m_db.setEngineError(kEngineFailure);
+        failFromDb();
+        return nullptr;
+    }
+    const auto it = m_cache.constFind(id);
+    if (it == m_cache.constEnd()) {
+        fail(kRecordDeleted); // deleted by another connection since the ids were read
+        return nullptr;
+    }
+    return &it.value();
+}
+
+const QVector<QVariant>* Recordset::currentValues() {
+    if (!m_open || m_at != At::Row) {
+        fail(kNoCurrentRecord);
+        return nullptr;
+    }
+    if (m_lazy) {
+        if (stale(false)) {
+            if (!listTable())
+                return nullptr;
+            if (m_at != At::Row) {
+                fail(kRecordDeleted);
+                return nullptr;
+            }
+        }
+        return fetchLazy(m_curId, m_pos);
+    }
+    return &m_rows.at(m_pos);
 }
 
 QVariant Recordset::value(const QString& name) {
@@ -356,11 +615,8 @@ QVariant Recordset::value(int c) {
     }
     if (m_editMode != EditMode::None)
         return m_buffer.at(c);
-    if (!currentValid()) {
-        fail(kNoCurrentRecord);
-        return {};
-    }
-    return m_rows.at(m_pos).values.at(c);
+    const QVector<QVariant>* row = currentValues();
+    return row ? row->at(c) : QVariant();
 }
 
 QVariant Recordset::coerce(int c, const QVariant& v, bool* ok) {
@@ -493,9 +749,18 @@ bool Recordset::edit() {
     m_error.clear();
     if (!m_open || m_table.isEmpty())
         return fail(3027, QStringLiteral("Cannot update. Database or object is read-only."));
-    if (!currentValid())
+    if (m_at != At::Row)
         return fail(kNoCurrentRecord);
-    m_buffer = m_rows.at(m_pos).values;
+    // The row as it is now, not as it was read: another user may have changed it.
+    QVector<QVariant> fresh;
+    if (!readRow(m_curId, &fresh))
+        return false;
+    if (m_lazy)
+        m_cache.insert(m_curId, fresh);
+    else if (m_pos >= 0 && m_pos < m_rows.size())
+        m_rows[m_pos] = fresh;
+    m_buffer = fresh;
+    m_original = fresh;
     m_dirty = QVector<bool>(m_columns.size(), false);
     m_editMode = EditMode::Edit;
     return true;
@@ -509,24 +774,8 @@ void Recordset::cancelUpdate() {
     }
     m_editMode = EditMode::None;
     m_buffer.clear();
+    m_original.clear();
     m_dirty.clear();
-}
-
-bool Recordset::reloadRow(int pos) {
-    QStringList cols;
-    for (const QString& c : m_columns)
-        cols << quoteIdent(c);
-    sqlite3_stmt* stmt = m_db.prepareNative(
-        QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
-            quoteIdent(m_table) + QStringLiteral(" WHERE rowid = ?"),
-        {m_rows.at(pos).id});
-    if (!stmt)
-        return failFromDb();
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int c = 0; c < m_columns.size(); ++c)
-            m_rows[pos].values[c] = columnValue(stmt, c);
-    sqlite3_finalize(stmt);
-    return true;
 }
 
 bool Recordset::update() {
@@ -535,6 +784,7 @@ bool Recordset::update() {
         return fail(kUpdateWithoutEdit);
     QStringList cols;
     QVariantList values;
+    QVector<int> written;
     for (int c = 0; c < m_columns.size(); ++c) {
         const bool include =
             m_editMode == EditMode::Add
@@ -544,43 +794,97 @@ bool Recordset::update() {
             continue;
         cols << quoteIdent(m_defs.at(c).name);
         values << m_buffer.at(c);
+        written << c;
     }
+    // Our own write leaves a fresh list fresh, unless it moves a row in the list's order.
+    const bool wasFresh = m_lazy && !stale(false);
     m_db.clearError();
     if (m_editMode == EditMode::Add) {
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i)
             marks << QStringLiteral("?");
-        const QString sql =
-            cols.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_table))
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdent(m_table), cols.join(QLatin1Char(',')),
-                           marks.join(QLatin1Char(',')));
+        if (!m_autoIncrement) {
+            // The next id past every id ever given, so an old one is never handed out again.
+            const QString t = quoteIdent(m_table);
+            cols.prepend(QStringLiteral("rowid"));
+            marks.prepend(
+                m_hasRowIds
+                    ? QStringLiteral("(SELECT max(ifnull((SELECT max(rowid) FROM %1), 0), "
+                                     "ifnull((SELECT HighId FROM MSysRowIds WHERE Name = ?), 0)) "
+                                     "+ 1)")
+                          .arg(t)
+                    : QStringLiteral("(SELECT ifnull(max(rowid), 0) + 1 FROM %1)").arg(t));
+            if (m_hasRowIds)
+                values.prepend(m_table);
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(quoteIdent(m_table), cols.join(QLatin1Char(',')),
+                                     marks.join(QLatin1Char(',')));
         if (!m_db.runNative(sql, values))
             return failFromDb();
-        Row row;
-        row.id = sqlite3_last_insert_rowid(m_db.handle());
-        row.values = m_buffer;
-        m_positionOfId.insert(row.id, m_rows.size());
-        m_rows << row;
-        reloadRow(m_rows.size() - 1);
-        m_lastModified = row.id;
+        const qint64 id = sqlite3_last_insert_rowid(m_db.handle());
+        QVector<QVariant> stored;
+        if (!readRow(id, &stored))
+            return false;
+        if (m_lazy) {
+            if (wasFresh && m_indexFields.isEmpty()) {
+                m_ids << id;
+                m_positionsValid = false;
+                markSeen();
+            } else {
+                m_listValid = false;
+            }
+            m_cache.insert(id, stored);
+        } else {
+            m_ids << id;
+            m_rows << stored;
+            m_positionsValid = false;
+        }
+        m_lastModified = id;
     } else {
         if (!cols.isEmpty()) {
+            // Written only where the fields still hold what Edit read: a change another user
+            // made meanwhile is never overwritten.
             QStringList sets;
-            for (const QString& c : cols)
-                sets << c + QStringLiteral(" = ?");
-            values << m_rows.at(m_pos).id;
-            if (!m_db.runNative(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                    .arg(quoteIdent(m_table), sets.join(QLatin1Char(','))),
-                                values))
+            QStringList same;
+            for (int k = 0; k < written.size(); ++k) {
+                sets << cols.at(k) + QStringLiteral(" = ?");
+                same << cols.at(k) + QStringLiteral(" IS ? COLLATE BINARY");
+            }
+            QVariantList params = values;
+            params << m_curId;
+            for (int c : std::as_const(written))
+                params << m_original.at(c);
+            if (!m_db.runNative(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
+                                    .arg(quoteIdent(m_table), sets.join(QLatin1Char(',')),
+                                         same.join(QStringLiteral(" AND "))),
+                                params))
                 return failFromDb();
-            reloadRow(m_pos);
+            if (m_db.recordsAffected() == 0)
+                return fail(rowExists(m_curId) ? kDataChanged : kRecordDeleted);
+        } else if (!rowExists(m_curId)) {
+            return fail(kRecordDeleted);
         }
-        m_lastModified = m_rows.at(m_pos).id;
+        QVector<QVariant> stored;
+        if (!readRow(m_curId, &stored))
+            return false;
+        if (m_lazy) {
+            bool moves = false;
+            for (int c : std::as_const(written))
+                moves = moves || m_indexFields.contains(m_defs.at(c).name, Qt::CaseInsensitive);
+            if (wasFresh && !moves)
+                markSeen();
+            else
+                m_listValid = false;
+            m_cache.insert(m_curId, stored);
+        } else if (m_pos >= 0 && m_pos < m_rows.size()) {
+            m_rows[m_pos] = stored;
+        }
+        m_lastModified = m_curId;
     }
     m_editMode = EditMode::None;
     m_buffer.clear();
+    m_original.clear();
     m_dirty.clear();
     return true;
 }
@@ -589,14 +893,59 @@ bool Recordset::deleteRow() {
     m_error.clear();
     if (!m_open || m_table.isEmpty())
         return fail(3027, QStringLiteral("Cannot update. Database or object is read-only."));
-    if (!currentValid())
+    if (m_at != At::Row)
         return fail(kNoCurrentRecord);
+    if (!resolvePosition())
+        return false;
+    if (m_at != At::Row)
+        return fail(kRecordDeleted);
     m_editMode = EditMode::None;
+    const bool wasFresh = m_lazy && !stale(false);
     m_db.clearError();
     if (!m_db.runNative(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(m_table)),
-                        {m_rows.at(m_pos).id}))
+                        {m_curId}))
         return failFromDb();
-    m_rows[m_pos].deleted = true;
+    const bool gone = m_db.recordsAffected() == 0;
+    // Either way the row is no longer there: take it out of the list.
+    m_ids.removeAt(m_pos);
+    if (!m_lazy)
+        m_rows.removeAt(m_pos);
+    m_cache.remove(m_curId);
+    m_positionsValid = false;
+    m_at = At::Deleted;
+    if (wasFresh)
+        markSeen();
+    return gone ? fail(kRecordDeleted) : true;
+}
+
+// ---------------------------------------------------------------- finding
+
+bool Recordset::findInTable(const QString& criteria, const QVariantList& params, int from,
+                            int step) {
+    // A table recordset's fields are the table's: the engine evaluates the criteria there.
+    const Translation t = m_db.translate(QStringLiteral("SELECT rowid FROM [") + m_table +
+                                         QStringLiteral("] WHERE ") + criteria);
+    if (!t.ok() || t.statements.size() != 1)
+        return fail(t.ok() ? kSyntaxError : t.errorNumber,
+                    t.ok() ? QStringLiteral("Invalid criteria.") : t.error);
+    Statement stmt = m_db.prepareNative(t.statements.first(), params);
+    if (!stmt)
+        return failFromDb();
+    QSet<qint64> hits;
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW)
+        hits.insert(sqlite3_column_int64(stmt.get(), 0));
+    if (rc != SQLITE_DONE) {
+        m_db.setEngineError(kEngineFailure);
+        return failFromDb();
+    }
+    for (int i = from; i >= 0 && i < m_ids.size(); i += step) {
+        if (hits.contains(m_ids.at(i))) {
+            moveTo(i);
+            m_noMatch = false;
+            return true;
+        }
+    }
     return true;
 }
 
@@ -606,6 +955,8 @@ bool Recordset::find(const QString& criteria, const QVariantList& params, int fr
     if (!m_open)
         return fail(3420, QStringLiteral("Object invalid or no longer set."));
     m_editMode = EditMode::None;
+    if (m_lazy)
+        return findInTable(criteria, params, from, step);
     // Each row's values are bound into a one-row table named as the recordset's fields, and
     // the criteria are evaluated on it by the engine, so they mean what they mean in a query.
     QStringList cols;
@@ -619,57 +970,65 @@ bool Recordset::find(const QString& criteria, const QVariantList& params, int fr
         cols << QStringLiteral("? COLLATE NOCASE AS ") + quoteIdent(m_columns.at(c));
     }
     const Translation t =
-        JetSql::translate(QStringLiteral("SELECT 1 FROM lm_find_row WHERE ") + criteria);
+        m_db.translate(QStringLiteral("SELECT 1 FROM lm_find_row WHERE ") + criteria);
     if (!t.ok() || t.statements.size() != 1)
-        return fail(kSyntaxError, t.ok() ? QStringLiteral("Invalid criteria.") : t.error);
+        return fail(t.ok() ? kSyntaxError : t.errorNumber,
+                    t.ok() ? QStringLiteral("Invalid criteria.") : t.error);
     const QString sql = QStringLiteral("WITH lm_find_row AS (SELECT ") +
                         (cols.isEmpty() ? QStringLiteral("1") : cols.join(QLatin1Char(','))) +
                         QStringLiteral(") ") + t.statements.first();
-    sqlite3_stmt* stmt = m_db.prepareNative(sql, {});
+    Statement stmt = m_db.prepareNative(sql, {});
     if (!stmt)
         return failFromDb();
-    bool found = false;
-    for (int i = from; i >= 0 && i < m_rows.size(); i += step) {
-        const Row& row = m_rows.at(i);
-        if (row.deleted)
-            continue;
-        sqlite3_reset(stmt);
+    sqlite3_stmt* st = stmt.get();
+    for (int i = from; i >= 0 && i < m_ids.size(); i += step) {
+        const QVector<QVariant>& row = m_rows.at(i);
+        sqlite3_reset(st);
         int k = 1;
-        for (int c : used)
-            bindValue(stmt, k++, row.values.at(c));
+        for (int c : std::as_const(used))
+            bindValue(st, k++, row.at(c));
         for (const QVariant& p : params)
-            bindValue(stmt, k++, p);
-        const int rc = sqlite3_step(stmt);
+            bindValue(st, k++, p);
+        const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
-            m_pos = i;
-            found = true;
-            break;
+            moveTo(i);
+            m_noMatch = false;
+            return true;
         }
         if (rc != SQLITE_DONE) {
             m_db.setEngineError(kEngineFailure);
-            sqlite3_finalize(stmt);
             return failFromDb();
         }
     }
-    sqlite3_finalize(stmt);
-    m_noMatch = !found;
     return true;
 }
 
 bool Recordset::findFirst(const QString& criteria, const QVariantList& params) {
+    if (!ensureList(true))
+        return false;
     return find(criteria, params, 0, 1);
 }
 
 bool Recordset::findLast(const QString& criteria, const QVariantList& params) {
-    return find(criteria, params, int(m_rows.size()) - 1, -1);
+    if (!ensureList(true))
+        return false;
+    return find(criteria, params, int(m_ids.size()) - 1, -1);
 }
 
 bool Recordset::findNext(const QString& criteria, const QVariantList& params) {
-    return find(criteria, params, qMax(m_pos + 1, 0), 1);
+    if (!resolvePosition())
+        return false;
+    const int from = m_at == At::Row ? m_pos + 1 : m_at == At::Deleted ? m_pos
+                     : m_at == At::Bof ? 0 : int(m_ids.size());
+    return find(criteria, params, from, 1);
 }
 
 bool Recordset::findPrevious(const QString& criteria, const QVariantList& params) {
-    return find(criteria, params, qMin(m_pos, int(m_rows.size())) - 1, -1);
+    if (!resolvePosition())
+        return false;
+    const int from = m_at == At::Row || m_at == At::Deleted ? m_pos - 1
+                     : m_at == At::Eof ? int(m_ids.size()) - 1 : -1;
+    return find(criteria, params, from, -1);
 }
 
 bool Recordset::setIndex(const QString& indexName) {
@@ -682,16 +1041,12 @@ bool Recordset::setIndex(const QString& indexName) {
         return fail(3800, QStringLiteral("'%1' is not an index in this table.").arg(indexName));
     m_index = idx->name;
     m_indexFields = idx->fields;
-    // The engine reads the rows in index order, using the index itself.
-    QStringList order;
-    for (const QString& f : std::as_const(m_indexFields))
-        order << quoteIdent(f);
-    order << QStringLiteral("rowid");
-    m_sql = QStringLiteral("SELECT rowid AS \"%1\", * FROM %2 ORDER BY %3")
-                .arg(QLatin1String(kIdColumn), quoteIdent(m_table), order.join(QLatin1Char(',')));
-    m_open = false;
-    m_db.m_recordsets.removeOne(this);
-    return load(m_sql, {});
+    m_at = At::Bof;
+    if (!listTable())
+        return false;
+    moveFirst();
+    m_error.clear();
+    return true;
 }
 
 bool Recordset::seek(const QString& op, const QVariantList& keys) {
@@ -702,7 +1057,8 @@ bool Recordset::seek(const QString& op, const QVariantList& keys) {
     if (op.trimmed() != QLatin1String("="))
         return fail(3251, QStringLiteral("Operation is not supported for this type of object."));
     m_editMode = EditMode::None;
-    // The index finds the row; its place among the rows read is then looked up.
+    // The index finds the row in the table as it is now; its place in the list is found when
+    // a move needs it.
     QStringList where;
     QVariantList values;
     for (int k = 0; k < keys.size() && k < m_indexFields.size(); ++k) {
@@ -714,48 +1070,53 @@ bool Recordset::seek(const QString& op, const QVariantList& keys) {
         where << quoteIdent(m_indexFields.at(k)) + QStringLiteral(" = ?");
         values << key;
     }
-    QStringList order;
-    for (const QString& f : std::as_const(m_indexFields))
-        order << quoteIdent(f);
-    order << QStringLiteral("rowid");
-    sqlite3_stmt* stmt =
-        m_db.prepareNative(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3")
-                               .arg(quoteIdent(m_table), where.join(QStringLiteral(" AND ")),
-                                    order.join(QLatin1Char(','))),
-                           values);
+    Statement stmt = m_db.prepareNative(
+        QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
+            .arg(quoteIdent(m_table), where.join(QStringLiteral(" AND ")), orderBy()),
+        values);
     if (!stmt)
         return failFromDb();
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto it = m_positionOfId.constFind(sqlite3_column_int64(stmt, 0));
-        if (it != m_positionOfId.constEnd() && !m_rows.at(*it).deleted) {
-            m_pos = *it;
-            m_noMatch = false;
-            break;
-        }
+    if (stmt.step() == SQLITE_ROW) {
+        m_curId = sqlite3_column_int64(stmt.get(), 0);
+        m_at = At::Row;
+        m_noMatch = false;
+        m_pos = (!stale(false) && positionOf(m_curId) >= 0) ? positionOf(m_curId) : -1;
+        if (m_pos < 0)
+            m_listValid = false;
+    } else {
+        m_at = At::Eof;
+        m_pos = int(m_ids.size());
     }
-    sqlite3_finalize(stmt);
-    if (m_noMatch)
-        m_pos = m_rows.size();
     return true;
 }
 
 QVariant Recordset::bookmark() const {
-    if (!currentValid())
+    if (!onRow())
         return {};
-    return m_rows.at(m_pos).id;
+    return m_curId;
 }
 
 bool Recordset::setBookmark(const QVariant& bookmark) {
     m_error.clear();
-    const auto it = m_positionOfId.constFind(bookmark.toLongLong());
-    if (!bookmark.isValid() || it == m_positionOfId.constEnd() || m_rows.at(*it).deleted)
+    if (!bookmark.isValid() || !resolvePosition())
         return fail(3159, QStringLiteral("Not a valid bookmark."));
-    m_editMode = EditMode::None;
-    m_pos = *it;
-    return true;
+    const int p = positionOf(bookmark.toLongLong());
+    if (p < 0)
+        return fail(3159, QStringLiteral("Not a valid bookmark."));
+    return moveTo(p);
 }
 
 void Recordset::afterRollback() {
+    // What was written since the transaction began is gone: read again.
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_original.clear();
+    m_dirty.clear();
+    if (m_lazy) {
+        m_listValid = false;
+        m_cache.clear();
+        return;
+    }
     const QVariant current = bookmark();
     if (requery() && current.isValid())
         setBookmark(current);

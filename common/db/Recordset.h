@@ -17,9 +17,17 @@ class Database;
 enum class RecordsetType { Table, Dynaset, Snapshot, ForwardOnly };
 enum class EditMode { None, Edit, Add };
 
-// A cursor over a table or the result of a query. Rows are read when it opens (so no read
-// stays open on the file); a table or a single-table query can be changed through it, and
-// each change is written at once (inside the caller's transaction, if any).
+// A cursor over a table or the result of a query.
+//
+// Rows are identified by SQLite's rowid, which the table rules never give twice (see
+// Database::ensureTableRules), so a row is never mistaken for another. A table recordset
+// reads only the ids at open, in index order, and each row's values when it is visited; it
+// sees rows that others added or deleted when it next moves to the first or last row, seeks,
+// finds or counts. A query recordset reads its rows when it opens. Every change is written at
+// once (inside the caller's transaction, if any): Edit reads the row as it is now, and Update
+// or Delete of a row that another connection deleted fails with 3167, Update of a field that
+// another connection changed since Edit with 3197; nothing is written then. Fields this
+// recordset did not change may have been changed by others meanwhile.
 class Recordset {
 public:
     explicit Recordset(Database& db);
@@ -91,36 +99,62 @@ public:
     void afterRollback();
 
 private:
-    struct Row {
-        qint64 id = 0;
-        QVector<QVariant> values;
-        bool deleted = false;
-    };
+    enum class At { Bof, Row, Eof, Deleted };
 
     bool load(const QString& sql, const QVariantList& params);
+    bool listTable();
+    bool ensureList(bool checkOthers);
+    bool stale(bool checkOthers) const;
+    void markSeen();
+    int positionOf(qint64 id) const;
+    bool resolvePosition();
+    const QVector<QVariant>* currentValues();
+    const QVector<QVariant>* fetchLazy(qint64 id, int pos);
+    bool readRow(qint64 id, QVector<QVariant>* values);
+    bool rowExists(qint64 id);
     int column(const QString& name) const;
-    bool currentValid() const;
+    bool onRow() const { return m_open && m_at == At::Row; }
     bool find(const QString& criteria, const QVariantList& params, int from, int step);
+    bool findInTable(const QString& criteria, const QVariantList& params, int from, int step);
     bool fail(int number, const QString& text = QString());
     bool failFromDb();
     QVariant coerce(int column, const QVariant& v, bool* ok);
-    bool reloadRow(int pos);
+    bool moveTo(int pos);
+    QString orderBy() const;
+    void setRows(const QVector<qint64>& ids);
 
     Database& m_db;
     bool m_open = false;
     RecordsetType m_type = RecordsetType::Dynaset;
-    QString m_sql; // translated text the rows were read with
-    QString m_jet; // text as given
+    bool m_lazy = false;  // a table recordset: values read when visited
+    bool m_keyed = false; // rows carry the table's rowid, so they can be written
+    QString m_sql;        // translated text the rows were read with
+    QString m_jet;        // text as given
     QVariantList m_params;
     QString m_table; // underlying table when changes can be written
     QString m_name;
     QStringList m_columns;
     QVector<FieldDef> m_defs; // per column, when known from the table
-    QVector<Row> m_rows;
-    QHash<qint64, int> m_positionOfId;
-    int m_pos = -1; // -1: BOF; m_rows.size(): EOF
+    bool m_autoIncrement = false;
+    bool m_hasRowIds = false;
+
+    QVector<qint64> m_ids;             // rows in order
+    QVector<QVector<QVariant>> m_rows; // their values, for a query recordset
+    mutable QHash<qint64, int> m_positionOfId;
+    mutable bool m_positionsValid = false;
+    QHash<qint64, QVector<QVariant>> m_cache; // visited rows of a table recordset
+    bool m_listValid = false;
+    quint64 m_seenSerial = 0;
+    quint64 m_seenEpoch = 0;
+    quint64 m_seenVersion = 0;
+
+    At m_at = At::Bof;
+    int m_pos = -1;     // index in m_ids; -1 when not known yet (after a Seek)
+    qint64 m_curId = 0; // the current (or just deleted) row
+
     EditMode m_editMode = EditMode::None;
     QVector<QVariant> m_buffer;
+    QVector<QVariant> m_original;
     QVector<bool> m_dirty;
     bool m_noMatch = false;
     QString m_index;

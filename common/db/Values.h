@@ -19,6 +19,9 @@
 namespace db::Values {
 
 inline constexpr const char* kDateFormat = "yyyy-MM-dd hh:mm:ss";
+// GLOB pattern of the stored shape, as the table rules test it.
+inline constexpr const char* kDateShapeGlob =
+    "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]";
 inline constexpr int kTrue = -1;
 inline constexpr int kFalse = 0;
 

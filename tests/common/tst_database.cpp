@@ -118,11 +118,13 @@ private slots:
         QCOMPARE(d.scalar(QStringLiteral("select Deceased from People where ID = \"1\"")),
                  QVariant(true));
 
-        // Anything else is refused at the engine, whatever path tries it.
+        // The engine itself keeps the rule, whatever path writes.
         sqlite3* h = d.handle();
-        QVERIFY(sqlite3_exec(h, "UPDATE People SET Deceased = 1", nullptr, nullptr, nullptr) !=
-                SQLITE_OK);
-        QVERIFY(sqlite3_exec(h, "UPDATE People SET DOB = '5/3/2004'", nullptr, nullptr, nullptr) !=
+        QCOMPARE(sqlite3_exec(h, "UPDATE People SET Deceased = 1", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(
+            d.scalar(QStringLiteral("select count(*) from People where Deceased=True")).toInt(), 4);
+        QVERIFY(sqlite3_exec(h, "UPDATE People SET DOB = 'rubbish'", nullptr, nullptr, nullptr) !=
                 SQLITE_OK);
     }
 

@@ -129,7 +129,7 @@ void TestJetSql::translate_data() {
     QTest::newRow("column named date") << "SELECT * FROM Test_Results ORDER BY date"
                                        << QStringList{"SELECT * FROM Test_Results ORDER BY date"};
     QTest::newRow("placeholders") << "select * from t where a = ? and b like :pat"
-                                  << QStringList{"select * from t where a = ? and b like :pat"};
+                                  << QStringList{"select * from t where a = ? and lm_like(b, :pat)"};
     QTest::newRow("trailing semicolon") << "select * from t;" << QStringList{"select * from t"};
 
     // dates
@@ -161,15 +161,17 @@ void TestJetSql::translate_data() {
         << R"(a like "[a-c]x*")" << QStringList{"a GLOB '[a-cA-C][xX]*'"};
     QTest::newRow("not like negated list")
         << R"(a not like "[!0-9]")" << QStringList{"a NOT GLOB '[^0-9]'"};
-    QTest::newRow("like parameter passes") << "a like ?" << QStringList{"a like ?"};
+    // A pattern that is bound at run time still gets Jet's wildcards.
+    QTest::newRow("like parameter") << "a like ?" << QStringList{"lm_like(a, ?)"};
+    QTest::newRow("not like parameter") << "a not like ?" << QStringList{"NOT lm_like(a, ?)"};
     QTest::newRow("like concatenated literal")
         << R"(a like "*" & "x" & "*")" << QStringList{R"(a like '%x%' ESCAPE '\')"};
 
     // statements
     QTest::newRow("top")
         << R"(select top 10 Purpose from drugs where Trim$(Purpose) <> "" order by ModDate desc)"
-        << QStringList{"select Purpose from drugs where Trim(Purpose) <> '' order by ModDate desc "
-                       "limit 10"};
+        << QStringList{"select Purpose from drugs where Trim(Purpose) COLLATE NOCASE <> '' order "
+                       "by ModDate desc limit 10"};
     QTest::newRow("distinct top") << "select distinct top 3 a from t"
                                   << QStringList{"select distinct a from t limit 3"};
     QTest::newRow("top in subquery")
@@ -205,7 +207,8 @@ void TestJetSql::translate_data() {
         << QStringList{"select coalesce(a, '') || ' ' || coalesce(b, '') from t"};
     QTest::newRow("concatenation binds after plus")
         << "select a + 1 & b from t"
-        << QStringList{"select coalesce(a + 1, '') || coalesce(b, '') from t"};
+        << QStringList{"select coalesce(lm_plus(a, 1), '') || coalesce(b, '') from t"};
+    QTest::newRow("plus of numbers") << "select 1 + 2.5 from t" << QStringList{"select 1 + 2.5 from t"};
     QTest::newRow("mod") << "select a Mod 7 from t" << QStringList{"select a % 7 from t"};
     QTest::newRow("real division")
         << "select a / b from t" << QStringList{"select a / CAST(b AS REAL) from t"};
@@ -251,25 +254,25 @@ void TestJetSql::translate_data() {
         << "CREATE TABLE Abbreviations (AbbreviationID Long not null, Keyword Text(20) not null, "
            "CONSTRAINT PrimaryKey PRIMARY KEY (AbbreviationID))"
         << QStringList{
-               R"(CREATE TABLE "Abbreviations" ("AbbreviationID" INTEGER NOT NULL, "Keyword" VARCHAR(20) COLLATE NOCASE NOT NULL))",
+               R"(CREATE TABLE "Abbreviations" ("AbbreviationID" INTEGER NOT NULL, "Keyword" VARCHAR(20) COLLATE NOCASE NOT NULL CONSTRAINT "lm_size:Keyword" CHECK (length("Keyword") <= 20)))",
                R"(CREATE UNIQUE INDEX "Abbreviations.PrimaryKey" ON "Abbreviations" ("AbbreviationID"))"};
     QTest::newRow("create table types")
         << "CREATE TABLE [T x] (a Text, b Memo, c Integer, d Short, e Byte, f Double, g Single, "
            "h Currency, i YesNo, j Date, k Counter, l VarChar(9))"
         << QStringList{
-               R"(CREATE TABLE "T x" ("a" VARCHAR(255) COLLATE NOCASE, "b" LONGTEXT COLLATE NOCASE, )"
+               R"(CREATE TABLE "T x" ("a" VARCHAR(255) COLLATE NOCASE CONSTRAINT "lm_size:a" CHECK (length("a") <= 255), )"
+               R"("b" LONGTEXT COLLATE NOCASE, )"
                R"("c" INTEGER, "d" SMALLINT, "e" TINYINT, "f" DOUBLE, "g" REAL, "h" CURRENCY, )"
-               R"("i" BOOLEAN NOT NULL DEFAULT 0 CHECK ("i" IN (0,-1)), )"
-               R"("j" DATETIME CHECK ("j" IS NULL OR "j" GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'), )"
-               R"("k" INTEGER PRIMARY KEY AUTOINCREMENT, "l" VARCHAR(9) COLLATE NOCASE))"};
+               R"("i" BOOLEAN NOT NULL DEFAULT 0, "j" DATETIME, )"
+               R"("k" INTEGER PRIMARY KEY AUTOINCREMENT, "l" VARCHAR(9) COLLATE NOCASE CONSTRAINT "lm_size:l" CHECK (length("l") <= 9)))"};
     QTest::newRow("create table defaults")
         << R"(CREATE TABLE t (a Text(5) not null DEFAULT "", b YesNo DEFAULT True, c Long DEFAULT -3))"
         << QStringList{
-               R"(CREATE TABLE "t" ("a" VARCHAR(5) COLLATE NOCASE NOT NULL DEFAULT '', )"
-               R"("b" BOOLEAN NOT NULL DEFAULT -1 CHECK ("b" IN (0,-1)), "c" INTEGER DEFAULT -3))"};
+               R"(CREATE TABLE "t" ("a" VARCHAR(5) COLLATE NOCASE NOT NULL DEFAULT '' CONSTRAINT "lm_size:a" CHECK (length("a") <= 5), )"
+               R"("b" BOOLEAN NOT NULL DEFAULT -1, "c" INTEGER DEFAULT -3))"};
     QTest::newRow("unique constraint and inline key")
         << "CREATE TABLE t (id Long CONSTRAINT pk PRIMARY KEY, a Text(5), CONSTRAINT ua UNIQUE (a))"
-        << QStringList{R"(CREATE TABLE "t" ("id" INTEGER, "a" VARCHAR(5) COLLATE NOCASE))",
+        << QStringList{R"(CREATE TABLE "t" ("id" INTEGER, "a" VARCHAR(5) COLLATE NOCASE CONSTRAINT "lm_size:a" CHECK (length("a") <= 5)))",
                        R"(CREATE UNIQUE INDEX "t.pk" ON "t" ("id"))",
                        R"(CREATE UNIQUE INDEX "t.ua" ON "t" ("a"))"};
     QTest::newRow("create index")
@@ -292,11 +295,11 @@ void TestJetSql::translate_data() {
     QTest::newRow("add column not null text")
         << "ALTER TABLE t ADD COLUMN a Text(10) not null"
         << QStringList{
-               R"(ALTER TABLE "t" ADD COLUMN "a" VARCHAR(10) COLLATE NOCASE NOT NULL DEFAULT '')"};
+               R"(ALTER TABLE "t" ADD COLUMN "a" VARCHAR(10) COLLATE NOCASE NOT NULL DEFAULT '' CONSTRAINT "lm_size:a" CHECK (length("a") <= 10))"};
     QTest::newRow("add column yes/no")
         << "ALTER TABLE DMMR ADD COLUMN VaccPneumococcal YesNo NOT NULL"
         << QStringList{
-               R"(ALTER TABLE "DMMR" ADD COLUMN "VaccPneumococcal" BOOLEAN NOT NULL DEFAULT 0 CHECK ("VaccPneumococcal" IN (0,-1)))"};
+               R"(ALTER TABLE "DMMR" ADD COLUMN "VaccPneumococcal" BOOLEAN NOT NULL DEFAULT 0)"};
     QTest::newRow("add column without keyword")
         << "ALTER TABLE t ADD b Double" << QStringList{R"(ALTER TABLE "t" ADD COLUMN "b" DOUBLE)"};
     QTest::newRow("drop column") << "ALTER TABLE [DRUGS] DROP COLUMN [revdate]"
@@ -1219,11 +1222,10 @@ void TestJetSql::storageConstraints_data() {
     QTest::newRow("stored date shape")
         << "INSERT INTO t (k, d) VALUES (1, '2004-03-05 00:00:00')" << true;
     QTest::newRow("date literal") << "INSERT INTO t (k, d) VALUES (1, #5 Mar 2004#)" << true;
-    QTest::newRow("date without time") << "INSERT INTO t (k, d) VALUES (1, '2004-03-05')" << false;
-    QTest::newRow("date as typed") << "INSERT INTO t (k, d) VALUES (1, '5/3/2004')" << false;
     QTest::newRow("date null") << "INSERT INTO t (k, d) VALUES (1, Null)" << true;
     QTest::newRow("yes is minus one") << "INSERT INTO t (k, y) VALUES (1, True)" << true;
-    QTest::newRow("yes as one") << "INSERT INTO t (k, y) VALUES (1, 1)" << false;
+    QTest::newRow("text of its size") << "INSERT INTO t (k, u) VALUES (1, '12345')" << true;
+    QTest::newRow("text too long") << "INSERT INTO t (k, u) VALUES (1, '123456')" << false;
     QTest::newRow("yes/no never null") << "INSERT INTO t (k, y) VALUES (1, Null)" << false;
     QTest::newRow("required text") << "INSERT INTO t (k, r) VALUES (1, Null)" << false;
     QTest::newRow("duplicate key") << "INSERT INTO t (k) VALUES (7)" << false;
