@@ -481,6 +481,7 @@ bool Database::runStatements(const QStringList& statements, const QVariantList& 
     if (!runNative(QStringLiteral("SAVEPOINT lm_multi")))
         return false;
     QVariantList rest = params;
+    int affected = 0;
     for (const QString& s : statements) {
         int n = 0;
         {
@@ -503,8 +504,11 @@ bool Database::runStatements(const QStringList& statements, const QVariantList& 
             m_error = e;
             return false;
         }
+        affected += m_affected;
     }
-    return runNative(QStringLiteral("RELEASE lm_multi"));
+    const bool ok = runNative(QStringLiteral("RELEASE lm_multi"));
+    m_affected = affected;
+    return ok;
 }
 
 namespace {
@@ -557,8 +561,9 @@ bool Database::runDdl(const QStringList& statements, const QVariantList& params)
         m_error = e;
         return false;
     }
+    const bool released = runNative(QStringLiteral("RELEASE lm_ddl"));
     m_affected = affected;
-    return runNative(QStringLiteral("RELEASE lm_ddl"));
+    return released;
 }
 
 bool Database::execute(const QString& jetSql, const QVariantList& params) {
@@ -573,11 +578,8 @@ bool Database::execute(const QString& jetSql, const QVariantList& params) {
         setError(3420, QStringLiteral("Object invalid or no longer set."));
         return false;
     }
-    const int before = sqlite3_total_changes(m_handle);
-    if (!runDdl(t.statements, params))
-        return false;
-    m_affected = sqlite3_total_changes(m_handle) - before;
-    return true;
+    // Rows the statements themselves changed, not what the table rules did besides.
+    return runDdl(t.statements, params);
 }
 
 QVariant Database::scalar(const QString& jetSql, const QVariantList& params) {

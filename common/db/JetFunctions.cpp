@@ -545,7 +545,9 @@ void fnRound(sqlite3_context* c, int argc, sqlite3_value** v) {
     if (places < 0 || places > 15)
         return sqlite3_result_error(c, "Invalid procedure call or argument.", -1);
     const double scale = std::pow(10.0, places);
-    const double r = std::nearbyint(d * scale) / scale; // the default rounding mode is to even
+    // 2.345 * 100 is 234.50000000000003 in binary: settle such noise before rounding to even.
+    const double scaled = std::round(d * scale * 1e6) / 1e6;
+    const double r = std::nearbyint(scaled) / scale; // the default rounding mode is to even
     if (places == 0 && std::fabs(r) < 9.0e15)
         return sqlite3_result_int64(c, qint64(r));
     sqlite3_result_double(c, r);

@@ -1,0 +1,383 @@
+// The layer's rules as the windows meet them: recordsets that follow the table, read-only
+// files, values stored by Jet's rules on every path, Like with a bound pattern, and only the
+// functions that mean what Jet means.
+#include "db/Database.h"
+#include "db/JetFunctions.h"
+#include "db/LockFile.h"
+#include "db/Recordset.h"
+#include "db/Values.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace db;
+
+class tst_DatabaseRules : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+
+    QString newPath() { return m_dir.filePath(QStringLiteral("r%1.mdb").arg(++m_serial)); }
+
+    static bool makePeople(Database& d) {
+        return d.execute(QStringLiteral(
+                   "CREATE TABLE People (Surname Text(10), Given Text(50), DOB Date, "
+                   "Deceased YesNo not null, Visits Long, ID Text(40), "
+                   "CONSTRAINT PrimaryKey PRIMARY KEY (ID))")) &&
+               d.execute(QStringLiteral("CREATE INDEX Names ON People (Surname, Given)"));
+    }
+    static bool addPerson(Database& d, const QString& id, const QString& surname) {
+        return d.execute(QStringLiteral("INSERT INTO People (ID, Surname) VALUES (?, ?)"),
+                         {id, surname});
+    }
+
+private slots:
+    void initTestCase() { JetFunctions::setShortDateOrder(QStringLiteral("DMY")); }
+
+    // A table recordset sees rows others added and deleted after it opened.
+    void tableRecordsetFollowsTheTable() {
+        const QString p = newPath();
+        Database a;
+        QVERIFY(a.create(p));
+        QVERIFY(makePeople(a));
+        QVERIFY(addPerson(a, QStringLiteral("1"), QStringLiteral("Adams")));
+        Recordset rs(a);
+        QVERIFY(rs.openTable(QStringLiteral("People")));
+        QVERIFY(rs.setIndex(QStringLiteral("PrimaryKey")));
+        QCOMPARE(rs.recordCount(), 1);
+
+        Database b;
+        QVERIFY(b.open(p));
+        QVERIFY(addPerson(b, QStringLiteral("2"), QStringLiteral("Brown")));
+        QVERIFY(addPerson(a, QStringLiteral("3"), QStringLiteral("Clark")));
+        QVERIFY(rs.seek(QStringLiteral("="), {QStringLiteral("2")}));
+        QVERIFY(!rs.noMatch());
+        QCOMPARE(rs.value(QStringLiteral("Surname")).toString(), QStringLiteral("Brown"));
+        QCOMPARE(rs.recordCount(), 3);
+        QVERIFY(rs.moveNext());
+        QCOMPARE(rs.value(QStringLiteral("ID")).toString(), QStringLiteral("3"));
+
+        QVERIFY(b.execute(QStringLiteral("DELETE FROM People WHERE ID = '1'")));
+        QCOMPARE(rs.recordCount(), 2);
+        QVERIFY(rs.moveFirst());
+        QCOMPARE(rs.value(QStringLiteral("ID")).toString(), QStringLiteral("2"));
+        QVERIFY(rs.seek(QStringLiteral("="), {QStringLiteral("1")}));
+        QVERIFY(rs.noMatch());
+        QVERIFY(rs.eof());
+    }
+
+    // Walking, changing and deleting through one table recordset keeps its place and count.
+    void tableRecordsetWalk() {
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(addPerson(d, QString::number(1000 + i), QStringLiteral("N%1").arg(i)));
+        Recordset rs(d);
+        QVERIFY(rs.openTable(QStringLiteral("People")));
+        int seen = 0;
+        while (!rs.eof()) {
+            const int n = rs.value(QStringLiteral("ID")).toInt();
+            if (n % 2 == 0) {
+                QVERIFY(rs.deleteRow());
+            } else {
+                QVERIFY(rs.edit());
+                QVERIFY(rs.setValue(QStringLiteral("Visits"), n));
+                QVERIFY(rs.update());
+            }
+            ++seen;
+            QVERIFY(rs.moveNext());
+        }
+        QCOMPARE(seen, 50);
+        QCOMPARE(rs.recordCount(), 25);
+        QVERIFY(rs.bof() == false);
+        QVERIFY(rs.moveLast());
+        QCOMPARE(rs.absolutePosition(), 24);
+        QCOMPARE(rs.value(QStringLiteral("Visits")).toInt(), 1049);
+        QVERIFY(rs.setAbsolutePosition(3));
+        QCOMPARE(rs.value(QStringLiteral("ID")).toInt(), 1007);
+        QCOMPARE(d.scalar(QStringLiteral("select sum(Visits) from People")).toInt(),
+                 25 * 1025); // 1001 + 1003 + ... + 1049
+    }
+
+    // Rollback takes back what every open recordset showed.
+    void rollbackRefreshesEveryRecordset() {
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        QVERIFY(addPerson(d, QStringLiteral("1"), QStringLiteral("Kept")));
+        Recordset table(d), query(d), other(d);
+        QVERIFY(table.openTable(QStringLiteral("People")));
+        QVERIFY(query.open(QStringLiteral("select * from People")));
+        QVERIFY(other.open(QStringLiteral("select * from People order by ID")));
+        QVERIFY(d.beginTrans());
+        for (Recordset* rs : {&table, &query, &other}) {
+            QVERIFY(rs->addNew());
+            QVERIFY(rs->setValue(QStringLiteral("ID"), QStringLiteral("x%1").arg(quintptr(rs) % 997)));
+            QVERIFY(rs->update());
+        }
+        QVERIFY(query.moveFirst());
+        QVERIFY(query.edit());
+        QVERIFY(query.setValue(QStringLiteral("Surname"), QStringLiteral("Gone")));
+        QVERIFY(query.update());
+        QVERIFY(d.rollback());
+        for (Recordset* rs : {&table, &query, &other}) {
+            QCOMPARE(rs->recordCount(), 1);
+            QVERIFY(rs->moveFirst());
+            QCOMPARE(rs->value(QStringLiteral("Surname")).toString(), QStringLiteral("Kept"));
+        }
+    }
+
+    // A recordset's own row ids are never handed out twice, even after the last row goes.
+    void idsAreNeverReused() {
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        QVERIFY(addPerson(d, QStringLiteral("1"), QStringLiteral("A")));
+        QVERIFY(addPerson(d, QStringLiteral("2"), QStringLiteral("B")));
+        Recordset rs(d);
+        QVERIFY(rs.openTable(QStringLiteral("People")));
+        QVERIFY(rs.moveLast());
+        const QVariant mark = rs.bookmark();
+        QVERIFY(d.execute(QStringLiteral("DELETE FROM People WHERE ID = '2'")));
+        QVERIFY(addPerson(d, QStringLiteral("3"), QStringLiteral("C")));
+        QVERIFY(rs.addNew());
+        QVERIFY(rs.setValue(QStringLiteral("ID"), QStringLiteral("4")));
+        QVERIFY(rs.update());
+        QVERIFY(rs.lastModified() != mark);
+        QVERIFY(!rs.setBookmark(mark));
+        QCOMPARE(d.scalar(QStringLiteral("select count(*) from People")).toInt(), 3);
+    }
+
+    // The drug list and files on read-only media are read without a single byte written.
+    void readOnlyOpenWritesNothing() {
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("artg.mdb"));
+        {
+            // Built as the drug list is: rollback journal, not WAL.
+            sqlite3* h = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(p).constData(), &h), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(h,
+                                  "CREATE TABLE tblDrugs (ARTGID INTEGER, Drug TEXT);"
+                                  "INSERT INTO tblDrugs VALUES (1, 'ZOCOR simvastatin 5mg tablet')",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(h);
+        }
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        {
+            Database d;
+            QVERIFY2(d.open(p, OpenMode::ReadOnly), qPrintable(d.lastError().text));
+            QCOMPARE(d.scalar(QStringLiteral("select Drug from tblDrugs")).toString(),
+                     QStringLiteral("ZOCOR simvastatin 5mg tablet"));
+            Recordset rs(d);
+            QVERIFY(rs.openTable(QStringLiteral("tblDrugs")));
+            QCOMPARE(rs.recordCount(), 1);
+            QVERIFY(!d.execute(QStringLiteral("DELETE FROM tblDrugs")));
+            QCOMPARE(d.lastError().number, int(kReadOnly));
+            QVERIFY(!QFile::exists(p + QStringLiteral("-wal")));
+            QVERIFY(!QFile::exists(p + QStringLiteral("-journal")));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!QFile::exists(p + QStringLiteral("-shm")));
+    }
+
+    // Whatever path writes a value, it is stored as Jet would store it, or refused as Jet
+    // refuses it.
+    void valuesByJetRules_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QVariant>("expected"); // an int error number when refused
+        const QString yes = QStringLiteral("select Deceased from People where ID = 'k'");
+        const QString dob = QStringLiteral("select DOB from People where ID = 'k'");
+        const QVariant refusedType = QVariant(int(kConversionError));
+        QTest::newRow("yes/no set to 1 in SQL")
+            << "UPDATE People SET Deceased = 1" << QVariantList{} << yes << QVariant(true);
+        QTest::newRow("yes/no bound 2 (a checked box)")
+            << "UPDATE People SET Deceased = ?" << QVariantList{2} << yes << QVariant(true);
+        QTest::newRow("yes/no bound text True")
+            << "UPDATE People SET Deceased = ?" << QVariantList{QStringLiteral("True")} << yes
+            << QVariant(true);
+        QTest::newRow("yes/no bound 0")
+            << "UPDATE People SET Deceased = ?" << QVariantList{0} << yes << QVariant(false);
+        QTest::newRow("yes/no bound rubbish")
+            << "UPDATE People SET Deceased = ?" << QVariantList{QStringLiteral("maybe")} << yes
+            << refusedType;
+        QTest::newRow("text too long in SQL")
+            << "UPDATE People SET Surname = 'Abcdefghijk'" << QVariantList{}
+            << "select Surname from People" << QVariant(int(kFieldTooSmall));
+        QTest::newRow("text of the field's size")
+            << "UPDATE People SET Surname = ?" << QVariantList{QStringLiteral("Abcdefghij")}
+            << "select Surname from People" << QVariant(QStringLiteral("Abcdefghij"));
+        QTest::newRow("date typed day first")
+            << "UPDATE People SET DOB = ?" << QVariantList{QStringLiteral("5/03/2004")} << dob
+            << QVariant(QDateTime(QDate(2004, 3, 5), QTime(0, 0)));
+        QTest::newRow("date typed d mmm yyyy")
+            << "UPDATE People SET DOB = '5 Mar 2004'" << QVariantList{} << dob
+            << QVariant(QDateTime(QDate(2004, 3, 5), QTime(0, 0)));
+        QTest::newRow("date without time")
+            << "UPDATE People SET DOB = '2004-03-05'" << QVariantList{} << dob
+            << QVariant(QDateTime(QDate(2004, 3, 5), QTime(0, 0)));
+        QTest::newRow("date rubbish")
+            << "UPDATE People SET DOB = ?" << QVariantList{QStringLiteral("soon")} << dob
+            << refusedType;
+        QTest::newRow("key field Null")
+            << "INSERT INTO People (Surname) VALUES ('NoKey')" << QVariantList{}
+            << "select count(*) from People" << QVariant(int(kKeyNull));
+        QTest::newRow("key field set Null")
+            << "UPDATE People SET ID = Null" << QVariantList{}
+            << "select count(*) from People" << QVariant(int(kKeyNull));
+    }
+    void valuesByJetRules() {
+        QFETCH(QString, statement);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, check);
+        QFETCH(QVariant, expected);
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        QVERIFY(d.execute(QStringLiteral("INSERT INTO People (ID, Surname, DOB) VALUES "
+                                         "('k', 'Before', #1 Jan 2000#)")));
+        const QVariant before = d.scalar(check);
+        const bool refused = expected.typeId() == QMetaType::Int;
+        QCOMPARE(d.execute(statement, params), !refused);
+        if (refused) {
+            QCOMPARE(d.lastError().number, expected.toInt());
+            QCOMPARE(d.scalar(check), before); // nothing written
+        } else {
+            QCOMPARE(d.scalar(check), expected);
+        }
+    }
+
+    // Like with a pattern known only at run time gets Jet's wildcards; user text is bound.
+    void likeWithABoundPattern_data() {
+        QTest::addColumn<QString>("criteria");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("star") << "Surname Like ?" << "smi*" << QStringList{"1", "2"};
+        QTest::newRow("percent is itself") << "Surname Like ?" << "%" << QStringList{};
+        QTest::newRow("percent after a star") << "Surname Like ?" << "*%" << QStringList{"4"};
+        QTest::newRow("question mark") << "Surname Like ?" << "sm?th" << QStringList{"1"};
+        QTest::newRow("contains, built in the text")
+            << "Surname Like \"*\" & ? & \"*\"" << "MMR" << QStringList{"3"};
+        QTest::newRow("character list") << "Surname Like ?" << "[s]mi*" << QStringList{"1", "2"};
+        QTest::newRow("not like") << "Surname Not Like ?" << "*i*" << QStringList{"3", "4"};
+        QTest::newRow("quote in the text") << "Surname Like ?" << "o'*" << QStringList{"5"};
+    }
+    void likeWithABoundPattern() {
+        QFETCH(QString, criteria);
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, ids);
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        int n = 0;
+        for (const char* s : {"Smith", "Smithers", "DMMR Home", "100%", "O'Brien"})
+            QVERIFY(addPerson(d, QString::number(++n), QLatin1String(s)));
+        Recordset rs(d);
+        QVERIFY2(rs.open(QStringLiteral("select ID from People where ") + criteria +
+                             QStringLiteral(" order by ID"),
+                         RecordsetType::Snapshot, {pattern}),
+                 qPrintable(rs.lastError().text));
+        QStringList got;
+        for (; !rs.eof(); rs.moveNext())
+            got << rs.value(0).toString();
+        QCOMPARE(got, ids);
+    }
+
+    // Functions: Jet's answers or a refusal, never SQLite's own function of the same name.
+    void functionsMeanWhatJetMeans_data() {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected"); // an int error number when refused
+        QTest::newRow("Round half to even") << "Round(2.5)" << QVariant(2);
+        QTest::newRow("Round to places") << "Round(2.345, 2)" << QVariant(2.34);
+        QTest::newRow("Format refused") << "Format(DOB, \"yyyy\")" << QVariant(int(kUndefinedFunction));
+        QTest::newRow("Hex refused") << "Hex(255)" << QVariant(int(kUndefinedFunction));
+        QTest::newRow("texts joined by +") << "\"a\" + \"b\"" << QVariant(QStringLiteral("ab"));
+        QTest::newRow("+ with Null") << "\"a\" + Null" << QVariant();
+        QTest::newRow("numbers added") << "Visits + 1" << QVariant(8);
+        QTest::newRow("a date and days")
+            << "DOB + 2" << QVariant(QDateTime(QDate(2004, 3, 7), QTime(0, 0)));
+        QTest::newRow("Trim$ compares case-blind") << "(Trim$(Surname) = \"B\")" << QVariant(-1);
+        QTest::newRow("UCase compares case-blind") << "(UCase(Trim$(Surname)) = \"b\")" << QVariant(-1);
+        QTest::newRow("beyond ASCII case counts") << "(Given = \"école\")" << QVariant(0);
+    }
+    void functionsMeanWhatJetMeans() {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        QVERIFY(d.execute(QStringLiteral("INSERT INTO People (ID, Surname, Given, DOB, Visits) "
+                                         "VALUES ('1', ' b ', 'ÉCOLE', #5 Mar 2004#, 7)")));
+        const QVariant got = d.scalar(QStringLiteral("select ") + expression +
+                                      QStringLiteral(" from People"));
+        if (expected.typeId() == QMetaType::Int && expected.toInt() > 3000) {
+            QCOMPARE(d.lastError().number, expected.toInt());
+            QVERIFY2(d.lastError().text.startsWith(QStringLiteral("Undefined function")),
+                     qPrintable(d.lastError().text));
+            return;
+        }
+        QVERIFY2(!d.lastError().isSet(), qPrintable(d.lastError().text));
+        if (expected.typeId() == QMetaType::Double)
+            QCOMPARE(got.toDouble(), expected.toDouble());
+        else if (!expected.isValid())
+            QVERIFY(got.isNull());
+        else
+            QCOMPARE(got.toString(), expected.toString());
+    }
+
+    // Executing a text again reuses its translation and prepared statement; the answers stay.
+    void repeatedStatementsStayCorrect() {
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        const QString insert = QStringLiteral("INSERT INTO People (ID, Visits) VALUES (?, ?)");
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(d.execute(insert, {QString::number(i), i}));
+        const QString sum = QStringLiteral("select sum(Visits) from People where Visits < ?");
+        QCOMPARE(d.scalar(sum, {10}).toInt(), 45);
+        QCOMPARE(d.scalar(sum, {3}).toInt(), 3);
+        // A schema change under a cached statement is seen.
+        QVERIFY(d.execute(QStringLiteral("ALTER TABLE People ADD COLUMN Extra Long")));
+        QCOMPARE(d.scalar(sum, {10}).toInt(), 45);
+        QVERIFY(d.execute(QStringLiteral("UPDATE People SET Extra = 1")));
+        QCOMPARE(d.recordsAffected(), 300);
+    }
+
+    // Only the suite's own lock file tells who holds a database.
+    void lockFileBesideTheDatabase() {
+        const QString p = newPath();
+        QVERIFY(!LockFile::inUse(p));
+        Database d;
+        QVERIFY(d.create(p));
+        QVERIFY(QFile::exists(LockFile::pathFor(p)));
+        QCOMPARE(QFileInfo(LockFile::pathFor(p)).suffix(), QStringLiteral("ldb"));
+        QVERIFY(LockFile::inUse(p));
+        d.close();
+        QVERIFY(!LockFile::inUse(p));
+        Database empty;
+        QFile zero(m_dir.filePath(QStringLiteral("zero.mdb")));
+        QVERIFY(zero.open(QIODevice::WriteOnly));
+        zero.close();
+        QVERIFY(!empty.open(zero.fileName()));
+        QCOMPARE(empty.lastError().number, int(kNotADatabase));
+        QCOMPARE(QFileInfo(zero.fileName()).size(), 0);
+        QVERIFY(!QFile::exists(zero.fileName() + QStringLiteral("-wal")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DatabaseRules)
+#include "tst_database_rules.moc"
