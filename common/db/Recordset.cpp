@@ -609,6 +609,7 @@ QVariant Recordset::value(const QString& name) {
 }
 
 QVariant Recordset::value(int c) {
+    m_error.clear();
     if (c < 0 || c >= m_columns.size()) {
         fail(kNoSuchItem);
         return {};

@@ -9,13 +9,23 @@
 //
 //  Date   : text "yyyy-MM-dd hh:mm:ss" (always all 19 characters, local time as typed),
 //           so text order is date order and "=" works for dates written by any path.
-//           A CHECK constraint on every date column refuses any other shape.
-//  YesNo  : integer -1 for true and 0 for false (any true value written through the layer
-//           becomes -1), so "Deceased=True" (translated to "Deceased=-1") finds every row.
-//           A CHECK constraint refuses any other value.
-//  Text, Memo : text with COLLATE NOCASE, so comparisons ignore case.
-//           Null stays Null, distinct from the empty text.
+//           Whatever path writes a date field (a bound value, a literal in SQL, a recordset),
+//           the table's rules store it in this shape: a typed date in the short-date order
+//           (JetFunctions::setShortDateOrder), "d mmm yyyy", "yyyy-MM-dd" or a Jet day number
+//           is converted; anything else is refused with 3421.
+//  YesNo  : integer -1 for true and 0 for false. Any true value (1, 2 for a checked box, the
+//           text "True"), however written, is stored as -1 by the table's rules, so
+//           "Deceased=True" (translated to "Deceased=-1") finds every row. Never Null.
+//  Text, Memo : text with COLLATE NOCASE. Null stays Null, distinct from the empty text.
+//           A text longer than its Text(n) field is refused with 3163 on every path.
 //  Long   : 64-bit SQLite integer holding 32-bit values; Double: real.
+//  Keys   : a primary key's fields are required (3058 for Null), as in Jet.
+//
+// Case-blindness: comparisons (=, <, In, Between, Like) ignore the case of the ASCII letters
+// A-Z only, as SQLite's NOCASE does; "ÉCOLE" and "école" are different texts in SQL. This holds
+// for fields, literals, bound values and expressions (UCase(Surname) = "b") alike. Finding
+// phrases by keyword (the drug list's French names among them) is the dictionaries' own
+// matching, which folds every letter's case.
 namespace db::Values {
 
 inline constexpr const char* kDateFormat = "yyyy-MM-dd hh:mm:ss";

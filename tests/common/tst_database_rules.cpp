@@ -2,6 +2,7 @@
 // files, values stored by Jet's rules on every path, Like with a bound pattern, and only the
 // functions that mean what Jet means.
 #include "db/Database.h"
+#include "db/FieldHelpers.h"
 #include "db/JetFunctions.h"
 #include "db/LockFile.h"
 #include "db/Recordset.h"
@@ -355,6 +356,62 @@ private slots:
         QCOMPARE(d.scalar(sum, {10}).toInt(), 45);
         QVERIFY(d.execute(QStringLiteral("UPDATE People SET Extra = 1")));
         QCOMPARE(d.recordsAffected(), 300);
+    }
+
+    // A field is written only when its value really changes; only then does editing start.
+    void setFieldIfChanged_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("same text") << "Surname" << QVariant(QStringLiteral("Brown")) << false;
+        QTest::newRow("case of a text") << "Surname" << QVariant(QStringLiteral("BROWN")) << true;
+        QTest::newRow("Null over Null") << "Given" << QVariant() << false;
+        QTest::newRow("empty text over Null") << "Given" << QVariant(QString("")) << true;
+        QTest::newRow("Null over a text") << "Surname" << QVariant() << true;
+        QTest::newRow("same number as text") << "Visits" << QVariant(QStringLiteral("7")) << false;
+        QTest::newRow("other number") << "Visits" << QVariant(8) << true;
+        QTest::newRow("same date as a QDate") << "DOB" << QVariant(QDate(2004, 3, 5)) << false;
+        QTest::newRow("other date") << "DOB" << QVariant(QDate(2004, 3, 6)) << true;
+        QTest::newRow("Yes/No checked state") << "Deceased" << QVariant(int(Qt::Checked)) << false;
+        QTest::newRow("Yes/No cleared") << "Deceased" << QVariant(false) << true;
+    }
+    void setFieldIfChanged() {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(bool, changed);
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        QVERIFY(d.execute(QStringLiteral("INSERT INTO People (ID, Surname, DOB, Visits, Deceased) "
+                                         "VALUES ('1', 'Brown', #5 Mar 2004#, 7, True)")));
+        Recordset rs(d);
+        QVERIFY(rs.openTable(QStringLiteral("People")));
+        bool wrote = !changed;
+        QVERIFY2(SetFieldIfChanged(rs, field, value, &wrote), qPrintable(rs.lastError().text));
+        QCOMPARE(wrote, changed);
+        QCOMPARE(rs.editMode(), changed ? EditMode::Edit : EditMode::None);
+        if (changed) {
+            QVERIFY(rs.update());
+            QVERIFY(SetFieldIfChanged(rs, field, value, &wrote));
+            QVERIFY(!wrote); // written once, equal ever after
+        }
+    }
+
+    void ensureEditingNeedsARow() {
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        Recordset rs(d);
+        QVERIFY(rs.openTable(QStringLiteral("People")));
+        QVERIFY(!EnsureEditing(rs));
+        QCOMPARE(rs.lastError().number, int(kNoCurrentRecord));
+        QVERIFY(!SetFieldIfChanged(rs, QStringLiteral("Surname"), QStringLiteral("x")));
+        QCOMPARE(rs.lastError().number, int(kNoCurrentRecord));
+        QVERIFY(!SetFieldIfChanged(rs, QStringLiteral("NoSuchField"), 1));
+        QCOMPARE(rs.lastError().number, int(kNoSuchItem));
+        QVERIFY(rs.addNew());
+        QVERIFY(EnsureEditing(rs)); // adding counts as editing
+        QCOMPARE(rs.editMode(), EditMode::Add);
     }
 
     // Only the suite's own lock file tells who holds a database.
