@@ -536,20 +536,26 @@ bool Recordset::rowExists(qint64 id) {
 
 const QVector<QVariant>* Recordset::fetchLazy(qint64 id, int pos) {
     const auto hit = m_cache.constFind(id);
-    if (hit != m_cache.constEnd())
+    if (hit != m_cache.constEnd()) {
+        m_lastFetchPos = pos;
         return &hit.value();
-    // Rows are read a batch at a time, in the order they are visited.
+    }
+    // A walk through the rows reads them a batch at a time; a Seek reads just its row.
     const int kBatch = 32;
     QVariantList ids{id};
-    if (pos >= 0)
+    const bool walking = pos >= 0 && pos == m_lastFetchPos + 1;
+    m_lastFetchPos = pos;
+    if (walking)
         for (int i = pos + 1; i < m_ids.size() && ids.size() < kBatch; ++i)
             ids << m_ids.at(i);
-    while (ids.size() < kBatch)
+    while (walking && ids.size() < kBatch)
         ids << QVariant();
     if (m_cache.size() > 4096)
         m_cache.clear();
+    if (!walking)
+        ids.resize(1);
     QString marks = QStringLiteral("?");
-    for (int i = 1; i < kBatch; ++i)
+    for (int i = 1; i < ids.size(); ++i)
         marks += QStringLiteral(",?");
     Statement stmt = m_db.prepareNative(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
                                             .arg(quoteIdent(m_table), marks),

@@ -143,6 +143,7 @@ private:
     mutable QHash<qint64, int> m_positionOfId;
     mutable bool m_positionsValid = false;
     QHash<qint64, QVector<QVariant>> m_cache; // visited rows of a table recordset
+    int m_lastFetchPos = -2;
     bool m_listValid = false;
     quint64 m_seenSerial = 0;
     quint64 m_seenEpoch = 0;
