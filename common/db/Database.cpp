@@ -363,10 +363,7 @@ void Database::updateHook(void* self, int, const char*, const char* table, long 
             return;
         }
     }
-    db->m_tableSerials.append(TableCounter{QByteArray(table).toLower() == QByteArray(table)
-                                               ? QByteArray(table)
-                                               : QByteArray(table),
-                                           1});
+    db->m_tableSerials.append(TableCounter{QByteArray(table), 1});
 }
 
 quint64 Database::tableSerial(const QString& table) const {

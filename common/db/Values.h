@@ -24,8 +24,8 @@
 // Case-blindness: comparisons (=, <, In, Between, Like) ignore the case of the ASCII letters
 // A-Z only, as SQLite's NOCASE does; "ÉCOLE" and "école" are different texts in SQL. This holds
 // for fields, literals, bound values and expressions (UCase(Surname) = "b") alike. Finding
-// phrases by keyword (the drug list's French names among them) is the dictionaries' own
-// matching, which folds every letter's case.
+// phrases by keyword (the drug list holds French names) is not done in SQL but by the
+// dictionaries' own keyword matching.
 namespace db::Values {
 
 inline constexpr const char* kDateFormat = "yyyy-MM-dd hh:mm:ss";
