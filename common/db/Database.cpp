@@ -471,6 +471,15 @@ bool Database::runNative(const QString& sql, const QVariantList& params) {
     return ok;
 }
 
+bool Database::abandonSavepoint(const QString& name) {
+    // Undo the work since the savepoint, keeping the error that made us give up.
+    const Error e = m_error;
+    runNative(QStringLiteral("ROLLBACK TO ") + name);
+    runNative(QStringLiteral("RELEASE ") + name);
+    m_error = e;
+    return false;
+}
+
 bool Database::runStatements(const QStringList& statements, const QVariantList& params) {
     if (statements.size() == 1)
         return runNative(statements.first(), params);
@@ -484,22 +493,14 @@ bool Database::runStatements(const QStringList& statements, const QVariantList& 
         {
             Statement probe = prepareNative(s, {});
             if (!probe) {
-                const Error e = m_error;
-                runNative(QStringLiteral("ROLLBACK TO lm_multi"));
-                runNative(QStringLiteral("RELEASE lm_multi"));
-                m_error = e;
-                return false;
+                return abandonSavepoint(QStringLiteral("lm_multi"));
             }
             n = sqlite3_bind_parameter_count(probe.get());
         }
         const QVariantList mine = rest.mid(0, n);
         rest = rest.mid(n);
         if (!runNative(s, mine)) {
-            const Error e = m_error;
-            runNative(QStringLiteral("ROLLBACK TO lm_multi"));
-            runNative(QStringLiteral("RELEASE lm_multi"));
-            m_error = e;
-            return false;
+            return abandonSavepoint(QStringLiteral("lm_multi"));
         }
         affected += m_affected;
     }
@@ -552,11 +553,7 @@ bool Database::runDdl(const QStringList& statements, const QVariantList& params)
     for (const QString& t : std::as_const(tables))
         ok = ok && ensureTableRules(t);
     if (!ok) {
-        const Error e = m_error;
-        runNative(QStringLiteral("ROLLBACK TO lm_ddl"));
-        runNative(QStringLiteral("RELEASE lm_ddl"));
-        m_error = e;
-        return false;
+        return abandonSavepoint(QStringLiteral("lm_ddl"));
     }
     const bool released = runNative(QStringLiteral("RELEASE lm_ddl"));
     m_affected = affected;
@@ -975,13 +972,7 @@ bool Database::rebuildTable(const TableDef& def, const QString& renamedFrom,
     }
     if (!runNative(QStringLiteral("SAVEPOINT lm_rebuild")))
         return false;
-    auto fail = [&]() {
-        const Error e = m_error;
-        runNative(QStringLiteral("ROLLBACK TO lm_rebuild"));
-        runNative(QStringLiteral("RELEASE lm_rebuild"));
-        m_error = e;
-        return false;
-    };
+    auto fail = [&]() { return abandonSavepoint(QStringLiteral("lm_rebuild")); };
     // Rows keep their ids, so nothing that holds one is mistaken after the rebuild.
     bool autoIncrement = false;
     for (const FieldDef& f : def.fields)

@@ -143,6 +143,7 @@ private:
     friend class Statement;
     bool runNative(const QString& sql, const QVariantList& params = {});
     bool runDdl(const QStringList& statements, const QVariantList& params);
+    bool abandonSavepoint(const QString& name);
     bool dropTableRules(const QString& table);
     void finalizeCache();
     static void updateHook(void* self, int op, const char* dbName, const char* table,
