@@ -53,8 +53,7 @@ int RowList::indexOfValue(const QVariant& value) const {
     const bool isText = value.metaType().id() == QMetaType::QString;
     for (int i = 0; i < rows.size(); ++i) {
         const QVariant& v = rows.at(i).value;
-        if (isText ? v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0 &&
-                         !isNull(v)
+        if (isText ? v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0 && !isNull(v)
                    : sameValue(value, v, nullptr))
             return i;
     }
@@ -189,8 +188,7 @@ QString BoundComboBox::shownState() const {
     return QString::number(chosenIndex()) + QLatin1Char('\n') + currentText();
 }
 
-bool BoundComboBox::valueToWrite(const db::FieldDef* def, QVariant* value,
-                                 db::Error* error) const {
+bool BoundComboBox::valueToWrite(const db::FieldDef* def, QVariant* value, db::Error* error) const {
     const int i = chosenIndex();
     if (m_list.source && i >= 0) {
         *value = m_list.rows.at(i).value;

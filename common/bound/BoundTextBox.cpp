@@ -16,8 +16,7 @@ QString BoundLineEdit::shownState() const {
     return text();
 }
 
-bool BoundLineEdit::valueToWrite(const db::FieldDef* def, QVariant* value,
-                                 db::Error* error) const {
+bool BoundLineEdit::valueToWrite(const db::FieldDef* def, QVariant* value, db::Error* error) const {
     return valueOf(text(), def, value, error);
 }
 
@@ -48,8 +47,7 @@ QString BoundTextEdit::shownState() const {
     return toPlainText();
 }
 
-bool BoundTextEdit::valueToWrite(const db::FieldDef* def, QVariant* value,
-                                 db::Error* error) const {
+bool BoundTextEdit::valueToWrite(const db::FieldDef* def, QVariant* value, db::Error* error) const {
     return valueOf(toPlainText(), def, value, error);
 }
 

@@ -46,6 +46,7 @@ void DataSource::setDatabase(db::Database& database) {
     m_ownDb.reset();
     m_db = &database;
     m_databaseName = database.path();
+    m_handedOver = false;
 }
 
 void DataSource::setDatabaseName(const QString& path) {
@@ -56,6 +57,7 @@ void DataSource::setDatabaseName(const QString& path) {
     m_ownDb.reset();
     m_db = nullptr;
     m_databaseName = path;
+    m_handedOver = false;
 }
 
 QString DataSource::databaseName() const {
@@ -69,6 +71,7 @@ db::Database* DataSource::database() const {
 void DataSource::setRecordSource(const QString& text, const QVariantList& params) {
     m_source = text;
     m_params = params;
+    m_handedOver = false; // the next refresh opens this text
 }
 
 void DataSource::closeOwnRecordset() {
@@ -91,7 +94,8 @@ bool DataSource::failFromRecordset() {
 }
 
 bool DataSource::cancelled() {
-    return fail(makeError(3426, QStringLiteral("This action was cancelled by an associated object.")));
+    return fail(
+        makeError(3426, QStringLiteral("This action was cancelled by an associated object.")));
 }
 
 bool DataSource::notOpen() {
@@ -103,7 +107,7 @@ bool DataSource::refresh() {
     if (isOpen() && !leaveRow(Action::Refresh, false))
         return false;
     bool ok = false;
-    if (m_rs && m_rs != m_ownRs.get()) {
+    if (m_rs && m_handedOver) {
         ok = m_rs->requery();
     } else {
         if (!database()) {
@@ -125,8 +129,7 @@ bool DataSource::refresh() {
             if (!table.isEmpty() && database()->tableExists(table)) {
                 ok = m_type == db::RecordsetType::Table
                          ? m_rs->openTable(table)
-                         : m_rs->open(QStringLiteral("SELECT * FROM [") + table +
-                                          QLatin1Char(']'),
+                         : m_rs->open(QStringLiteral("SELECT * FROM [") + table + QLatin1Char(']'),
                                       m_type);
             } else {
                 ok = m_rs->open(m_source, m_type, m_params);
@@ -151,6 +154,7 @@ void DataSource::setRecordset(db::Recordset* recordset) {
         return;
     closeOwnRecordset();
     m_rs = recordset;
+    m_handedOver = recordset != nullptr;
     if (recordset && recordset->isOpen())
         emit refreshed();
     repositioned();
@@ -404,6 +408,7 @@ bool DataSource::close(Action action) {
     if (m_rs == m_ownRs.get())
         m_ownRs->close();
     m_rs = nullptr;
+    m_handedOver = false;
     m_openSource.clear();
     updateControls();
     return true;

@@ -69,7 +69,7 @@ public:
     // false: unsaved changes are dropped unless a handler sets save.
     bool refresh();
     // Hands over a recordset the caller opened (not owned; it must outlive its use here).
-    // refresh() then re-reads it.
+    // refresh() then re-reads it, until another record source or database is set.
     void setRecordset(db::Recordset* recordset);
     // Null before the first refresh() or setRecordset().
     db::Recordset* recordset() const { return m_rs; }
@@ -159,6 +159,7 @@ private:
     std::unique_ptr<db::Database> m_ownDb;
     std::unique_ptr<db::Recordset> m_ownRs;
     db::Recordset* m_rs = nullptr;
+    bool m_handedOver = false; // m_rs is the caller's
     QList<BoundControl*> m_controls;
     db::Error m_error;
 };

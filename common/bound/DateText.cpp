@@ -75,9 +75,8 @@ QDate parseDate(const QString& text) {
 }
 
 bool isBlankDateText(const QString& text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.isSpace() || QStringLiteral("_/-.,:").contains(c);
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.isSpace() || QStringLiteral("_/-.,:").contains(c); });
 }
 
 } // namespace bound

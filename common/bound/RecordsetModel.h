@@ -142,8 +142,8 @@ private:
     QVector<int> m_columnField; // column -> field, -1 when unknown
     QVector<Row> m_rows;
     QVector<QVariant> m_newValues;
-    bool m_adding = false;   // a new row (at m_rows.size()) is being edited
-    int m_editRow = -1;      // a stored row being edited
+    bool m_adding = false; // a new row (at m_rows.size()) is being edited
+    int m_editRow = -1;    // a stored row being edited
     QVector<QVariant> m_editOriginal;
     bool m_rowDirty = false; // a cell of the pending row was changed through the grid
     bool m_inUpdate = false;

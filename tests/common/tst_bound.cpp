@@ -12,8 +12,6 @@ using namespace bound;
 using boundtest::changes;
 using boundtest::stored;
 
-Q_DECLARE_METATYPE(bound::DataSource::Action)
-
 class tst_Bound : public QObject {
     Q_OBJECT
 
@@ -26,8 +24,8 @@ private:
 
     // A source over People in ID order, opened.
     std::unique_ptr<DataSource> people(const QString& where = QString()) {
-        auto ds = std::make_unique<DataSource>(
-            db(), QStringLiteral("SELECT * FROM People ") + where + QStringLiteral(" ORDER BY ID"));
+        auto ds = std::make_unique<DataSource>(db(), QStringLiteral("SELECT * FROM People ") +
+                                                         where + QStringLiteral(" ORDER BY ID"));
         if (!ds->refresh())
             qWarning() << ds->lastError().text;
         return ds;
@@ -42,7 +40,8 @@ private:
 private slots:
     void init() {
         m_db = std::make_unique<db::Database>();
-        QVERIFY(boundtest::makeDatabase(*m_db, m_dir.filePath(QStringLiteral("b%1.mdb").arg(++m_files))));
+        QVERIFY(boundtest::makeDatabase(*m_db,
+                                        m_dir.filePath(QStringLiteral("b%1.mdb").arg(++m_files))));
         setDateFormat(QStringLiteral("DD/MM/YYYY"));
         setDateParser({});
     }
@@ -55,15 +54,33 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("text") << "Surname" << "DD/MM/YYYY" << "Smith";
-        QTest::newRow("null text") << "Given" << "DD/MM/YYYY" << "";
-        QTest::newRow("date, day first") << "DOB" << "DD/MM/YYYY" << "05/03/2004";
-        QTest::newRow("date, month first") << "DOB" << "MM/DD/YYYY" << "03/05/2004";
-        QTest::newRow("date, year first") << "DOB" << "YYYY-MM-DD" << "2004-03-05";
-        QTest::newRow("date, dots") << "DOB" << "DD.MM.YYYY" << "05.03.2004";
-        QTest::newRow("long") << "Visits" << "DD/MM/YYYY" << "12";
-        QTest::newRow("double") << "Score" << "DD/MM/YYYY" << "2.5";
-        QTest::newRow("yes/no") << "Deceased" << "DD/MM/YYYY" << "True";
+        QTest::newRow("text") << "Surname"
+                              << "DD/MM/YYYY"
+                              << "Smith";
+        QTest::newRow("null text") << "Given"
+                                   << "DD/MM/YYYY"
+                                   << "";
+        QTest::newRow("date, day first") << "DOB"
+                                         << "DD/MM/YYYY"
+                                         << "05/03/2004";
+        QTest::newRow("date, month first") << "DOB"
+                                           << "MM/DD/YYYY"
+                                           << "03/05/2004";
+        QTest::newRow("date, year first") << "DOB"
+                                          << "YYYY-MM-DD"
+                                          << "2004-03-05";
+        QTest::newRow("date, dots") << "DOB"
+                                    << "DD.MM.YYYY"
+                                    << "05.03.2004";
+        QTest::newRow("long") << "Visits"
+                              << "DD/MM/YYYY"
+                              << "12";
+        QTest::newRow("double") << "Score"
+                                << "DD/MM/YYYY"
+                                << "2.5";
+        QTest::newRow("yes/no") << "Deceased"
+                                << "DD/MM/YYYY"
+                                << "True";
     }
 
     void textBoxShowsValuesByTheStorageRules() {
@@ -89,28 +106,66 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text") << 1 << "Surname" << "" << "Jones" << "text:Jones";
-        QTest::newRow("date, day first") << 1 << "DOB" << "DD/MM/YYYY" << "7/8/2005"
+        QTest::newRow("text") << 1 << "Surname"
+                              << ""
+                              << "Jones"
+                              << "text:Jones";
+        QTest::newRow("date, day first") << 1 << "DOB"
+                                         << "DD/MM/YYYY"
+                                         << "7/8/2005"
                                          << "text:2005-08-07 00:00:00";
-        QTest::newRow("date, month first") << 1 << "DOB" << "MM/DD/YYYY" << "7/8/2005"
+        QTest::newRow("date, month first") << 1 << "DOB"
+                                           << "MM/DD/YYYY"
+                                           << "7/8/2005"
                                            << "text:2005-07-08 00:00:00";
-        QTest::newRow("date, year first") << 1 << "DOB" << "YYYY-MM-DD" << "2005-08-07"
+        QTest::newRow("date, year first") << 1 << "DOB"
+                                          << "YYYY-MM-DD"
+                                          << "2005-08-07"
                                           << "text:2005-08-07 00:00:00";
-        QTest::newRow("date in words") << 1 << "DOB" << "DD/MM/YYYY" << "7 Aug 2005"
+        QTest::newRow("date in words") << 1 << "DOB"
+                                       << "DD/MM/YYYY"
+                                       << "7 Aug 2005"
                                        << "text:2005-08-07 00:00:00";
-        QTest::newRow("date emptied") << 1 << "DOB" << "" << "" << "null:";
-        QTest::newRow("untouched date mask") << 1 << "DOB" << "" << "__/__/____" << "null:";
-        QTest::newRow("long") << 1 << "Visits" << "" << "42" << "integer:42";
-        QTest::newRow("long emptied") << 1 << "Visits" << "" << "" << "null:";
-        QTest::newRow("double") << 1 << "Score" << "" << "1.25" << "real:1.25";
-        QTest::newRow("yes/no as text") << 1 << "Deceased" << "" << "False" << "integer:0";
+        QTest::newRow("date emptied") << 1 << "DOB"
+                                      << ""
+                                      << ""
+                                      << "null:";
+        QTest::newRow("untouched date mask") << 1 << "DOB"
+                                             << ""
+                                             << "__/__/____"
+                                             << "null:";
+        QTest::newRow("long") << 1 << "Visits"
+                              << ""
+                              << "42"
+                              << "integer:42";
+        QTest::newRow("long emptied") << 1 << "Visits"
+                                      << ""
+                                      << ""
+                                      << "null:";
+        QTest::newRow("double") << 1 << "Score"
+                                << ""
+                                << "1.25"
+                                << "real:1.25";
+        QTest::newRow("yes/no as text") << 1 << "Deceased"
+                                        << ""
+                                        << "False"
+                                        << "integer:0";
         // Emptied text: "" where zero-length text is allowed, Null where it is not.
-        QTest::newRow("text emptied, zero length allowed") << 1 << "Surname" << "" << ""
+        QTest::newRow("text emptied, zero length allowed") << 1 << "Surname"
+                                                           << ""
+                                                           << ""
                                                            << "text:";
-        QTest::newRow("text emptied, zero length refused") << 1 << "Code" << "" << ""
+        QTest::newRow("text emptied, zero length refused") << 1 << "Code"
+                                                           << ""
+                                                           << ""
                                                            << "null:";
-        QTest::newRow("null text filled") << 1 << "Given" << "" << "Bea" << "text:Bea";
-        QTest::newRow("only letter case changed") << 1 << "Surname" << "" << "SMITH"
+        QTest::newRow("null text filled") << 1 << "Given"
+                                          << ""
+                                          << "Bea"
+                                          << "text:Bea";
+        QTest::newRow("only letter case changed") << 1 << "Surname"
+                                                  << ""
+                                                  << "SMITH"
                                                   << "text:SMITH";
     }
 
@@ -140,8 +195,10 @@ private slots:
         BoundLineEdit given, code, dob, visits;
         BoundCheckBox deceased;
         const QList<QPair<BoundControl*, QString>> bound = {
-            {&given, QStringLiteral("Given")}, {&code, QStringLiteral("Code")},
-            {&dob, QStringLiteral("DOB")},     {&visits, QStringLiteral("Visits")},
+            {&given, QStringLiteral("Given")},
+            {&code, QStringLiteral("Code")},
+            {&dob, QStringLiteral("DOB")},
+            {&visits, QStringLiteral("Visits")},
             {&deceased, QStringLiteral("Deceased")}};
         for (const auto& b : bound) {
             b.first->setDataField(b.second);
@@ -162,9 +219,8 @@ private slots:
     }
 
     void retypedDayKeepsTheStoredTime() {
-        QVERIFY(db().execute(
-            QStringLiteral("UPDATE People SET DOB = ? WHERE ID = 1"),
-            {QDateTime(QDate(2004, 3, 5), QTime(14, 22))}));
+        QVERIFY(db().execute(QStringLiteral("UPDATE People SET DOB = ? WHERE ID = 1"),
+                             {QDateTime(QDate(2004, 3, 5), QTime(14, 22))}));
         auto ds = people(QStringLiteral("WHERE ID = 1"));
         BoundLineEdit dob;
         dob.setDataField(QStringLiteral("DOB"));
@@ -172,19 +228,20 @@ private slots:
         QCOMPARE(dob.text(), QStringLiteral("05/03/2004"));
         dob.setText(QStringLiteral("5/3/04"));
         QVERIFY(ds->updateRecord());
-        QCOMPARE(stored(db(), QStringLiteral("DOB"), 1), QStringLiteral("text:2004-03-05 14:22:00"));
+        QCOMPARE(stored(db(), QStringLiteral("DOB"), 1),
+                 QStringLiteral("text:2004-03-05 14:22:00"));
         // The box is reloaded in the program's format.
         QCOMPARE(dob.text(), QStringLiteral("05/03/2004"));
         dob.setText(QStringLiteral("6/3/2004"));
         QVERIFY(ds->updateRecord());
-        QCOMPARE(stored(db(), QStringLiteral("DOB"), 1), QStringLiteral("text:2004-03-06 00:00:00"));
+        QCOMPARE(stored(db(), QStringLiteral("DOB"), 1),
+                 QStringLiteral("text:2004-03-06 00:00:00"));
     }
 
     void programDateParserIsUsed() {
         // The program may give its own stricter reader of typed dates.
-        setDateParser([](const QString& t) {
-            return QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
-        });
+        setDateParser(
+            [](const QString& t) { return QDate::fromString(t, QStringLiteral("dd/MM/yyyy")); });
         auto ds = people(QStringLiteral("WHERE ID = 1"));
         BoundLineEdit dob;
         dob.setDataField(QStringLiteral("DOB"));
@@ -194,19 +251,26 @@ private slots:
         QCOMPARE(ds->lastError().number, 3421);
         dob.setText(QStringLiteral("07/08/2005"));
         QVERIFY(ds->updateRecord());
-        QCOMPARE(stored(db(), QStringLiteral("DOB"), 1), QStringLiteral("text:2005-08-07 00:00:00"));
+        QCOMPARE(stored(db(), QStringLiteral("DOB"), 1),
+                 QStringLiteral("text:2005-08-07 00:00:00"));
     }
 
     void refusedValuesAreReportedAndNothingIsWritten_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("number");
-        QTest::newRow("longer than the field") << "Surname" << "Smithsonian" << 3163;
-        QTest::newRow("no such day") << "DOB" << "31/02/2004" << 3421;
-        QTest::newRow("not a date") << "DOB" << "soon" << 3421;
-        QTest::newRow("not a number") << "Visits" << "twelve" << 3421;
-        QTest::newRow("not a whole number") << "Visits" << "1.5" << 3421;
-        QTest::newRow("not yes or no") << "Deceased" << "maybe" << 3421;
+        QTest::newRow("longer than the field") << "Surname"
+                                               << "Smithsonian" << 3163;
+        QTest::newRow("no such day") << "DOB"
+                                     << "31/02/2004" << 3421;
+        QTest::newRow("not a date") << "DOB"
+                                    << "soon" << 3421;
+        QTest::newRow("not a number") << "Visits"
+                                      << "twelve" << 3421;
+        QTest::newRow("not a whole number") << "Visits"
+                                            << "1.5" << 3421;
+        QTest::newRow("not yes or no") << "Deceased"
+                                       << "maybe" << 3421;
     }
 
     void refusedValuesAreReportedAndNothingIsWritten() {
@@ -466,14 +530,15 @@ private slots:
         surname.setDataSource(ds.get());
         surname.setText(QStringLiteral("Smyth"));
         bool refuse = true;
-        connect(ds.get(), &DataSource::validate, [&](DataSource::Action a, bool* save, bool* cancel) {
-            QCOMPARE(a, DataSource::Action::Unload);
-            QVERIFY(*save);
-            if (refuse) {
-                *cancel = true;
-                *save = false;
-            }
-        });
+        connect(ds.get(), &DataSource::validate,
+                [&](DataSource::Action a, bool* save, bool* cancel) {
+                    QCOMPARE(a, DataSource::Action::Unload);
+                    QVERIFY(*save);
+                    if (refuse) {
+                        *cancel = true;
+                        *save = false;
+                    }
+                });
         QVERIFY(!ds->close(DataSource::Action::Unload));
         QCOMPARE(ds->lastError().number, 3426);
         QVERIFY(ds->isOpen());
@@ -581,8 +646,8 @@ private slots:
             << "[People]" << int(db::RecordsetType::Dynaset) << 3 << true;
         QTest::newRow("select") << "SELECT * FROM People WHERE Surname Like \"*n\""
                                 << int(db::RecordsetType::Dynaset) << 2 << true;
-        QTest::newRow("snapshot") << "SELECT * FROM People" << int(db::RecordsetType::Snapshot)
-                                  << 3 << false;
+        QTest::newRow("snapshot") << "SELECT * FROM People" << int(db::RecordsetType::Snapshot) << 3
+                                  << false;
         QTest::newRow("join") << "SELECT People.Surname, Homes.Name FROM People INNER JOIN Homes "
                                  "ON People.NHID = Homes.NHID"
                               << int(db::RecordsetType::Dynaset) << 1 << false;
@@ -617,10 +682,18 @@ private slots:
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("field");
-        QTest::newRow("bad statement") << "" << "SELEC * FROM People" << "Surname";
-        QTest::newRow("no such table") << "" << "SELECT * FROM Nobody" << "Surname";
-        QTest::newRow("no such field") << "" << "People" << "Nickname";
-        QTest::newRow("no such file") << "missing.mdb" << "People" << "Surname";
+        QTest::newRow("bad statement") << ""
+                                       << "SELEC * FROM People"
+                                       << "Surname";
+        QTest::newRow("no such table") << ""
+                                       << "SELECT * FROM Nobody"
+                                       << "Surname";
+        QTest::newRow("no such field") << ""
+                                       << "People"
+                                       << "Nickname";
+        QTest::newRow("no such file") << "missing.mdb"
+                                      << "People"
+                                      << "Surname";
     }
 
     void openingFailuresAreReported() {
@@ -656,6 +729,12 @@ private slots:
         QVERIFY(db().execute(QStringLiteral("UPDATE People SET Surname = 'Adams' WHERE ID = 3")));
         QVERIFY(ds.refresh());
         QCOMPARE(surname.text(), QStringLiteral("Adams"));
+        // A record source of its own replaces it; the caller's recordset is left open.
+        ds.setDatabase(db());
+        ds.setRecordSource(QStringLiteral("SELECT * FROM People WHERE ID = 1"));
+        QVERIFY(ds.refresh());
+        QVERIFY(ds.recordset() != &rs);
+        QCOMPARE(surname.text(), QStringLiteral("Smith"));
         QVERIFY(rs.isOpen());
     }
 
@@ -679,7 +758,8 @@ private slots:
         QVERIFY(!combo.isDataChanged());
         // The chosen row can be found in the row source by its bookmark.
         QVERIFY(homes.setBookmark(combo.selectedItem()));
-        QCOMPARE(homes.recordset()->value(QStringLiteral("NHID")).toString(), QStringLiteral("H-2"));
+        QCOMPARE(homes.recordset()->value(QStringLiteral("NHID")).toString(),
+                 QStringLiteral("H-2"));
 
         // A typed name in another letter case is that row.
         combo.setEditText(QStringLiteral("wattle court"));
