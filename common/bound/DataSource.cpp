@@ -114,7 +114,7 @@ bool DataSource::refresh() {
             if (m_databaseName.isEmpty())
                 return notOpen();
             auto own = std::make_unique<db::Database>();
-            if (!own->open(m_databaseName))
+            if (!own->open(m_databaseName, m_openMode))
                 return fail(own->lastError());
             m_ownDb = std::move(own);
         }

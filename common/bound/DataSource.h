@@ -53,6 +53,9 @@ public:
     void setDatabase(db::Database& database);
     void setDatabaseName(const QString& path);
     QString databaseName() const;
+    // How a path is opened (shared unless set; ReadOnly for the drug list and read-only media).
+    void setOpenMode(db::OpenMode mode) { m_openMode = mode; }
+    db::OpenMode openMode() const { return m_openMode; }
     db::Database* database() const;
 
     // A table name (a table recordset when recordsetType() is Table, else every row of it) or
@@ -148,6 +151,7 @@ private:
     void closeOwnRecordset();
 
     QString m_databaseName;
+    db::OpenMode m_openMode = db::OpenMode::Shared;
     db::Database* m_db = nullptr;
     QString m_source;
     QVariantList m_params;

@@ -668,6 +668,24 @@ private slots:
         QCOMPARE(ds.recordset()->isUpdatable(), updatable);
     }
 
+    void readOnlySourceRefusesWritesWithTheLayersError() {
+        DataSource ds;
+        ds.setDatabaseName(db().path());
+        ds.setOpenMode(db::OpenMode::ReadOnly);
+        ds.setRecordSource(QStringLiteral("People"));
+        QVERIFY(ds.refresh());
+        BoundLineEdit surname;
+        surname.setDataField(QStringLiteral("Surname"));
+        surname.setDataSource(&ds);
+        QCOMPARE(surname.text(), QStringLiteral("Smith"));
+        surname.setText(QStringLiteral("Smyth"));
+        QSignalSpy errors(&ds, &DataSource::errorOccurred);
+        QVERIFY(!ds.updateRecord());
+        QVERIFY(ds.lastError().isSet());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(stored(db(), QStringLiteral("Surname"), 1), QStringLiteral("text:Smith"));
+    }
+
     void userTextReachesTheSourceAsAParameter() {
         DataSource ds(db(), QStringLiteral("SELECT * FROM People WHERE Surname = ?"));
         ds.setRecordSource(ds.recordSource(), {QStringLiteral("x' OR 1=1 --")});
