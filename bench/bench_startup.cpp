@@ -3,7 +3,7 @@
 //   build/bench/bench_startup [reviews]
 #include "db/Database.h"
 #include "db/Recordset.h"
-#include "startup/AppState.h"
+#include "helpers/AppState.h"
 #include "startup/Databases.h"
 #include "startup/Servers.h"
 #include "startup/ShutDown.h"

@@ -1,7 +1,7 @@
 #include "frmMain.h"
 
-#include "startup/AppState.h"
-#include "startup/FormPlacement.h"
+#include "helpers/AppState.h"
+#include "helpers/FormPlacement.h"
 #include "startup/ShutDown.h"
 
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
 #include "Databases.h"
 
-#include "AppState.h"
-#include "ErrorLog.h"
-#include "LoadProgress.h"
 #include "ShutDown.h"
-#include "Version.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
+#include "helpers/AppState.h"
+#include "helpers/ErrorLog.h"
+#include "helpers/LoadProgress.h"
+#include "helpers/Version.h"
 #include "ui/MsgBox.h"
 
 #include <QDir>
@@ -14,20 +14,6 @@
 #include <QFileInfo>
 
 namespace lumira {
-
-db::Database& ReviewsDb() {
-    static db::Database database;
-    return database;
-}
-
-db::Recordset& SystemParameters() {
-    static db::Recordset rs(ReviewsDb());
-    return rs;
-}
-
-bool OpenSystemParameters() {
-    return SystemParameters().openTable(QStringLiteral("System_Parameters"));
-}
 
 namespace {
 

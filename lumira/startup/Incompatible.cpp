@@ -1,8 +1,8 @@
 #include "Incompatible.h"
 
-#include "AppState.h"
 #include "ShutDown.h"
-#include "Version.h"
+#include "helpers/AppState.h"
+#include "helpers/Version.h"
 #include "ui/MsgBox.h"
 
 namespace lumira {

@@ -1,9 +1,9 @@
 #include "ProgramEntry.h"
 
-#include "AppState.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "frmLoad.h"
+#include "helpers/AppState.h"
 #include "ui/MsgBox.h"
 
 #include <QApplication>

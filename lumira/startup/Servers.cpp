@@ -1,7 +1,7 @@
 #include "Servers.h"
 
-#include "AppState.h"
 #include "db/DbError.h"
+#include "helpers/AppState.h"
 #include "ipc/LMHelpClient.h"
 
 namespace lumira {

@@ -1,11 +1,11 @@
 #include "ShutDown.h"
 
-#include "AppState.h"
 #include "Databases.h"
-#include "ErrorLog.h"
 #include "Servers.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
+#include "helpers/AppState.h"
+#include "helpers/ErrorLog.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "TerminationSignals.h"
 
-#include "AppState.h"
 #include "ShutDown.h"
+#include "helpers/AppState.h"
 
 #include <QSocketNotifier>
 

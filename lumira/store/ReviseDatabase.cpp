@@ -3,11 +3,11 @@
 #include "ReviewSchema.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
+#include "helpers/LoadProgress.h"
+#include "helpers/Version.h"
 #include "startup/Databases.h"
 #include "startup/Incompatible.h"
-#include "startup/LoadProgress.h"
 #include "startup/ShutDown.h"
-#include "startup/Version.h"
 #include "ui/MsgBox.h"
 
 #include <QLabel>

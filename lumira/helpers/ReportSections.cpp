@@ -1,6 +1,6 @@
 #include "ReportSections.h"
 
-#include "Databases.h"
+#include "ReviewsDb.h"
 #include "db/Recordset.h"
 
 namespace lumira {

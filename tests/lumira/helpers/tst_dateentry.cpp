@@ -1,5 +1,5 @@
-#include "startup/AppState.h"
-#include "startup/DateEntry.h"
+#include "helpers/AppState.h"
+#include "helpers/DateEntry.h"
 
 #include "sys/Clock.h"
 #include "ui/MsgBox.h"
