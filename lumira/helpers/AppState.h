@@ -17,8 +17,11 @@ struct FormPlacementState {
 struct AppState {
     QString AppTitle;      // "Lumira Vers 1.0.0 - ", set by the loading window
     QString ProgramDir;    // folder of the program files; given by main() or by a test
-    QString ReviewsDbPath; // ProgramDir + "Lumira.mdb"
-    QString NotesDbPath;   // ProgramDir + "LMNotes.mdb"
+    QString DataDir;       // databases, log and backups: worked out by DataFolder()
+    QString DataDirOf;     // the ProgramDir DataDir was worked out for
+    QString DataDirError;  // why there is no data folder
+    QString ReviewsDbPath; // DataDir + "Lumira.mdb"
+    QString NotesDbPath;   // DataDir + "LMNotes.mdb"
     QString CurrentReviewID;
     QString CurrentNHID;
     QString CurrentPharmacist;

@@ -1,6 +1,6 @@
 #include "ErrorLog.h"
 
-#include "AppState.h"
+#include "DataFolder.h"
 #include "db/DbError.h"
 #include "sys/Clock.h"
 
@@ -13,12 +13,8 @@ namespace lumira {
 
 namespace {
 
-QString inProgramDir(const char* name) {
-    const QString dir = state().ProgramDir;
-    if (dir.isEmpty())
-        return QString();
-    return QDir(dir).filePath(QLatin1String(name));
-}
+// The log names patients (deleted reviews): it is the user's alone, like the databases.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The system's general date form: short date and long time.
 QString generalDateText(const QDateTime& dt) {
@@ -29,7 +25,14 @@ QString generalDateText(const QDateTime& dt) {
 
 void rollOverIfLarge(const QString& log) {
     const QFileInfo info(log);
-    if (!info.isFile() || info.size() <= kLogRollOverBytes)
+    if (!info.isFile())
+        return;
+    // A log written by an earlier version may still be readable by others.
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (info.permissions() & others)
+        QFile::setPermissions(log, kOwnerOnly);
+    if (info.size() <= kLogRollOverBytes)
         return;
     const QString old = OldLogFilePath();
     QFile::remove(old);
@@ -39,11 +42,11 @@ void rollOverIfLarge(const QString& log) {
 } // namespace
 
 QString LogFilePath() {
-    return inProgramDir("UnTrap.log");
+    return InDataFolder(QStringLiteral("UnTrap.log"));
 }
 
 QString OldLogFilePath() {
-    return inProgramDir("UnTrap2.log");
+    return InDataFolder(QStringLiteral("UnTrap2.log"));
 }
 
 void LogLine(const QString& text) {
@@ -52,7 +55,7 @@ void LogLine(const QString& text) {
         return;
     rollOverIfLarge(log);
     QFile f(log);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))
         return;
     const QString line = generalDateText(sys::Now()) + QLatin1Char('\t') + text + QLatin1Char('\n');
     f.write(line.toUtf8());

@@ -8,12 +8,12 @@ struct Error;
 
 namespace lumira {
 
-// Log file "UnTrap.log" in the program folder, rolled over to "UnTrap2.log" once it grows
-// beyond kLogRollOverBytes. Logging never reports a failure: a log that cannot be written is
-// simply not written.
+// Log file "UnTrap.log" in the data folder (DataFolder.h), readable by the user only, rolled over
+// to "UnTrap2.log" once it grows beyond kLogRollOverBytes. Logging never reports a failure: a log
+// that cannot be written is simply not written.
 inline constexpr qint64 kLogRollOverBytes = 100000;
-QString LogFilePath();    // ProgramDir/UnTrap.log; empty while ProgramDir is not set
-QString OldLogFilePath(); // ProgramDir/UnTrap2.log
+QString LogFilePath();    // DataFolder()/UnTrap.log; empty while there is no data folder
+QString OldLogFilePath(); // DataFolder()/UnTrap2.log
 
 // Appends "<general date and time>\t<text>\n".
 void LogLine(const QString& text);

@@ -19,4 +19,24 @@ bool OpenSystemParameters() {
     return SystemParameters().openTable(QStringLiteral("System_Parameters"));
 }
 
+namespace {
+QList<db::Database*>& others() {
+    static QList<db::Database*> list;
+    return list;
+}
+} // namespace
+
+void AddToWorkspace(db::Database* database) {
+    if (database && database != &ReviewsDb() && !others().contains(database))
+        others().append(database);
+}
+
+void RemoveFromWorkspace(db::Database* database) {
+    others().removeAll(database);
+}
+
+QList<db::Database*> WorkspaceDatabases() {
+    return QList<db::Database*>{&ReviewsDb()} + others();
+}
+
 } // namespace lumira

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 namespace db {
 class Database;
 class Recordset;
@@ -15,7 +17,13 @@ db::Recordset& SystemParameters();
 // Opens the System_Parameters table as SystemParameters. False with the error pending.
 bool OpenSystemParameters();
 
-// File names in the program folder.
+// The databases the main program holds open, its default workspace: ReviewsDb first, then any
+// a window keeps open beyond one call. ShutDown counts and closes them.
+void AddToWorkspace(db::Database* database);
+void RemoveFromWorkspace(db::Database* database);
+QList<db::Database*> WorkspaceDatabases();
+
+// File names: the databases in the data folder, the templates in the program folder.
 inline constexpr const char* kReviewsDbName = "Lumira.mdb";
 inline constexpr const char* kNotesDbName = "LMNotes.mdb";
 inline constexpr const char* kReviewsTemplateName = "LMBlank.mdb";

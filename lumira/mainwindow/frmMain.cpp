@@ -2,7 +2,8 @@
 
 #include "helpers/AppState.h"
 #include "helpers/FormPlacement.h"
-#include "startup/ShutDown.h"
+#include "helpers/LoadedForms.h"
+#include "helpers/ShutDownRequest.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -59,7 +60,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     outer->addLayout(left);
     // Quit is the window's cancel button.
     cmdExit->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(cmdExit, &QPushButton::clicked, this, []() { ShutDown(); });
+    connect(cmdExit, &QPushButton::clicked, this, []() { RequestShutDown(); });
 
     auto* rightSide = new QVBoxLayout();
     // Top: logo, product line, pharmacy and pharmacist.
@@ -174,7 +175,7 @@ void frmMain::buildMenus() {
     addMenuItem(reviews, "mnuExport", QStringLiteral("Ex&port..."));
     reviews->addSeparator();
     QAction* quit = addMenuItem(reviews, "mnuQuit", QStringLiteral("&Quit"));
-    connect(quit, &QAction::triggered, this, []() { ShutDown(); });
+    connect(quit, &QAction::triggered, this, []() { RequestShutDown(); });
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("mnuOptions"));
@@ -214,13 +215,10 @@ void frmMain::EnableReviewCommands(bool enabled) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    // Closing the window is the same as Quit, unless the program is already ending.
-    if (!state().ShuttingDown) {
-        event->ignore();
-        ShutDown();
-        return;
-    }
-    event->accept();
+    // Closing the window is the same as Quit; the window goes once the program is ending.
+    if (!state().ShuttingDown)
+        RequestShutDown();
+    event->setAccepted(state().ShuttingDown);
 }
 
 void frmMain::changeEvent(QEvent* event) {

@@ -1,9 +1,11 @@
 #include "Databases.h"
 
+#include "DatabaseMessages.h"
 #include "ShutDown.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
 #include "helpers/AppState.h"
+#include "helpers/DataFolder.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/LoadProgress.h"
 #include "helpers/Version.h"
@@ -16,6 +18,24 @@
 namespace lumira {
 
 namespace {
+
+// VB's and Jet's numbers for the failures below.
+constexpr int kFileNotFound = 53;
+constexpr int kPermissionDenied = 70;
+constexpr int kPathFileAccess = 75;
+constexpr int kUnrecognizedFormat = 3343;
+
+bool fail(db::Error* error, int number, const QString& text) {
+    error->number = number;
+    error->text = text;
+    error->engineErrors.clear();
+    return false;
+}
+
+bool folderWritable(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
 
 // Shows the start-up's database error, logs it and ends the program.
 bool failInitialise(const db::Error& error) {
@@ -30,33 +50,75 @@ bool failInitialise(const db::Error& error) {
 
 // Copies a template to a missing database; the copy is the user's alone.
 bool copyTemplate(const QString& templatePath, const QString& target, db::Error* error) {
-    if (!QFileInfo(templatePath).isFile()) {
-        error->number = 53;
-        error->text = QStringLiteral("File not found: %1").arg(templatePath);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!folderWritable(folder))
+        return fail(error, kPathFileAccess,
+                    QStringLiteral("Cannot create %1: read-only folder %2").arg(target, folder));
+    const QFileInfo source(templatePath);
+    if (!source.isFile())
+        return fail(error, kFileNotFound, QStringLiteral("File not found: %1").arg(templatePath));
+    if (!source.isReadable())
+        return fail(error, kPermissionDenied,
+                    QStringLiteral("Cannot read %1: permission denied").arg(templatePath));
+    // Side files a former database left here would be replayed into the new one.
+    if (!db::clearSideFiles(target, error))
         return false;
-    }
-    QFile source(templatePath);
+    QFile copy(templatePath);
     // QFile::copy never replaces an existing file.
-    if (!source.copy(target)) {
-        error->number = 75;
-        error->text =
-            QStringLiteral("Path/File access error: %1 (%2)").arg(target, source.errorString());
-        return false;
-    }
+    if (!copy.copy(target))
+        return fail(error, kPathFileAccess,
+                    QStringLiteral("Cannot create %1: %2").arg(target, copy.errorString()));
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
 } // namespace
 
+bool CheckDatabaseFile(const QString& path, db::Error* error) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!info.isFile())
+        return fail(error, kPathFileAccess, QStringLiteral("%1 is not a file").arg(path));
+    if (!info.isReadable())
+        return fail(error, kPermissionDenied,
+                    QStringLiteral("Cannot read %1: permission denied").arg(path));
+    // SQLite would take an empty file for a new database and write one into it.
+    if (info.size() == 0)
+        return fail(error, kUnrecognizedFormat,
+                    QStringLiteral("Unrecognized database format '%1' (an empty file).").arg(path));
+    // The engine writes its side files beside the database.
+    if (!folderWritable(folder))
+        return fail(error, kPathFileAccess,
+                    QStringLiteral("Cannot write %1: read-only folder %2").arg(path, folder));
+    if (!info.isWritable())
+        return fail(error, kPermissionDenied,
+                    QStringLiteral("Cannot write %1: permission denied").arg(path));
+    return true;
+}
+
 bool InitialiseLumiraMDB() {
     AppState& s = state();
-    const QDir dir(s.ProgramDir);
-    s.ReviewsDbPath = dir.filePath(QLatin1String(kReviewsDbName));
-    s.NotesDbPath = dir.filePath(QLatin1String(kNotesDbName));
+    db::Error error;
+    const QString data = DataFolder();
+    if (data.isEmpty()) {
+        fail(&error, kPathFileAccess,
+             QStringLiteral("Cannot make the data folder: %1").arg(DataFolderError()));
+        return failInitialise(error);
+    }
+    const QDir dataDir(data);
+    const QDir programDir(s.ProgramDir);
+    s.ReviewsDbPath = dataDir.filePath(QLatin1String(kReviewsDbName));
+    s.NotesDbPath = dataDir.filePath(QLatin1String(kNotesDbName));
 
     const bool reviewsMissing = !QFileInfo::exists(s.ReviewsDbPath);
     const bool notesMissing = !QFileInfo::exists(s.NotesDbPath);
+    // A database that is there but cannot be used as it is is refused before anything is
+    // created or opened, and left exactly as it is.
+    if (!reviewsMissing && !CheckDatabaseFile(s.ReviewsDbPath, &error))
+        return failInitialise(error);
+    if (!notesMissing && !CheckDatabaseFile(s.NotesDbPath, &error))
+        return failInitialise(error);
+
     QString prompt;
     if (reviewsMissing)
         prompt += QStringLiteral("\nThere is currently no Lumira reviews database on this computer."
@@ -70,16 +132,19 @@ bool InitialiseLumiraMDB() {
         ShutDown();
         return false;
     }
+    // The program may have been ended while the prompt was open.
+    if (s.ShuttingDown)
+        return false;
 
-    db::Error error;
     if (reviewsMissing && !QFileInfo::exists(s.ReviewsDbPath)) {
-        if (!copyTemplate(dir.filePath(QLatin1String(kReviewsTemplateName)), s.ReviewsDbPath,
+        if (!copyTemplate(programDir.filePath(QLatin1String(kReviewsTemplateName)), s.ReviewsDbPath,
                           &error))
             return failInitialise(error);
         AdvanceLoadProgress();
     }
     if (notesMissing && !QFileInfo::exists(s.NotesDbPath)) {
-        if (!copyTemplate(dir.filePath(QLatin1String(kNotesTemplateName)), s.NotesDbPath, &error))
+        if (!copyTemplate(programDir.filePath(QLatin1String(kNotesTemplateName)), s.NotesDbPath,
+                          &error))
             return failInitialise(error);
         AdvanceLoadProgress();
     }
@@ -90,6 +155,30 @@ bool InitialiseLumiraMDB() {
     if (!OpenSystemParameters())
         return failInitialise(SystemParameters().lastError());
     AdvanceLoadProgress();
+    return true;
+}
+
+bool QuickCheckDatabases() {
+    const QString reviews = ReviewsDb().quickCheck();
+    if (!reviews.isEmpty()) {
+        ReportDamagedDatabase(state().ReviewsDbPath, reviews);
+        return false;
+    }
+    // The main program does not keep the notes database open; the check opens it briefly
+    // (InitialiseLumiraMDB has made sure it is a usable file).
+    db::Database notes;
+    QString problems;
+    if (notes.open(state().NotesDbPath))
+        problems = notes.quickCheck();
+    else if (notes.lastError().number == kUnrecognizedFormat)
+        problems = notes.lastError().text;
+    else
+        LogError(QStringLiteral("frmLoad.CheckDatabases"), notes.lastError());
+    notes.close();
+    if (!problems.isEmpty()) {
+        ReportDamagedDatabase(state().NotesDbPath, problems);
+        return false;
+    }
     return true;
 }
 

@@ -2,10 +2,27 @@
 
 #include "helpers/ReviewsDb.h"
 
+#include <QString>
+
+namespace db {
+struct Error;
+}
+
 namespace lumira {
 
-// Sets ReviewsDbPath and NotesDbPath, offers to create missing databases from the templates,
-// opens the reviews database and its settings. False: the start-up must end (ShutDown has run).
+// Sets ReviewsDbPath and NotesDbPath in the data folder, offers to create missing databases
+// from the program folder's templates, opens the reviews database and its settings. False: the
+// start-up must end (ShutDown has run). Files it did not create are never changed: one that
+// cannot be used as it is is refused with a message naming it and the reason.
 bool InitialiseLumiraMDB();
+
+// Whether the database file at path can be opened and written as it is: a readable, writable,
+// non-empty file in a folder SQLite can write its side files in. Looks only at the file's
+// attributes: nothing is opened, so no lock another connection holds on it is dropped.
+bool CheckDatabaseFile(const QString& path, db::Error* error);
+
+// SQLite's quick check of both databases. False when one is damaged: the user has been told,
+// it is logged, and ShutDown has run.
+bool QuickCheckDatabases();
 
 } // namespace lumira

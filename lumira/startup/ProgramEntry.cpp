@@ -4,6 +4,7 @@
 #include "TerminationSignals.h"
 #include "frmLoad.h"
 #include "helpers/AppState.h"
+#include "helpers/DataFolder.h"
 #include "ui/MsgBox.h"
 
 #include <QApplication>
@@ -18,7 +19,9 @@ void ShowAlreadyRunning() {
 
 int RunLumira(const QString& programDir) {
     state().ProgramDir = programDir;
-    SingleInstance instance(programDir);
+    // Without a data folder the loading window's first step says why and ends.
+    const QString data = DataFolder();
+    SingleInstance instance(data.isEmpty() ? programDir : data);
     if (!instance.acquire()) {
         instance.askToRaise();
         ShowAlreadyRunning();

@@ -1,11 +1,12 @@
 #include "ShutDown.h"
 
-#include "Databases.h"
 #include "Servers.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
 #include "helpers/AppState.h"
 #include "helpers/ErrorLog.h"
+#include "helpers/LoadedForms.h"
+#include "helpers/ReviewsDb.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -15,11 +16,6 @@
 namespace lumira {
 
 namespace {
-
-QList<QPointer<QWidget>>& loadedForms() {
-    static QList<QPointer<QWidget>> forms;
-    return forms;
-}
 
 std::function<void()>& processEnd() {
     static std::function<void()> end;
@@ -40,18 +36,15 @@ bool startDetached(const QString& commandLine) {
     return QProcess::startDetached(program, parts);
 }
 
+QList<db::Database*> openDatabases() {
+    QList<db::Database*> open;
+    for (db::Database* d : WorkspaceDatabases())
+        if (d->isOpen())
+            open << d;
+    return open;
+}
+
 } // namespace
-
-void RegisterLoadedForm(QWidget* form) {
-    loadedForms().removeAll(nullptr);
-    if (form && !loadedForms().contains(form))
-        loadedForms().append(form);
-}
-
-int LoadedFormCount() {
-    loadedForms().removeAll(nullptr);
-    return int(loadedForms().size());
-}
 
 void setProcessEnd(std::function<void()> end) {
     processEnd() = std::move(end);
@@ -63,28 +56,36 @@ void setCommandStarter(std::function<bool(const QString&)> starter) {
 
 void ShutDown() {
     AppState& s = state();
+    if (s.ShuttingDown)
+        return;
     s.ShuttingDown = true;
 
-    // Unload the windows, the most recently loaded first. Deletion waits for the event loop so
-    // a window whose own handler called ShutDown is not destroyed under it.
-    QList<QPointer<QWidget>>& forms = loadedForms();
-    while (!forms.isEmpty()) {
-        QPointer<QWidget> w = forms.takeLast();
-        if (!w)
-            continue;
-        w->hide();
-        w->deleteLater();
+    // Unload the windows, the most recently loaded first, each through its own close handler
+    // (where a window saves what it holds) while the databases are still open. A window that
+    // refuses stays loaded and is counted below. Deletion waits for the event loop, so a window
+    // whose own handler asked for the end is not destroyed under it.
+    const QList<QWidget*> forms = LoadedForms();
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
+        QPointer<QWidget> w(*it);
+        if (w && w->close() && w) {
+            UnregisterLoadedForm(w);
+            w->deleteLater();
+        }
     }
 
     QCoreApplication::processEvents();
     ReleaseServers();
 
     SystemParameters().close();
-    const bool reviewsOpen = ReviewsDb().isOpen();
     ReviewsDb().close();
 
+    QList<db::Database*> open = openDatabases();
     LogLine(s.AppTitle + QStringLiteral("ended ") + QString::number(LoadedFormCount()) +
-            QLatin1Char(',') + QString::number(reviewsOpen && ReviewsDb().isOpen() ? 1 : 0));
+            QLatin1Char(',') + QString::number(open.size()));
+
+    // Whatever is still open, last first; closing a database closes its recordsets, last first.
+    while (!open.isEmpty())
+        open.takeLast()->close();
 
     QCoreApplication::processEvents();
 

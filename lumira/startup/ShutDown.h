@@ -3,17 +3,11 @@
 #include <QString>
 #include <functional>
 
-class QWidget;
-
 namespace lumira {
 
-// The single exit path of the main program.
+// The single exit path of the main program. Runs once: a second call (a signal, or the return
+// of a message box the first one ended) does nothing.
 void ShutDown();
-
-// Windows of the main program register when loaded, so ShutDown can unload them most recent
-// first. A deleted window drops out by itself.
-void RegisterLoadedForm(QWidget* form);
-int LoadedFormCount();
 
 // How the process ends after ShutDown (tests record it instead of ending).
 void setProcessEnd(std::function<void()> end);

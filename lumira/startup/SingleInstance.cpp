@@ -6,39 +6,53 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumira {
 
 namespace {
 
-// A folder only this user can enter, for the lock and the socket.
-QString privateRuntimeDir() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath() + QStringLiteral("/lumira-%1").arg(::getuid());
-    QDir().mkpath(base);
-    QFile::setPermissions(base,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return base;
-}
-
 const QByteArray kRaise = "raise\n";
 const QByteArray kAck = "ok\n";
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& programDir, QObject* parent) : QObject(parent) {
-    const QByteArray folder = QDir(programDir).canonicalPath().toUtf8();
-    const QString tag = QString::fromLatin1(
-        QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(12));
-    const QString dir = privateRuntimeDir();
-    m_serverName = dir + QStringLiteral("/lumira-") + tag + QStringLiteral(".sock");
-    m_lockPath = dir + QStringLiteral("/lumira-") + tag + QStringLiteral(".lock");
+bool IsPrivateFolder(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return false;
+    struct stat st = {};
+    // lstat: a link planted in the folder's place is refused, not followed.
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == S_IRWXU;
+}
+
+QString PrivateRuntimeFolder() {
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
+        return runtime;
+    const QString fallback = QDir::tempPath() + QStringLiteral("/lumira-%1").arg(::getuid());
+    return IsPrivateFolder(fallback) ? fallback : QString();
+}
+
+SingleInstance::SingleInstance(const QString& dataDir, QObject* parent) : QObject(parent) {
+    const QDir dir(dataDir);
+    m_lockPath = dir.filePath(QStringLiteral("lumira.lock"));
+    const QString runtime = PrivateRuntimeFolder();
+    if (!runtime.isEmpty()) {
+        const QByteArray folder = dir.canonicalPath().toUtf8();
+        const QString tag = QString::fromLatin1(
+            QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(12));
+        m_serverName = runtime + QStringLiteral("/lumira-") + tag + QStringLiteral(".sock");
+    }
 }
 
 SingleInstance::~SingleInstance() {
@@ -50,14 +64,18 @@ bool SingleInstance::acquire() {
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     m_lock->setStaleLockTime(0); // a lock whose process is gone is taken over at once
     if (!m_lock->tryLock(0)) {
+        const bool otherCopy = m_lock->error() == QLockFile::LockFailedError;
         m_lock.reset();
-        return false;
+        if (otherCopy)
+            return false;
     }
+    if (m_serverName.isEmpty())
+        return true; // still the only copy; it just cannot be raised from outside
     QLocalServer::removeServer(m_serverName);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_serverName))
-        return true; // still the only copy; it just cannot be raised from outside
+        return true;
     connect(m_server, &QLocalServer::newConnection, this, [this]() {
         while (QLocalSocket* peer = m_server->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
@@ -74,6 +92,8 @@ bool SingleInstance::acquire() {
 }
 
 bool SingleInstance::askToRaise(int timeoutMs) {
+    if (m_serverName.isEmpty())
+        return false;
     QElapsedTimer timer;
     timer.start();
     // The running copy may still be starting: retry until it listens.

@@ -1,7 +1,6 @@
 #include "TerminationSignals.h"
 
 #include "ShutDown.h"
-#include "helpers/AppState.h"
 
 #include <QSocketNotifier>
 
@@ -28,8 +27,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     connect(m_notifier, &QSocketNotifier::activated, this, []() {
         char c;
         [[maybe_unused]] const ssize_t n = ::read(g_fds[1], &c, 1);
-        if (!state().ShuttingDown)
-            ShutDown();
+        ShutDown();
     });
     struct sigaction sa = {};
     sa.sa_handler = onSignal;

@@ -1,7 +1,7 @@
 #include "frmLoad.h"
 
+#include "DatabaseMessages.h"
 #include "Databases.h"
-#include "Incompatible.h"
 #include "Servers.h"
 #include "ShutDown.h"
 #include "db/Database.h"
@@ -10,7 +10,9 @@
 #include "helpers/DateEntry.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/LoadProgress.h"
+#include "helpers/LoadedForms.h"
 #include "helpers/ReportSections.h"
+#include "helpers/ShutDownRequest.h"
 #include "helpers/Version.h"
 #include "helpers/clsShowHourglass.h"
 #include "mainwindow/frmMain.h"
@@ -41,6 +43,8 @@ frmLoad::frmLoad(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setCursor(Qt::WaitCursor);
     RegisterLoadedForm(this);
+    // The windows below the start-up end the program through ShutDown.
+    setShutDownHandler(&ShutDown);
 
     // Load: the date pattern, the titles and the first log line.
     DetectDateFormat();
@@ -126,6 +130,9 @@ bool frmLoad::Activate() {
         ShutDown();
         return false;
     };
+    // A signal or a message box of an earlier step may have ended the program meanwhile:
+    // nothing runs on the closed databases.
+    auto ended = []() { return state().ShuttingDown; };
 
     setStep("Load begin");
     clsShowHourglass busy;
@@ -133,7 +140,7 @@ bool frmLoad::Activate() {
     repaint();
 
     setStep("Load open MDB...");
-    if (!InitialiseLumiraMDB())
+    if (!InitialiseLumiraMDB() || ended())
         return false;
 
     setStep("Load avi...");
@@ -144,8 +151,24 @@ bool frmLoad::Activate() {
     repaint();
     AdvanceLoadProgress();
     setStep("Load DB revision...");
-    if (!ReviseDatabase(m_lblPlsWait))
-        return false;
+    {
+        const QString caption = m_lblPlsWait->text();
+        ReviseProgress progress;
+        progress.upgrading = [this, caption](bool upgrading) {
+            m_lblPlsWait->setText(upgrading ? QStringLiteral("Please Wait. Upgrading...")
+                                            : caption);
+        };
+        progress.advance = &AdvanceLoadProgress;
+        const ReviseResult revised = ReviseDatabase(ReviewsDb(), SystemParameters(), progress);
+        if (revised.outcome == ReviseResult::Incompatible) {
+            ReportIncompatibleDatabase();
+            return false;
+        }
+        if (revised.outcome == ReviseResult::PatchFailed) {
+            ReportRevisionFailure(revised.patch, revised.error);
+            return false;
+        }
+    }
 
     setStep("Load Settings...");
     if (!LoadReportSections())
@@ -153,12 +176,12 @@ bool frmLoad::Activate() {
 
     setStep("Load patient details...");
     {
-        db::Recordset rs(ReviewsDb());
-        if (!rs.open(QStringLiteral("select * from Patient_Details order by lstmoddate")))
-            return failed(rs.lastError());
+        // A database of the older program that kept an IDNum per patient.
+        const db::TableDef patients = ReviewsDb().tableDef(QStringLiteral("Patient_Details"));
+        if (!patients.isValid())
+            return failed(ReviewsDb().lastError());
         AdvanceLoadProgress();
-        if (!rs.eof() && rs.hasField(QStringLiteral("IDNum"))) {
-            rs.close();
+        if (patients.field(QStringLiteral("IDNum"))) {
             ReportIncompatibleDatabase();
             return false;
         }
@@ -168,8 +191,10 @@ bool frmLoad::Activate() {
     {
         db::Error error;
         if (!CreateLMHelp(&error))
-            return failed(error);
+            return ended() ? false : failed(error);
     }
+    if (ended())
+        return false;
     AdvanceLoadProgress();
 
     setStep("Load frmMain...");
@@ -182,6 +207,14 @@ bool frmLoad::Activate() {
 }
 
 void frmLoad::tmrUnloadTimer() {
+    if (!m_checked) {
+        // The hand-over waits anyway: a damaged database is found before anybody works on it.
+        m_checked = true;
+        if (!QuickCheckDatabases()) {
+            m_tmrUnload->stop();
+            return;
+        }
+    }
     const QDateTime now = sys::Now();
     const int max = m_prgLoad->maximum();
     if (now < m_deadline) {
@@ -215,5 +248,6 @@ void frmLoad::tmrUnloadTimer() {
         m_main->move(pos);
         m_main->repaint();
     }
+    UnregisterLoadedForm(this);
     deleteLater();
 }

@@ -3,23 +3,15 @@
 #include "ReviewSchema.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
-#include "helpers/LoadProgress.h"
-#include "helpers/Version.h"
-#include "startup/Databases.h"
-#include "startup/Incompatible.h"
-#include "startup/ShutDown.h"
-#include "ui/MsgBox.h"
-
-#include <QLabel>
 
 namespace lumira {
 
-int ApplyPatch(int number) {
+int ApplyPatch(db::Database& database, int number) {
     if (number > ReviewSchema::kCurrentRevision)
         return 1;
     // Databases older than the current revision are not upgraded by this program yet: say so
     // rather than pretend the patch ran.
-    ReviewsDb().restoreError(
+    database.restoreError(
         {3000,
          QStringLiteral("This version of Lumira cannot upgrade a database of revision %1.")
              .arg(number - 1),
@@ -27,49 +19,37 @@ int ApplyPatch(int number) {
     return 0;
 }
 
-namespace {
-// Tells the user which patch failed and why, then ends the program.
-bool couldNotRevise(int patch, const db::Error& error) {
-    QString text =
-        QStringLiteral("Could not revise database to apply patch number ") + QString::number(patch);
-    if (error.isSet())
-        text += QStringLiteral("\nErr %1, %2").arg(error.number).arg(error.text);
-    text += QStringLiteral("\nPlease contact Brightwater for assistance.");
-    ui::MsgBox(text, ui::Icon::Critical, ui::Buttons::Ok,
-               QStringLiteral("Lumira v") + VersionNumber());
-    ShutDown();
-    return false;
-}
-} // namespace
-
-bool ReviseDatabase(QLabel* pleaseWait) {
-    db::Recordset& params = SystemParameters();
+ReviseResult ReviseDatabase(db::Database& database, db::Recordset& params,
+                            const ReviseProgress& progress) {
+    ReviseResult result;
     params.clearError();
     if (!params.hasField(QStringLiteral("DBRevision"))) {
-        ReportIncompatibleDatabase();
-        return false;
+        result.outcome = ReviseResult::Incompatible;
+        return result;
     }
     // Null counts as revision 0.
     const int revision = params.value(QStringLiteral("DBRevision")).toInt();
-    const QString caption = pleaseWait ? pleaseWait->text() : QString();
-    if (pleaseWait)
-        pleaseWait->setText(QStringLiteral("Please Wait. Upgrading..."));
+    if (progress.upgrading)
+        progress.upgrading(true);
 
     for (int n = revision + 1;; ++n) {
-        ReviewsDb().clearError();
-        AdvanceLoadProgress();
-        const int r = ApplyPatch(n);
+        database.clearError();
+        if (progress.advance)
+            progress.advance();
+        const int r = ApplyPatch(database, n);
         if (r == 1)
             break;
-        if (r == 0)
-            return couldNotRevise(n, ReviewsDb().lastError());
-        // Record each patch at once, so a later failure resumes after it.
-        if (!params.edit() || !params.setValue(QStringLiteral("DBRevision"), n) || !params.update())
-            return couldNotRevise(n, params.lastError());
+        if (r == 0 || !params.edit() || !params.setValue(QStringLiteral("DBRevision"), n) ||
+            !params.update()) {
+            result.outcome = ReviseResult::PatchFailed;
+            result.patch = n;
+            result.error = r == 0 ? database.lastError() : params.lastError();
+            return result;
+        }
     }
-    if (pleaseWait)
-        pleaseWait->setText(caption);
-    return true;
+    if (progress.upgrading)
+        progress.upgrading(false);
+    return result;
 }
 
 } // namespace lumira

@@ -1,4 +1,6 @@
+#include "../support/AsNobody.h"
 #include "helpers/AppState.h"
+#include "helpers/DataFolder.h"
 #include "helpers/DrugLookupKey.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/FormPlacement.h"
@@ -27,6 +29,8 @@
 #include <QTextStream>
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace lumira;
 
 namespace {
@@ -36,6 +40,11 @@ const char* const kGuidFailureChild = "LUMIRA_GUID_FAILURE_CHILD";
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 void writeFile(const QString& path, const QByteArray& content) {
@@ -145,6 +154,83 @@ private slots:
         if (setup == "log-is-folder")
             QVERIFY(QFileInfo(m_dir->filePath("UnTrap.log")).isDir());
         QVERIFY(!QFileInfo::exists(m_dir->filePath("UnTrap2.log")));
+    }
+
+    // The log names patients: only its user may read it, however it came to be.
+    void logIsTheUsersAlone() {
+        writeFile(m_dir->filePath("UnTrap2.log"), "older log\n");
+        LogLine(QStringLiteral("new log"));
+        QCOMPARE(modeOf(m_dir->filePath("UnTrap.log")), mode_t(0600));
+        // A log an earlier version left readable by others is tightened before the next line.
+        QVERIFY(QFile::setPermissions(m_dir->filePath("UnTrap.log"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther));
+        writeFile(m_dir->filePath("UnTrap.log"), QByteArray(100001, 'x'));
+        LogLine(QStringLiteral("rolled"));
+        QCOMPARE(modeOf(m_dir->filePath("UnTrap.log")), mode_t(0600));
+        QCOMPARE(modeOf(m_dir->filePath("UnTrap2.log")), mode_t(0600));
+    }
+
+    // ---- Data folder ------------------------------------------------------------------------
+
+    void dataFolder_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("asNobody");
+        QTest::addColumn<QString>("expected"); // "program", "user" or "none"
+        QTest::newRow("writable program folder") << "plain" << false << "program";
+        QTest::newRow("installed: program folder not writable") << "plain" << true << "user";
+        QTest::newRow("not writable but holding the reviews database")
+            << "holds reviews" << true << "program";
+        QTest::newRow("no program folder") << "missing" << false << "none";
+    }
+    void dataFolder() {
+        QFETCH(QString, setup);
+        QFETCH(bool, asNobody);
+        QFETCH(QString, expected);
+        const QString home = m_dir->filePath("home");
+        QVERIFY(QDir().mkpath(home));
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), AsNobody::kUid, AsNobody::kGid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+        const QString program = m_dir->filePath("program");
+        if (setup != QLatin1String("missing"))
+            QVERIFY(QDir().mkpath(program));
+        if (setup == QLatin1String("holds reviews"))
+            writeFile(m_dir->filePath("program/Lumira.mdb"), "x");
+        const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/share")));
+        state().ProgramDir = program;
+        QString folder;
+        QString error;
+        {
+            std::unique_ptr<AsNobody> nobody;
+            if (asNobody)
+                nobody = std::make_unique<AsNobody>();
+            if (!nobody || nobody->active()) {
+                folder = DataFolder();
+                error = DataFolderError();
+                LogLine(QStringLiteral("here"));
+            }
+        }
+        qputenv("XDG_DATA_HOME", oldXdg);
+        if (asNobody && folder.isEmpty() && error.isEmpty())
+            QSKIP("acting as an ordinary user needs root");
+
+        const QString user = home + QStringLiteral("/share/Lumira");
+        if (expected == QLatin1String("program")) {
+            QCOMPARE(folder, program);
+        } else if (expected == QLatin1String("user")) {
+            QCOMPARE(folder, user);
+            QCOMPARE(modeOf(user), mode_t(0700));
+        } else {
+            QCOMPARE(folder, QString());
+            QVERIFY(!error.isEmpty());
+        }
+        if (!folder.isEmpty())
+            QCOMPARE(LogFilePath(), folder + QStringLiteral("/UnTrap.log"));
+        QCOMPARE(QFileInfo::exists(program + QStringLiteral("/UnTrap.log")),
+                 expected == QLatin1String("program") && !asNobody);
+        QCOMPARE(QFileInfo::exists(user + QStringLiteral("/UnTrap.log")),
+                 expected == QLatin1String("user"));
     }
 
     void logKeepsWritingWhenRollOverIsBlocked() {

@@ -1,8 +1,10 @@
 // Start-up and shut-down of the main program, in a program folder of its own per test.
+#include "../support/AsNobody.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
 #include "helpers/AppState.h"
 #include "helpers/ErrorLog.h"
+#include "helpers/LoadedForms.h"
 #include "helpers/ReportSections.h"
 #include "helpers/Version.h"
 #include "ipc/LMHelpClient.h"
@@ -12,6 +14,7 @@
 #include "startup/Servers.h"
 #include "startup/ShutDown.h"
 #include "startup/SingleInstance.h"
+#include "startup/TerminationSignals.h"
 #include "startup/frmLoad.h"
 #include "store/ReviewSchema.h"
 #include "store/ReviseDatabase.h"
@@ -23,9 +26,15 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumira;
 
@@ -50,6 +59,50 @@ QString readLog() {
     QFile f(LogFilePath());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), qint64(content.size()));
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Everything about a file a start-up might change: content, size, mode, side files.
+QString fingerprint(const QString& path) {
+    const QFileInfo info(path);
+    return QStringLiteral("%1 %2 %3 wal:%4 shm:%5")
+        .arg(QString::fromLatin1(fileHash(path).toHex()))
+        .arg(info.size())
+        .arg(int(info.permissions()), 0, 16)
+        .arg(QFileInfo::exists(path + QStringLiteral("-wal")))
+        .arg(QFileInfo::exists(path + QStringLiteral("-shm")));
+}
+
+// A window that records when its close handler runs and whether the database was still there.
+class RecordingWindow : public QWidget {
+public:
+    RecordingWindow(const QString& name, QStringList* closes, bool refuse)
+        : m_name(name), m_closes(closes), m_refuse(refuse) {
+        RegisterLoadedForm(this);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        const QVariant revision =
+            ReviewsDb().scalar(QStringLiteral("select DBRevision from System_Parameters"));
+        *m_closes << m_name + QLatin1Char(':') + revision.toString();
+        event->setAccepted(!m_refuse);
+    }
+
+private:
+    QString m_name;
+    QStringList* m_closes;
+    bool m_refuse;
+};
 
 } // namespace
 
@@ -90,6 +143,9 @@ private slots:
     }
 
     void cleanup() {
+        for (QWidget* w : LoadedForms())
+            UnregisterLoadedForm(w);
+        ui::setMessageBoxHandler({});
         ReleaseServers();
         SystemParameters().close();
         ReviewsDb().close();
@@ -207,22 +263,7 @@ private slots:
         QCOMPARE(m_ended, 1);
     }
 
-    void reviseAtCurrentRevisionChangesNothing() {
-        makeProgramFolder();
-        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
-        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
-        QVERIFY(InitialiseLumiraMDB());
-        QCOMPARE(ApplyPatch(21), 1);
-        QLabel label(QStringLiteral("Please Wait. Loading...."));
-        ui::ScriptedMessageBoxes boxes;
-        QVERIFY(ReviseDatabase(&label));
-        QCOMPARE(label.text(), QStringLiteral("Please Wait. Loading...."));
-        QVERIFY(boxes.shown().isEmpty());
-        QCOMPARE(
-            ReviewsDb().scalar(QStringLiteral("select DBRevision from System_Parameters")).toInt(),
-            20);
-    }
-
+    // The store reports; the start-up shows the message and ends.
     void olderRevisionIsReportedNotPretended() {
         makeProgramFolder();
         QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
@@ -232,10 +273,10 @@ private slots:
             QVERIFY(d.open(file("Lumira.mdb")));
             QVERIFY(d.execute(QStringLiteral("UPDATE System_Parameters SET DBRevision = 19")));
         }
-        QVERIFY(InitialiseLumiraMDB());
-        QLabel label;
         ui::ScriptedMessageBoxes boxes;
-        QVERIFY(!ReviseDatabase(&label));
+        frmLoad load;
+        QVERIFY(!load.Activate());
+        QCOMPARE(load.currentStep(), QStringLiteral("Load DB revision..."));
         QCOMPARE(
             boxes.last().text,
             QStringLiteral("Could not revise database to apply patch number 20\nErr 3000, This "
@@ -243,8 +284,9 @@ private slots:
                            "contact Brightwater for assistance."));
         QCOMPARE(boxes.last().title, QStringLiteral("Lumira v") + VersionNumber());
         QCOMPARE(boxes.last().icon, ui::Icon::Critical);
-        QCOMPARE(label.text(), QStringLiteral("Please Wait. Upgrading..."));
+        QCOMPARE(load.lblPlsWait()->text(), QStringLiteral("Please Wait. Upgrading..."));
         QCOMPARE(m_ended, 1);
+        QVERIFY(!ReviewsDb().isOpen());
     }
 
     void reportSectionKeys() {
@@ -310,7 +352,7 @@ private slots:
         // Quit: every window goes, the tips server is released, the database closed, logged.
         state().ShutdownCommand = QStringLiteral("dbwarden -c \"/some folder/Lumira.mdb\"");
         QPointer<frmMain> mainAlive(main);
-        ShutDown();
+        main->findChild<QPushButton*>(QStringLiteral("cmdExit"))->click();
         QCOMPARE(m_ended, 1);
         QVERIFY(!ReviewsDb().isOpen());
         QVERIFY(!LMHelp().isCreated());
@@ -350,6 +392,338 @@ private slots:
         QCOMPARE(m_ended, 1);
     }
 
+    // ---- Shut-down ---------------------------------------------------------------------
+
+    void shutDownClosesEveryWindowBeforeTheDatabases_data() {
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<bool>("extraDatabase");
+        QTest::addColumn<QString>("ended");
+        QTest::newRow("all close") << false << false << "ended 0,0";
+        QTest::newRow("a window refuses") << true << false << "ended 1,0";
+        QTest::newRow("a window's database still open") << false << true << "ended 0,1";
+    }
+    void shutDownClosesEveryWindowBeforeTheDatabases() {
+        QFETCH(bool, refuse);
+        QFETCH(bool, extraDatabase);
+        QFETCH(QString, ended);
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        QVERIFY(InitialiseLumiraMDB());
+        QStringList closes;
+        RecordingWindow first(QStringLiteral("first"), &closes, false);
+        RecordingWindow second(QStringLiteral("second"), &closes, refuse);
+        RecordingWindow third(QStringLiteral("third"), &closes, false);
+        db::Database notes;
+        if (extraDatabase) {
+            QVERIFY(notes.open(file("LMNotes.mdb")));
+            AddToWorkspace(&notes);
+        }
+
+        ShutDown();
+        RemoveFromWorkspace(&notes);
+
+        // Most recent first, each while the reviews database could still be read.
+        QCOMPARE(closes, QStringList({"third:20", "second:20", "first:20"}));
+        QCOMPARE(LoadedFormCount(), refuse ? 1 : 0);
+        QVERIFY(readLog().contains(VersionTitle() + QStringLiteral(" - ") + ended));
+        QVERIFY(!ReviewsDb().isOpen());
+        QVERIFY(!notes.isOpen());
+        QCOMPARE(m_ended, 1);
+    }
+
+    // SIGTERM while the first-start prompt is open: ShutDown runs inside the box; when the
+    // box returns, nothing runs on and nothing is created, whatever the answer.
+    void signalDuringThePromptEndsOnce() {
+        makeProgramFolder();
+        TerminationSignals termination;
+        ui::setMessageBoxHandler([](const ui::MessageRecord&) {
+            ::raise(SIGTERM);
+            [[maybe_unused]] const bool ended =
+                QTest::qWaitFor([]() { return state().ShuttingDown; }, 10000);
+            return ui::Answer::Ok;
+        });
+        auto* load = new frmLoad(); // ShutDown unloads it while the prompt is open
+        QVERIFY(!load->Activate());
+        QCOMPARE(m_ended, 1);
+        QCOMPARE(readLog().count(QStringLiteral(" - ended ")), 1);
+        QVERIFY(!QFile::exists(file("Lumira.mdb")));
+        QVERIFY(!QFile::exists(file("LMNotes.mdb")));
+        QVERIFY(!ReviewsDb().isOpen());
+        ShutDown(); // a further request changes nothing
+        QCOMPARE(m_ended, 1);
+        QCOMPARE(readLog().count(QStringLiteral(" - ended ")), 1);
+    }
+
+    // ---- Files the user did not make -----------------------------------------------------
+
+    // A database that cannot be used as it is is refused before anything opens it, with the
+    // file and the reason, and left exactly as it was. Permission cases run as user nobody.
+    void unusableDatabaseIsRefusedUntouched_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("asNobody");
+        QTest::addColumn<QString>("refused"); // the file the message is about
+        QTest::addColumn<QString>("text");    // %1: its path, %2: its folder
+        QTest::newRow("empty reviews database")
+            << "empty reviews" << false << "Lumira.mdb"
+            << "Error 3343, Unrecognized database format '%1' (an empty file).";
+        QTest::newRow("empty notes database")
+            << "empty notes" << false << "LMNotes.mdb"
+            << "Error 3343, Unrecognized database format '%1' (an empty file).";
+        QTest::newRow("unreadable") << "unreadable" << true << "Lumira.mdb"
+                                    << "Error 70, Cannot read %1: permission denied";
+        QTest::newRow("read-only file") << "read-only file" << true << "Lumira.mdb"
+                                        << "Error 70, Cannot write %1: permission denied";
+        QTest::newRow("read-only folder") << "read-only folder" << true << "Lumira.mdb"
+                                          << "Error 75, Cannot write %1: read-only folder %2";
+    }
+    void unusableDatabaseIsRefusedUntouched() {
+        QFETCH(QString, setup);
+        QFETCH(bool, asNobody);
+        QFETCH(QString, refused);
+        QFETCH(QString, text);
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        const QString path = m_dir->filePath(refused);
+        if (setup.startsWith(QLatin1String("empty")))
+            writeFile(path, QByteArray());
+        if (asNobody) {
+            // The databases are nobody's, except the one under test; the folder is open to
+            // nobody unless it is the one under test.
+            for (const char* name : {"Lumira.mdb", "LMNotes.mdb"})
+                QCOMPARE(::chown(QFile::encodeName(file(name)).constData(), AsNobody::kUid,
+                                 AsNobody::kGid),
+                         0);
+            if (setup == QLatin1String("unreadable") || setup == QLatin1String("read-only file"))
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, 0), 0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(),
+                             setup == QLatin1String("read-only file") ? 0644 : 0600),
+                     0);
+            const mode_t folderMode = setup == QLatin1String("read-only folder") ? 0755 : 0777;
+            QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), folderMode), 0);
+        }
+        const QString before = fingerprint(path);
+
+        ui::ScriptedMessageBoxes boxes;
+        {
+            std::unique_ptr<AsNobody> nobody;
+            if (asNobody) {
+                nobody = std::make_unique<AsNobody>();
+                if (!nobody->active())
+                    QSKIP("acting as an ordinary user needs root");
+            }
+            QVERIFY(!InitialiseLumiraMDB());
+        }
+        QCOMPARE(boxes.shown().size(), 1); // no creation prompt first
+        QCOMPARE(boxes.last().text, QString(text)
+                                            .replace(QLatin1String("%1"), path)
+                                            .replace(QLatin1String("%2"), m_dir->path()) +
+                                        QStringLiteral("\nPlease exit and try again."));
+        QCOMPARE(boxes.last().title, VersionTitle());
+        QCOMPARE(fingerprint(path), before);
+        QVERIFY(!ReviewsDb().isOpen());
+        QCOMPARE(m_ended, 1);
+    }
+
+    // Installed copies keep their databases in the user's data folder; one that cannot be
+    // written is named, not the template that was about to be copied into it.
+    void readOnlyDataFolderIsNamedNotTheTemplate() {
+        makeProgramFolder();
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("Lumira"));
+        QVERIFY(QDir().mkpath(data));
+        for (const QString& p : {home.path(), data})
+            QCOMPARE(::chown(QFile::encodeName(p).constData(), AsNobody::kUid, AsNobody::kGid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(), 0500), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+        const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        ui::ScriptedMessageBoxes boxes;
+        {
+            AsNobody nobody;
+            if (!nobody.active()) {
+                qputenv("XDG_DATA_HOME", oldXdg);
+                QSKIP("acting as an ordinary user needs root");
+            }
+            QVERIFY(!InitialiseLumiraMDB());
+        }
+        qputenv("XDG_DATA_HOME", oldXdg);
+        QCOMPARE(boxes.shown().size(), 2); // the creation prompt, then the error
+        const QString target = QDir(data).filePath(QStringLiteral("Lumira.mdb"));
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("Error 75, Cannot create %1: read-only folder %2\nPlease exit "
+                                "and try again.")
+                     .arg(target, data));
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(m_ended, 1);
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(), 0700), 0);
+    }
+
+    // Side files a former database left behind are not replayed into the new one.
+    void staleSideFilesAreNotReplayed() {
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        {
+            // Another database whose last changes live only in its WAL.
+            QVERIFY(QFile::copy(file("LMBlank.mdb"), file("old.mdb")));
+            QFile::setPermissions(file("old.mdb"), QFile::ReadOwner | QFile::WriteOwner);
+            db::Database old;
+            QVERIFY(old.open(file("old.mdb")));
+            QVERIFY(old.execute(QStringLiteral("UPDATE System_Parameters SET DBRevision = 7")));
+            QVERIFY(old.execute(QStringLiteral("CREATE TABLE Stale (Name Text(50))")));
+            QVERIFY(QFile::copy(file("old.mdb-wal"), file("Lumira.mdb-wal")));
+        }
+        QVERIFY(QFileInfo(file("Lumira.mdb-wal")).size() > 0);
+        ui::ScriptedMessageBoxes boxes;
+        QVERIFY(InitialiseLumiraMDB());
+        QCOMPARE(SystemParameters().value(QStringLiteral("DBRevision")).toInt(), 20);
+        QVERIFY(!ReviewsDb().tableExists(QStringLiteral("Stale")));
+        QCOMPARE(ReviewsDb().quickCheck(), QString());
+    }
+
+    // ---- Damaged databases ---------------------------------------------------------------
+
+    // Garbage in one page of a database: the loading window's hand-over finds it, says which
+    // file and what to do, logs it, and goes no further.
+    void damagedDatabaseStopsTheHandOver_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("reviews") << "Lumira.mdb"
+                                 << "Patient_Details"
+                                 << "INSERT INTO Patient_Details (ReviewID, Surname, Deceased, "
+                                    "WorkflowRequired, WorkflowComplete, WorkflowManual) VALUES "
+                                    "(?, 'Surname', False, 0, 0, 0)";
+        QTest::newRow("notes") << "LMNotes.mdb"
+                               << "Notes"
+                               << "INSERT INTO Notes (NotesID, Keywords, FullText) VALUES "
+                                  "(?, 'kw', 'A clinical statement')";
+    }
+    void damagedDatabaseStopsTheHandOver() {
+        QFETCH(QString, name);
+        QFETCH(QString, table);
+        QFETCH(QString, insert);
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        const QString path = m_dir->filePath(name);
+        qint64 pageStart = 0;
+        {
+            db::Database d;
+            QVERIFY(d.open(path));
+            for (int i = 0; i < 20; ++i)
+                QVERIFY2(d.execute(insert, {i}), qPrintable(d.lastError().text));
+            QSqlQuery q(d.connection());
+            QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+            const int pageSize = q.value(0).toInt();
+            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'")
+                               .arg(table)) &&
+                    q.next());
+            pageStart = qint64(q.value(0).toInt() - 1) * pageSize;
+        }
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(pageStart));
+            f.write(QByteArray(64, char(0xA5)));
+        }
+        QDateTime now(QDate(2026, 12, 13), QTime(9, 0));
+        sys::setClock([&now]() { return now; });
+        ui::ScriptedMessageBoxes boxes;
+        auto* load = new frmLoad();
+        QVERIFY(load->Activate()); // the steps themselves never read the damaged page
+        frmMain* main = load->mainWindow();
+        QPointer<frmLoad> alive(load);
+        for (int tick = 0; tick < 30 && alive && !main->isVisible() && m_ended == 0; ++tick) {
+            now = now.addMSecs(200);
+            load->tmrUnloadTimer();
+        }
+        QCOMPARE(m_ended, 1);
+        QVERIFY(alive.isNull() || !load->tmrUnload()->isActive());
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("The database ") + path +
+                     QStringLiteral(" is damaged.\n\nLumira will not use it, so that the damage "
+                                    "does not spread.\nPlease restore it from your latest backup, "
+                                    "or contact Lumira support."));
+        QCOMPARE(boxes.last().icon, ui::Icon::Critical);
+        QCOMPARE(boxes.last().title, VersionTitle());
+        QVERIFY2(readLog().contains(QStringLiteral("frmLoad.CheckDatabases: ") + path +
+                                    QStringLiteral(" is damaged: ")),
+                 qPrintable(readLog()));
+        QVERIFY(!ReviewsDb().isOpen());
+    }
+
+    // ---- One copy per data folder --------------------------------------------------------
+
+    // A second copy with another runtime folder still finds the first: the lock lives in the
+    // data folder.
+    void oneCopyPerDataFolderWhateverTheEnvironment() {
+        QTemporaryDir data;
+        QTemporaryDir runtime1;
+        QTemporaryDir runtime2;
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime1.path()));
+        auto first = std::make_unique<SingleInstance>(data.path());
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        QVERIFY(first->acquire());
+        QCOMPARE(first->lockPath(), data.filePath(QStringLiteral("lumira.lock")));
+        QVERIFY(first->serverName().startsWith(runtime1.path()));
+
+        auto tryLock = [&]() {
+            QProcess second;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime2.path());
+            second.setProcessEnvironment(env);
+            second.start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--try-lock"), data.path()});
+            if (!second.waitForFinished(30000))
+                return -1;
+            return second.exitCode();
+        };
+        QCOMPARE(tryLock(), 1); // refused
+        first.reset();
+        QCOMPARE(tryLock(), 0); // free again once the first copy is gone
+    }
+
+    void privateRuntimeFolder_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("missing: made 0700") << "missing" << true;
+        QTest::newRow("mine, 0700") << "mine 0700" << true;
+        QTest::newRow("mine, open to others") << "mine 0755" << false;
+        QTest::newRow("another user's") << "nobody 0700" << false;
+        QTest::newRow("a link to a private folder") << "link" << false;
+        QTest::newRow("a file") << "file" << false;
+    }
+    void privateRuntimeFolder() {
+        QFETCH(QString, setup);
+        QFETCH(bool, used);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("lumira-%1").arg(::geteuid()));
+        const QByteArray native = QFile::encodeName(path);
+        if (setup.startsWith(QLatin1String("mine")) || setup.startsWith(QLatin1String("nobody"))) {
+            QCOMPARE(::mkdir(native.constData(), 0700), 0);
+            QCOMPARE(
+                ::chmod(native.constData(), setup.endsWith(QLatin1String("0755")) ? 0755 : 0700),
+                0);
+        }
+        if (setup.startsWith(QLatin1String("nobody"))) {
+            if (::geteuid() == AsNobody::kUid)
+                QSKIP("needs a user other than nobody");
+            QCOMPARE(::chown(native.constData(), AsNobody::kUid, AsNobody::kGid), 0);
+        }
+        if (setup == QLatin1String("link")) {
+            QCOMPARE(::mkdir(QFile::encodeName(tmp.filePath("real")).constData(), 0700), 0);
+            QVERIFY(QFile::link(tmp.filePath("real"), path));
+        }
+        if (setup == QLatin1String("file"))
+            writeFile(path, "x");
+        QCOMPARE(IsPrivateFolder(path), used);
+        if (setup == QLatin1String("missing"))
+            QCOMPARE(modeOf(path), mode_t(0700));
+    }
+
     void alreadyRunningMessage() {
         ui::ScriptedMessageBoxes boxes;
         ShowAlreadyRunning();
@@ -377,6 +751,13 @@ private slots:
     }
 };
 
+// A later copy that only tries the lock: 0 when it got it, 1 when another copy holds it.
+static int tryLock(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(QString::fromLocal8Bit(argv[2]));
+    return instance.acquire() ? 0 : 1;
+}
+
 // The second copy of secondCopyRaisesTheFirst.
 static int secondCopy(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -389,6 +770,8 @@ static int secondCopy(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (argc == 3 && qstrcmp(argv[1], "--second-copy") == 0)
         return secondCopy(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--try-lock") == 0)
+        return tryLock(argc, argv);
     QApplication app(argc, argv);
     tst_Startup test;
     return QTest::qExec(&test, argc, argv);
