@@ -117,7 +117,7 @@ private slots:
         const QStringList files = listing(m_prefix);
         for (const QString& f : files)
             QVERIFY2(!f.contains(QRegularExpression(QStringLiteral(
-                         "/(Lumira\\.mdb|LMNotes\\.mdb|UnTrap2?\\.log|lumira\\.lock)[^/]*$"))),
+                         "/(Lumira\\.(mdb|ldb)|LMNotes\\.(mdb|ldb)|UnTrap2?\\.log|lumira\\.lock)[^/]*$"))),
                      qPrintable(f));
     }
 

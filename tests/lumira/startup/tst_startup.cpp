@@ -27,12 +27,12 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -614,13 +614,22 @@ private slots:
             QVERIFY(d.open(path));
             for (int i = 0; i < 20; ++i)
                 QVERIFY2(d.execute(insert, {i}), qPrintable(d.lastError().text));
-            QSqlQuery q(d.connection());
-            QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
-            const int pageSize = q.value(0).toInt();
-            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'")
-                               .arg(table)) &&
-                    q.next());
-            pageStart = qint64(q.value(0).toInt() - 1) * pageSize;
+            // Where the table's first page lies, asked of the engine itself.
+            auto nativeInt = [&d](const QString& sql) {
+                sqlite3_stmt* stmt = nullptr;
+                int value = -1;
+                if (sqlite3_prepare_v2(d.handle(), sql.toUtf8().constData(), -1, &stmt, nullptr) ==
+                        SQLITE_OK &&
+                    sqlite3_step(stmt) == SQLITE_ROW)
+                    value = sqlite3_column_int(stmt, 0);
+                sqlite3_finalize(stmt);
+                return value;
+            };
+            const int pageSize = nativeInt(QStringLiteral("PRAGMA page_size"));
+            const int rootPage = nativeInt(
+                QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table));
+            QVERIFY(pageSize > 0 && rootPage > 1);
+            pageStart = qint64(rootPage - 1) * pageSize;
         }
         {
             QFile f(path);
