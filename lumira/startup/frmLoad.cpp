@@ -206,7 +206,17 @@ bool frmLoad::Activate() {
     return true;
 }
 
+void frmLoad::closeEvent(QCloseEvent* event) {
+    // Unloaded (ShutDown): no further tick may run on the closed databases.
+    m_tmrUnload->stop();
+    QWidget::closeEvent(event);
+}
+
 void frmLoad::tmrUnloadTimer() {
+    if (state().ShuttingDown) {
+        m_tmrUnload->stop();
+        return;
+    }
     if (!m_checked) {
         // The hand-over waits anyway: a damaged database is found before anybody works on it.
         m_checked = true;
@@ -236,6 +246,9 @@ void frmLoad::tmrUnloadTimer() {
     m_tmrUnload->stop();
     hide();
     QCoreApplication::processEvents();
+    // A signal handled just now may have ended the program: show nothing more.
+    if (state().ShuttingDown)
+        return;
     if (m_main) {
         m_main->show();
         const QScreen* screen = m_main->screen();

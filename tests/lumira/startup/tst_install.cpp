@@ -116,8 +116,9 @@ private slots:
     void nothingOfAUserIsInstalled() {
         const QStringList files = listing(m_prefix);
         for (const QString& f : files)
-            QVERIFY2(!f.contains(QRegularExpression(QStringLiteral(
-                         "/(Lumira\\.(mdb|ldb)|LMNotes\\.(mdb|ldb)|UnTrap2?\\.log|lumira\\.lock)[^/]*$"))),
+            QVERIFY2(!f.contains(QRegularExpression(
+                         QStringLiteral("/(Lumira\\.(mdb|ldb)|LMNotes\\.(mdb|ldb)|UnTrap2?\\.log|"
+                                        "lumira\\.lock)[^/]*$"))),
                      qPrintable(f));
     }
 

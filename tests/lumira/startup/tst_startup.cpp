@@ -432,6 +432,29 @@ private slots:
         QCOMPARE(m_ended, 1);
     }
 
+    // Ended during the hand-over (ShutDown lets events run): the loading window's timer stops,
+    // and a tick that still comes neither checks the closed databases nor shows the main window.
+    void noHandOverAfterShutDown() {
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        QDateTime now(QDate(2026, 12, 13), QTime(9, 0));
+        sys::setClock([&now]() { return now; });
+        ui::ScriptedMessageBoxes boxes;
+        auto* load = new frmLoad();
+        QVERIFY(load->Activate());
+        frmMain* main = load->mainWindow();
+        ShutDown();
+        QVERIFY(!load->tmrUnload()->isActive());
+        now = now.addSecs(10);
+        load->tmrUnloadTimer();
+        load->tmrUnloadTimer();
+        QVERIFY(boxes.shown().isEmpty());
+        QVERIFY(!main->isVisible());
+        QVERIFY(!readLog().contains(QStringLiteral("CheckDatabases")));
+        QCOMPARE(m_ended, 1);
+    }
+
     // SIGTERM while the first-start prompt is open: ShutDown runs inside the box; when the
     // box returns, nothing runs on and nothing is created, whatever the answer.
     void signalDuringThePromptEndsOnce() {
