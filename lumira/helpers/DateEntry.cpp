@@ -1,6 +1,8 @@
 #include "DateEntry.h"
 
 #include "AppState.h"
+#include "bound/DateText.h"
+#include "db/JetFunctions.h"
 #include "db/Values.h"
 #include "sys/Clock.h"
 #include "ui/MsgBox.h"
@@ -12,12 +14,6 @@
 #include <QStringList>
 #include <algorithm>
 
-#if __has_include("db/JetFunctions.h")
-#include "db/JetFunctions.h"
-#define LUMIRA_HAS_JET_FUNCTIONS 1
-#else
-#define LUMIRA_HAS_JET_FUNCTIONS 0
-#endif
 
 namespace lumira {
 
@@ -123,10 +119,11 @@ void DetectDateFormat() {
     const DetectedDateFormat f = DateFormatFromShortDate(text);
     state().DateFormat = f.format;
     state().DateMask = f.mask;
-#if LUMIRA_HAS_JET_FUNCTIONS
-    // DateValue and IsDate in SQL read typed dates in the same order as the entry boxes.
+    // SQL (DateValue, IsDate, typed dates stored into date fields) and the bound controls
+    // read and show dates as the entry boxes do.
     db::JetFunctions::setShortDateOrder(DateOrder(f.format));
-#endif
+    bound::setDateFormat(f.format);
+    bound::setDateParser(&ParseDateText);
 }
 
 QString DateOrder(const QString& dateFormat) {
