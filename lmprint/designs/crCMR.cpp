@@ -33,7 +33,8 @@ Section* textSection(Report& r, const char* name, const char* title, const char*
 // Lines to sign on: a label, then a ruled space.
 void signatureLine(Section* s, int row, const QString& label, qreal x, qreal width,
                    const QString& name) {
-    text(s, name + QStringLiteral("Label"), row, x, 62, label, labelFont());
+    text(s, name + QStringLiteral("Label"), row, x, 62, label, labelFont())->align =
+        Qt::AlignLeft | Qt::AlignBottom;
     TextObject* line = text(s, name + QStringLiteral("Line"), row, x + 62, width - 70, QString());
     line->border = Border::Below;
     line->minHeight = 22;
@@ -113,10 +114,12 @@ std::unique_ptr<Report> crCMR(const QString& drugListLine) {
          QStringLiteral("I have reviewed this patient's medication and report my findings and "
                         "recommendations above."));
     text(s, QStringLiteral("txtPharmacistLabel"), 2, 0, 62, QStringLiteral("Pharmacist:"),
-         labelFont());
+         labelFont())
+        ->align = Qt::AlignLeft | Qt::AlignBottom;
     FieldObject* pharmacist =
         parameter(s, QStringLiteral("fldPharmacist"), 2, 62, half - 62, QStringLiteral("Pharmacist"));
     pharmacist->minHeight = 22;
+    pharmacist->align = Qt::AlignLeft | Qt::AlignBottom;
     pharmacist->border = Border::Below;
     signatureLine(s, 2, QStringLiteral("Signature:"), half, half, QStringLiteral("txtPharmacistSignature"));
     signatureLine(s, 3, QStringLiteral("Date:"), 0, half, QStringLiteral("txtPharmacistDate"));
@@ -141,10 +144,12 @@ std::unique_ptr<Report> crCMR(const QString& drugListLine) {
         line->border = Border::Below;
         line->minHeight = 20;
     }
-    text(s, QStringLiteral("txtDoctorLabel"), 5, 0, 62, QStringLiteral("Doctor:"), labelFont());
+    text(s, QStringLiteral("txtDoctorLabel"), 5, 0, 62, QStringLiteral("Doctor:"), labelFont())
+        ->align = Qt::AlignLeft | Qt::AlignBottom;
     FieldObject* doctor = field(s, QStringLiteral("fldDoctor"), 5, 62, half - 62,
                                 QStringLiteral("Patient_Details.DocKey"));
     doctor->minHeight = 22;
+    doctor->align = Qt::AlignLeft | Qt::AlignBottom;
     doctor->border = Border::Below;
     signatureLine(s, 5, QStringLiteral("Signature:"), half, half, QStringLiteral("txtDoctorSignature"));
     signatureLine(s, 6, QStringLiteral("Date:"), 0, half, QStringLiteral("txtDoctorDate"));

@@ -144,6 +144,7 @@ std::unique_ptr<Report> crIRF() {
          QStringLiteral("Section A: Medication Problems and Needs"), font(10.5, true))
         ->border = Border::Below;
     s->keepWithNextRows << 2;
+    s->rowSpaceBefore.insert(2, 10);
     listBlock(s, 3, {"PS", "DR", "CP"});
     listBlock(s, 5, {"PU", "AEI"});
 
@@ -159,6 +160,7 @@ std::unique_ptr<Report> crIRF() {
     s->spaceBefore = 9;
     listBlock(s, 0, {"RR"});
     subheading(s, 2, QStringLiteral("Overall IRF Recommendations / Comments"), 0);
+    s->rowSpaceBefore.insert(2, 6);
     freeText(s, QStringLiteral("fldREC"), 3, QStringLiteral("Intervention_Record_Form.REC"), 0);
     applyPrintFontOnFormat(s);
 
@@ -200,13 +202,16 @@ std::unique_ptr<Report> crIRF() {
     s->spaceBefore = 14;
     s->keepTogether = true;
     text(s, QStringLiteral("txtPharmacistLabel"), 0, 0, 62, QStringLiteral("Pharmacist:"),
-         labelFont());
+         labelFont())
+        ->align = Qt::AlignLeft | Qt::AlignBottom;
     FieldObject* who =
         parameter(s, QStringLiteral("fldPharmacist"), 0, 62, half - 70, QStringLiteral("Pharmacist"));
     who->border = Border::Below;
     who->minHeight = 22;
+    who->align = Qt::AlignLeft | Qt::AlignBottom;
     text(s, QStringLiteral("txtSignatureLabel"), 0, half, 62, QStringLiteral("Signature:"),
-         labelFont());
+         labelFont())
+        ->align = Qt::AlignLeft | Qt::AlignBottom;
     TextObject* sign = text(s, QStringLiteral("txtSignature"), 0, half + 62, 0, QString());
     sign->border = Border::Below;
     sign->minHeight = 22;

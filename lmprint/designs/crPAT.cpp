@@ -39,6 +39,7 @@ std::unique_ptr<Report> crPAT() {
         f->x = x;
         f->width = width;
         f->border = Border::Below;
+        f->inset = 2.5;
         f->font = font(8.5);
         f->name = QString::fromLatin1(name);
         x += width;

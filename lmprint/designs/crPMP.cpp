@@ -38,10 +38,13 @@ QString facilityOf(const Report& r) {
 
 void labelledValue(Section* s, int row, qreal x, qreal labelWidth, qreal width,
                    const QString& label, FieldObject* value) {
-    text(s, QStringLiteral("txtLabel%1_%2").arg(row).arg(int(x)), row, x, labelWidth, label,
-         labelFont());
-    value->x = x + labelWidth;
-    value->width = width - labelWidth;
+    Q_UNUSED(s);
+    Q_UNUSED(row);
+    value->label = label;
+    value->labelWidth = labelWidth;
+    value->labelFont = labelFont();
+    value->x = x;
+    value->width = width;
 }
 
 FieldObject* f(Section* s, const char* name, int row, const char* ref) {
@@ -86,6 +89,7 @@ void residentDetails(Section* s) {
                   f(s, "fldFacilityName", 3, "nursing_home.name"));
     labelledValue(s, 3, half, lw, half, QStringLiteral("Bed / room:"),
                   f(s, "fldBedRoom", 3, "patient_details.bed_roomnum"));
+    s->field(QStringLiteral("fldBedRoom"))->suppressIfEmpty = true;
     labelledValue(s, 4, 0, lw, half, QStringLiteral("Doctor:"),
                   f(s, "fldDoctor", 4, "patient_details.dockey"));
     labelledValue(s, 4, half, lw, half, QStringLiteral("Phone:"),
@@ -111,10 +115,12 @@ void residentDetails(Section* s) {
                   }));
     labelledValue(s, 6, half, lw, half, QStringLiteral("Pension no:"),
                   f(s, "fldPensionNum", 6, "patient_details.pensionnum"));
+    s->field(QStringLiteral("fldPensionNum"))->suppressIfEmpty = true;
     labelledValue(s, 7, 0, lw, half, QStringLiteral("Review date:"),
                   f(s, "fldReviewDate", 7, "patient_details.ivrdate"));
     labelledValue(s, 7, half, lw, half, QStringLiteral("Safety net no:"),
                   f(s, "fldSafetyNetNum", 7, "patient_details.safetynetnum"));
+    s->field(QStringLiteral("fldSafetyNetNum"))->suppressIfEmpty = true;
     labelledValue(s, 8, 0, lw, half, QStringLiteral("Created:"),
                   f(s, "fldCreated", 8, "patient_details.fstrevdate"));
     FieldObject* updated = f(s, "fldLastUpdate", 8, "patient_details.lstmoddate");

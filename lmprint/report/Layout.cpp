@@ -177,34 +177,73 @@ Composer::Composer(Report& report) : m_report(report) {}
 
 Row Composer::makeRow(const QVector<const ReportObject*>& objects, qreal xOffset, qreal width) {
     Row row;
-    for (const ReportObject* o : objects) {
+    QVector<qreal> minHeights;
+    QVector<bool> bottom;
+    auto addCell = [&](const ReportObject* o, qreal x, qreal w, const QString& text,
+                       const FontSpec& font, Qt::Alignment align, Border border, bool shaded,
+                       Special special) {
         Cell cell;
-        if (o->kind() == ObjectKind::Text) {
-            cell.text = static_cast<const TextObject*>(o)->text;
-        } else {
-            const auto* f = static_cast<const FieldObject*>(o);
-            if (f->suppressIfEmpty && f->isEmptyValue() && f->emptyText.isEmpty())
-                continue;
-            cell.text = f->displayText();
-            cell.special = f->special;
-        }
-        cell.x = xOffset + o->x;
-        cell.width = o->width > 0 ? o->width : width - o->x;
+        cell.text = text;
+        cell.special = special;
+        cell.x = xOffset + x;
+        cell.width = w > 0 ? w : width - x;
         cell.width = std::max<qreal>(4, std::min(cell.width, xOffset + width - cell.x));
-        cell.font = o->font;
-        cell.align = o->align;
-        cell.border = o->border;
-        cell.shaded = o->shaded;
-        const bool boxed = o->border == Border::Box || o->shaded;
-        const qreal padX = boxed ? kBoxPadX : 0;
-        const qreal padY = boxed ? kBoxPadY : kPlainPadY;
-        cell.lines = TextMeasure::breakLines(cell.text, cell.font, cell.width - 2 * padX);
+        cell.font = font;
+        cell.align = align;
+        cell.border = border;
+        cell.shaded = shaded;
+        cell.padX = (border == Border::Box || shaded) ? kBoxPadX : o->inset;
+        const qreal padY = (border == Border::Box || shaded) ? kBoxPadY : kPlainPadY;
+        cell.lines = TextMeasure::breakLines(cell.text, cell.font, cell.width - 2 * cell.padX);
         for (TextLine& l : cell.lines)
             l.top += padY;
-        const qreal h = std::max(o->minHeight,
-                                 cell.lines.size() * TextMeasure::lineHeight(cell.font) + 2 * padY);
-        row.height = std::max(row.height, h);
         row.cells.append(cell);
+        minHeights.append(o->minHeight);
+        bottom.append(align & Qt::AlignBottom);
+    };
+    for (const ReportObject* o : objects) {
+        if (o->kind() == ObjectKind::Text) {
+            addCell(o, o->x, o->width, static_cast<const TextObject*>(o)->text, o->font, o->align,
+                    o->border, o->shaded, Special::None);
+            continue;
+        }
+        const auto* f = static_cast<const FieldObject*>(o);
+        if (f->suppressIfEmpty && f->isEmptyValue() && f->emptyText.isEmpty())
+            continue;
+        qreal x = o->x, w = o->width;
+        if (!f->label.isEmpty()) {
+            addCell(o, x, f->labelWidth, f->label, f->labelFont, o->align & Qt::AlignVertical_Mask,
+                    Border::None, false, Special::None);
+            x += f->labelWidth;
+            w = w > 0 ? w - f->labelWidth : 0;
+        }
+        addCell(o, x, w, f->displayText(), o->font, o->align, o->border, o->shaded, f->special);
+    }
+    // First lines of side-by-side cells share one baseline.
+    qreal baseline = 0;
+    for (const Cell& c : row.cells)
+        if (!c.lines.isEmpty())
+            baseline = std::max(baseline, c.lines.first().top + c.lines.first().ascent);
+    for (Cell& c : row.cells)
+        if (!c.lines.isEmpty()) {
+            const qreal shift = baseline - (c.lines.first().top + c.lines.first().ascent);
+            for (TextLine& l : c.lines)
+                l.top += shift;
+        }
+    for (int i = 0; i < row.cells.size(); ++i) {
+        const Cell& c = row.cells[i];
+        const qreal padY = (c.border == Border::Box || c.shaded) ? kBoxPadY : kPlainPadY;
+        const qreal text = c.lines.isEmpty() ? 0 : c.lines.last().top + c.lines.last().height;
+        row.height = std::max({row.height, text + padY, minHeights[i]});
+    }
+    // Captions and names written on a line sit on it.
+    for (int i = 0; i < row.cells.size(); ++i) {
+        Cell& c = row.cells[i];
+        if (!bottom[i] || c.lines.isEmpty())
+            continue;
+        const qreal shift = row.height - kPlainPadY - (c.lines.last().top + c.lines.last().height);
+        for (TextLine& l : c.lines)
+            l.top += shift;
     }
     return row;
 }
@@ -236,6 +275,7 @@ void Composer::layoutSection(Report& report, Section& section, const RecordValue
                 row.table = table;
                 row.tableHeader = section.repeatOnNewPage;
                 row.block = block;
+                row.spaceBefore = section.rowSpaceBefore.value(index);
                 rows->append(row);
             }
         }
@@ -424,10 +464,22 @@ void Composer::paginate(Document& doc) {
                 if (!atTop && y + row.spaceBefore + h > bodyBottom && h <= bodyBottom - bodyTop)
                     newPage(gi);
             }
+            // Headings keep with what follows them: the chain of kept rows and the start of
+            // the next one (the whole of it when it is a block kept on one page).
             qreal need = row.height;
-            if (row.keepWithNext && ri + 1 < group.rows.size()) {
-                const Row& next = group.rows[ri + 1];
-                need += next.spaceBefore + std::min(next.height, firstLineEnd(next, 0) * 2);
+            for (int k = ri; k + 1 < group.rows.size() && group.rows[k].keepWithNext; ++k) {
+                const Row& next = group.rows[k + 1];
+                qreal part = std::min(next.height, firstLineEnd(next, 0) * 2);
+                if (next.block >= 0 && (k + 1 == ri + 1 || next.block != group.rows[k].block)) {
+                    qreal h = next.height;
+                    for (int j = k + 2; j < group.rows.size() && group.rows[j].block == next.block; ++j)
+                        h += group.rows[j].height + group.rows[j].spaceBefore;
+                    if (h <= (bodyBottom - bodyTop) / 2)
+                        part = h;
+                }
+                need += next.spaceBefore + (next.keepWithNext ? next.height : part);
+                if (!next.keepWithNext)
+                    break;
             }
             const qreal gap = atTop ? 0 : row.spaceBefore;
             if (!atTop && y + gap + need > bodyBottom) {

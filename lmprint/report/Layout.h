@@ -34,6 +34,7 @@ struct Cell {
     Qt::Alignment align = Qt::AlignLeft;
     Border border = Border::None;
     bool shaded = false;
+    qreal padX = 0;
     QString text;                  // the whole text, as written to RTF
     Special special = Special::None; // text filled in per page
     QVector<TextLine> lines;

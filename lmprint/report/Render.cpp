@@ -13,7 +13,6 @@ namespace report {
 
 namespace {
 
-constexpr qreal kBoxPadX = 2.5;
 const QColor kShade(232, 232, 232);
 
 void drawRowPart(QPainter& p, const Row& row, qreal from, qreal to, qreal y, qreal left,
@@ -22,8 +21,7 @@ void drawRowPart(QPainter& p, const Row& row, qreal from, qreal to, qreal y, qre
         const QRectF rect((left + c.x) * scale, y * scale, c.width * scale, (to - from) * scale);
         if (c.shaded)
             p.fillRect(rect, kShade);
-        const bool boxed = c.border == Border::Box || c.shaded;
-        const qreal padX = boxed ? kBoxPadX : 0;
+        const qreal padX = c.padX;
         bool fontSet = false;
         for (const TextLine& l : c.lines) {
             if (l.top < from - 0.01 || l.top >= to - 0.01 || l.text.isEmpty())

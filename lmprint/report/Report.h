@@ -61,6 +61,7 @@ public:
     Qt::Alignment align = Qt::AlignLeft;
     Border border = Border::None;
     bool shaded = false;
+    qreal inset = 0; // text kept this far from the cell's sides (boxed cells have their own)
 
 protected:
     explicit ReportObject(ObjectKind kind) : m_kind(kind) {}
@@ -92,6 +93,12 @@ public:
 
     // The current value: set for each record (or page) before the section's format event.
     QVariant value;
+
+    // A caption printed in its own cell at x, the value then starting labelWidth further on;
+    // both go when the field is hidden or suppressed.
+    QString label;
+    qreal labelWidth = 0;
+    FontSpec labelFont;
 
     QString prefix;           // printed before a value that is not empty
     QString emptyText;        // printed instead of an empty value
@@ -140,6 +147,8 @@ public:
     qreal spaceBefore = 0;
     // Rows whose band keeps with the next one (headings).
     QList<int> keepWithNextRows;
+    // Extra space above a row of the section.
+    QHash<int, qreal> rowSpaceBefore;
 
     const std::vector<std::unique_ptr<ReportObject>>& objects() const { return m_objects; }
     template <class T> T* add(const QString& objectName, int row) {

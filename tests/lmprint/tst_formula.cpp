@@ -1,0 +1,146 @@
+// Record selection formulas are parsed and evaluated in memory; values never reach SQL text.
+#include "report/Formula.h"
+
+#include <QDateTime>
+#include <QtTest>
+
+using report::Formula;
+using report::RecordValues;
+
+class tst_Formula : public QObject {
+    Q_OBJECT
+
+    static RecordValues record() {
+        return {{"patient_details.reviewid", QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000A")},
+                {"patient_details.nhid", QStringLiteral("NH-1")},
+                {"patient_details.surname", QStringLiteral("O'Brien")},
+                {"patient_details.ivrdate", QDateTime(QDate(2004, 3, 5), QTime(0, 0))},
+                {"patient_details.lstmoddate", QDateTime(QDate(2004, 3, 5), QTime(16, 30))},
+                {"patient_details.deceased", false},
+                {"patient_details.selected", true},
+                {"patient_details.dispnum", 12},
+                {"patient_details.dob", QVariant()}};
+    }
+
+private slots:
+    void evaluate_data() {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<bool>("selected");
+        const QString id = QStringLiteral("'0A1B2C3D-0000-4000-8000-00000000000A'");
+        QTest::newRow("empty selects all") << "" << true;
+        QTest::newRow("equal id") << "{patient_details.ReviewID} = " + id << true;
+        QTest::newRow("id compares without case") << "{Patient_Details.REVIEWID} = " + id.toLower()
+                                                   << true;
+        QTest::newRow("other id") << "{patient_details.ReviewID} = 'X'" << false;
+        QTest::newRow("in list") << "{patient_details.ReviewID} in ['A', " + id + ", 'B']" << true;
+        QTest::newRow("not in list") << "{patient_details.ReviewID} in ['A', 'B']" << false;
+        QTest::newRow("empty list") << "{patient_details.ReviewID} in []" << false;
+        QTest::newRow("date from") << "{patient_details.IVRDate} >= Date(2004,03,05)" << true;
+        QTest::newRow("date to, same day") << "{patient_details.IVRDate} <= Date(2004,03,05)" << true;
+        QTest::newRow("time of day still that day")
+            << "{patient_details.LstModDate} <= Date(2004,3,5)" << true;
+        QTest::newRow("date after") << "{patient_details.IVRDate} >= Date(2004,03,06)" << false;
+        QTest::newRow("range") << "{patient_details.IVRDate} >= Date(2004,01,01) and "
+                                  "{patient_details.IVRDate} <= Date(2004,12,31)"
+                               << true;
+        QTest::newRow("yes/no field") << "{patient_details.Selected}" << true;
+        QTest::newRow("not yes/no") << "NOT {patient_details.Deceased}" << true;
+        QTest::newRow("deceased") << "{patient_details.Deceased}" << false;
+        QTest::newRow("dialog filter")
+            << "{patient_details.IVRDate} >= Date(2004,01,01) and {patient_details.NHID} = 'NH-1' "
+               "and NOT {patient_details.Deceased} and {patient_details.Selected}"
+            << true;
+        QTest::newRow("doubled apostrophe") << "{patient_details.Surname} = 'O''Brien'" << true;
+        QTest::newRow("double quotes") << "{patient_details.Surname} = \"o'brien\"" << true;
+        QTest::newRow("number") << "{patient_details.DispNum} = 12" << true;
+        QTest::newRow("or") << "{patient_details.DispNum} = 1 or {patient_details.DispNum} = 12"
+                            << true;
+        QTest::newRow("parentheses") << "not ({patient_details.DispNum} = 1 or {patient_details.Deceased})"
+                                     << true;
+        QTest::newRow("null never selects") << "{patient_details.DOB} <= Date(2000,1,1)" << false;
+        QTest::newRow("not null never selects")
+            << "not ({patient_details.DOB} <= Date(2000,1,1))" << false;
+        QTest::newRow("text against date is false")
+            << "{patient_details.Surname} = Date(2004,3,5)" << false;
+        QTest::newRow("sql in a text is only text")
+            << "{patient_details.Surname} = 'x'' or ''1''=''1'" << false;
+    }
+
+    void evaluate() {
+        QFETCH(QString, formula);
+        QFETCH(bool, selected);
+        Formula f;
+        QVERIFY2(f.parse(formula), qPrintable(f.error()));
+        QCOMPARE(f.matches(record()), selected);
+    }
+
+    void syntaxErrors_data() {
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("unclosed text") << "{patient_details.ReviewID} = 'abc";
+        QTest::newRow("unclosed list") << "{patient_details.ReviewID} in ['a', 'b'";
+        QTest::newRow("no table") << "{ReviewID} = 'a'";
+        QTest::newRow("bad date") << "{patient_details.IVRDate} >= Date(2004,13,1)";
+        QTest::newRow("trailing text") << "{patient_details.Deceased} drop table";
+        QTest::newRow("dangling and") << "{patient_details.Deceased} and";
+        QTest::newRow("field in a list") << "'a' in [{patient_details.ReviewID}]";
+        QTest::newRow("semicolon") << "{patient_details.Deceased}; delete * from drugs";
+    }
+
+    void syntaxErrors() {
+        QFETCH(QString, formula);
+        Formula f;
+        QVERIFY(!f.parse(formula));
+        QVERIFY(!f.error().isEmpty());
+        QVERIFY(!f.matches(record()));
+    }
+
+    // The dialog allows formulas up to 3000 characters: a list of identifiers that long.
+    void formulaOf3000Characters() {
+        QStringList ids;
+        QString text;
+        const QString head = QStringLiteral("{patient_details.ReviewID} in [");
+        for (int i = 0;; ++i) {
+            const QString id = QStringLiteral("'%1-0000-4000-8000-000000000000'")
+                                   .arg(i, 8, 16, QLatin1Char('0'))
+                                   .toUpper();
+            const QString next = head + QStringList(ids + QStringList{id}).join(", ") + "]";
+            if (next.size() > 3000)
+                break;
+            ids << id;
+            text = next;
+        }
+        text.insert(head.size(), QString(3000 - text.size(), QLatin1Char(' ')));
+        QCOMPARE(text.size(), 3000);
+        Formula f;
+        QVERIFY2(f.parse(text), qPrintable(f.error()));
+        RecordValues r = record();
+        for (const QString& id : {ids.first(), ids.last()}) {
+            r.insert("patient_details.reviewid", id.mid(1, id.size() - 2));
+            QVERIFY(f.matches(r));
+        }
+        r.insert("patient_details.reviewid", QStringLiteral("FFFFFFFF-0000-4000-8000-000000000000"));
+        QVERIFY(!f.matches(r));
+        const QList<Formula::Narrowing> n = f.narrowings("Patient_Details");
+        QCOMPARE(n.size(), 1);
+        QCOMPARE(n.first().values.size(), ids.size());
+    }
+
+    // Only plain key conditions joined by "and" narrow the query; anything under "or" or
+    // "not" is left to the formula.
+    void narrowings() {
+        Formula f;
+        QVERIFY(f.parse("{patient_details.NHID} = 'NH-1' and not {patient_details.Deceased} and "
+                        "({patient_details.ReviewID} = 'A' or {patient_details.ReviewID} = 'B') "
+                        "and {nursing_home.Name} = 'DMMR' and {patient_details.Surname} = 'Ébert'"));
+        const QList<Formula::Narrowing> n = f.narrowings("patient_details");
+        QCOMPARE(n.size(), 1);
+        QCOMPARE(n.first().field, QStringLiteral("nhid"));
+        QCOMPARE(n.first().values, QVariantList{QStringLiteral("NH-1")});
+        QCOMPARE(f.fields(), QStringList({"patient_details.nhid", "patient_details.deceased",
+                                          "patient_details.reviewid", "nursing_home.name",
+                                          "patient_details.surname"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Formula)
+#include "tst_formula.moc"
