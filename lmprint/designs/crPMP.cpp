@@ -371,6 +371,8 @@ std::unique_ptr<Report> crPMP(const QString& drugListLine) {
         text(none, QStringLiteral("txtNone"), 0, 0, 0, QStringLiteral("None recorded."),
              font(9, false, true));
         head->spaceBefore = 3;
+        head->repeatOnNewPage = true;
+        head->keepWithNextRows << 0;
         parts::addSubreport(s, QStringLiteral("subAllergies"), 1, std::move(sub), 0);
     }
 
