@@ -19,8 +19,8 @@ FontSpec font(qreal size, bool bold, bool italic) {
     return f;
 }
 
-TextObject* text(Section* s, const QString& name, int row, qreal x, qreal width,
-                 const QString& t, const FontSpec& f) {
+TextObject* text(Section* s, const QString& name, int row, qreal x, qreal width, const QString& t,
+                 const FontSpec& f) {
     auto* o = s->add<TextObject>(name, row);
     o->x = x;
     o->width = width;
@@ -64,8 +64,8 @@ FieldObject* parameter(Section* s, const QString& name, int row, qreal x, qreal 
     return place(o, x, width, f);
 }
 
-FieldObject* special(Section* s, const QString& name, int row, qreal x, qreal width,
-                     Special what, const FontSpec& f) {
+FieldObject* special(Section* s, const QString& name, int row, qreal x, qreal width, Special what,
+                     const FontSpec& f) {
     auto* o = s->add<FieldObject>(name, row);
     o->source = FieldObject::Source::Special;
     o->special = what;
@@ -73,8 +73,8 @@ FieldObject* special(Section* s, const QString& name, int row, qreal x, qreal wi
 }
 
 void heading(Section* s, int row, const QString& title, qreal size) {
-    TextObject* t = text(s, QStringLiteral("txtHeading%1").arg(row), row, 0, 0, title,
-                         font(size, true));
+    TextObject* t =
+        text(s, QStringLiteral("txtHeading%1").arg(row), row, 0, 0, title, font(size, true));
     t->border = Border::Below;
     s->keepWithNextRows << row;
     s->spaceBefore = std::max<qreal>(s->spaceBefore, 9);
@@ -86,8 +86,7 @@ void subheading(Section* s, int row, const QString& title, qreal x) {
     s->spaceBefore = std::max<qreal>(s->spaceBefore, 5);
 }
 
-FieldObject* freeText(Section* s, const QString& name, int row, const QString& reference,
-                      qreal x) {
+FieldObject* freeText(Section* s, const QString& name, int row, const QString& reference, qreal x) {
     FieldObject* f = field(s, name, row, x, 0, reference, freeTextFont());
     f->freeText = true;
     f->emptyText = QStringLiteral("None recorded.");

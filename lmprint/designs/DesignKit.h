@@ -25,18 +25,15 @@ inline report::FontSpec freeTextFont() {
 
 report::TextObject* text(report::Section* s, const QString& name, int row, qreal x, qreal width,
                          const QString& text, const report::FontSpec& f = bodyFont());
-report::FieldObject* field(report::Section* s, const QString& name, int row, qreal x,
-                           qreal width, const QString& reference,
-                           const report::FontSpec& f = bodyFont());
-report::FieldObject* formula(report::Section* s, const QString& name, int row, qreal x,
-                             qreal width, report::FormulaFunction fn,
-                             const report::FontSpec& f = bodyFont());
+report::FieldObject* field(report::Section* s, const QString& name, int row, qreal x, qreal width,
+                           const QString& reference, const report::FontSpec& f = bodyFont());
+report::FieldObject* formula(report::Section* s, const QString& name, int row, qreal x, qreal width,
+                             report::FormulaFunction fn, const report::FontSpec& f = bodyFont());
 report::FieldObject* parameter(report::Section* s, const QString& name, int row, qreal x,
                                qreal width, const QString& parameterName,
                                const report::FontSpec& f = bodyFont());
-report::FieldObject* special(report::Section* s, const QString& name, int row, qreal x,
-                             qreal width, report::Special what,
-                             const report::FontSpec& f = font(7.5));
+report::FieldObject* special(report::Section* s, const QString& name, int row, qreal x, qreal width,
+                             report::Special what, const report::FontSpec& f = font(7.5));
 
 // A section heading with a rule under it, kept with what follows.
 void heading(report::Section* s, int row, const QString& title, qreal size = 10.5);

@@ -12,8 +12,8 @@ void addTables(Report& r, const QStringList& joined) {
     for (const QString& t : joined) {
         r.tables().append(TableLocation{t, {}, {}, {}});
         if (t.compare(QLatin1String("Nursing_home"), Qt::CaseInsensitive) == 0)
-            r.links().append(TableLink{QStringLiteral("Patient_Details"), QStringLiteral("NHID"),
-                                       t, QStringLiteral("NHID")});
+            r.links().append(TableLink{QStringLiteral("Patient_Details"), QStringLiteral("NHID"), t,
+                                       QStringLiteral("NHID")});
         else
             r.links().append(TableLink{QStringLiteral("Patient_Details"),
                                        QStringLiteral("ReviewID"), t, QStringLiteral("ReviewID")});
@@ -25,9 +25,8 @@ void addTables(Report& r, const QStringList& joined) {
 
 Section* pageHeading(Report& r, const QString& name, const QString& reportName) {
     Section* s = r.addSection(name, SectionKind::PageHeader);
-    FieldObject* company =
-        parameter(s, QStringLiteral("fldCompany"), 0, 0, 300, QStringLiteral("Company"),
-                  font(9, true));
+    FieldObject* company = parameter(s, QStringLiteral("fldCompany"), 0, 0, 300,
+                                     QStringLiteral("Company"), font(9, true));
     Q_UNUSED(company);
     TextObject* title =
         text(s, QStringLiteral("txtReportName"), 0, 300, 0, reportName, font(9, true));
@@ -55,8 +54,7 @@ Section* pageFooting(Report& r, const QString& drugListLine) {
         TextObject* t = text(s, QStringLiteral("txtDrugList"), 0, 0, 0, drugListLine, font(6.5));
         t->border = Border::Above;
     }
-    FieldObject* printed =
-        special(s, QStringLiteral("fldPrinted"), 1, 0, 300, Special::PrintDate);
+    FieldObject* printed = special(s, QStringLiteral("fldPrinted"), 1, 0, 300, Special::PrintDate);
     printed->prefix = QStringLiteral("Printed ");
     FieldObject* page = special(s, QStringLiteral("fldPage"), 1, 300, 0, Special::PageNofM);
     page->align = Qt::AlignRight;
@@ -146,8 +144,8 @@ std::unique_ptr<Report> testsSubreport() {
                           QStringLiteral("No tests recorded."), {QStringLiteral("DATE")});
 }
 
-SubreportObject* addSubreport(Section* s, const QString& name, int row,
-                              std::unique_ptr<Report> sub, qreal x) {
+SubreportObject* addSubreport(Section* s, const QString& name, int row, std::unique_ptr<Report> sub,
+                              qreal x) {
     auto* o = s->add<SubreportObject>(name, row);
     o->x = x;
     o->linkFrom = QStringLiteral("Patient_Details.ReviewID");
@@ -184,12 +182,13 @@ void residentDetails(Section* s) {
                                  : g == QLatin1String("M") ? QStringLiteral("Male")
                                                            : g);
              }));
-    labelled(s, 2, half, 78, half, QStringLiteral("Doctor:"),
-             field(s, QStringLiteral("fldDoctor"), 2, 0, 0, QStringLiteral("Patient_Details.DocKey")));
+    labelled(
+        s, 2, half, 78, half, QStringLiteral("Doctor:"),
+        field(s, QStringLiteral("fldDoctor"), 2, 0, 0, QStringLiteral("Patient_Details.DocKey")));
 
     // Facility group: three labels, three fields.
-    FieldObject* facility = field(s, QStringLiteral("fldFacilityName"), 3, 0, 0,
-                                  QStringLiteral("Nursing_home.Name"));
+    FieldObject* facility =
+        field(s, QStringLiteral("fldFacilityName"), 3, 0, 0, QStringLiteral("Nursing_home.Name"));
     labelled(s, 3, 0, 78, half, QStringLiteral("Facility:"), facility,
              QStringLiteral("txtFacilityLabel"));
     FieldObject* bed = field(s, QStringLiteral("fldBedRoom"), 3, 0, 0,
@@ -215,8 +214,8 @@ void residentDetails(Section* s) {
     addr2->suppressIfEmpty = true;
     FieldObject* dva = field(s, QStringLiteral("fldDVA"), 6, 0, 0, QStringLiteral("DMMR.DVA"));
     labelled(s, 6, half, 78, half, QStringLiteral("DVA no:"), dva, QStringLiteral("txtDVALabel"));
-    FieldObject* suburb = formula(
-        s, QStringLiteral("fldSuburbLine"), 7, 78, half - 78, [](const RecordValues& r) {
+    FieldObject* suburb =
+        formula(s, QStringLiteral("fldSuburbLine"), 7, 78, half - 78, [](const RecordValues& r) {
             QStringList parts;
             for (const char* k : {"dmmr.suburb", "dmmr.state", "dmmr.postcode"})
                 if (!textOf(r, k).isEmpty())
@@ -226,9 +225,10 @@ void residentDetails(Section* s) {
     suburb->suppressIfEmpty = true;
 
     const QStringList facilityGroup{"txtFacilityLabel", "fldFacilityName", "txtBedRoomLabel",
-                                    "fldBedRoom", "txtPensionLabel", "fldPensionNum"};
-    const QStringList homeGroup{"txtHomeAddressLabel", "fldAddr1", "fldAddr2", "fldSuburbLine",
-                                "txtMedicareLabel", "fldMedicare", "txtDVALabel", "fldDVA"};
+                                    "fldBedRoom",       "txtPensionLabel", "fldPensionNum"};
+    const QStringList homeGroup{
+        "txtHomeAddressLabel", "fldAddr1",    "fldAddr2",    "fldSuburbLine",
+        "txtMedicareLabel",    "fldMedicare", "txtDVALabel", "fldDVA"};
     s->onFormat([facilityGroup, homeGroup](Section& sec) {
         const bool home = HomeReviewTestB(sec.field(QStringLiteral("fldFacilityName"))->value);
         for (const QString& n : facilityGroup)

@@ -47,9 +47,9 @@ QString DrugListSourceLine(const QString& drugListPath) {
     for (; !rs.eof(); rs.moveNext()) {
         const QString source = rs.value(0).toString().trimmed();
         const QDateTime date = rs.value(1).toDateTime();
-        const QString month =
-            date.isValid() ? QLocale::c().toString(date.date(), QStringLiteral("MMMM yyyy"))
-                           : QString();
+        const QString month = date.isValid()
+                                  ? QLocale::c().toString(date.date(), QStringLiteral("MMMM yyyy"))
+                                  : QString();
         QString head = source, kind, ending;
         const int comma = source.lastIndexOf(QStringLiteral(", "));
         if (comma > 0) {
@@ -68,8 +68,8 @@ QString DrugListSourceLine(const QString& drugListPath) {
                 merged = true;
             }
         if (!merged)
-            entries.append(Entry{head, month, kind.isEmpty() ? QStringList() : QStringList{kind},
-                                 ending});
+            entries.append(
+                Entry{head, month, kind.isEmpty() ? QStringList() : QStringList{kind}, ending});
     }
     QStringList parts;
     for (const Entry& e : entries) {

@@ -9,18 +9,40 @@ using namespace kit;
 
 namespace {
 
-const char* const kProblems[34] = {
-    "known kidney problems", "frequent urinary infections", "difficulty with urination",
-    "frequent urination at night", "known liver problems/hepatitis",
-    "trouble eating certain foods", "nausea or vomiting", "constipation or diarrhoea",
-    "bloody or black bowel movements", "abdominal pain or cramps",
-    "frequent heartburn/indigestion", "stomach ulcers in the past", "shortness of breath",
-    "coughing up phlegm or blood", "chest pain or tightness", "fainting spells or passing out",
-    "thumping or racing heart", "sores on legs or feet", "known blood clot problems",
-    "leg pain or swelling", "unusual bleeding or bruising", "anaemia", "thyroid problems",
-    "known hormone problems", "arthritis or joint problems", "muscle cramps or weakness",
-    "memory problems", "dizziness", "hearing or visual problems", "frequent headaches",
-    "rash or hives", "change in appetite/taste", "walking/balance problems", "other problems"};
+const char* const kProblems[34] = {"known kidney problems",
+                                   "frequent urinary infections",
+                                   "difficulty with urination",
+                                   "frequent urination at night",
+                                   "known liver problems/hepatitis",
+                                   "trouble eating certain foods",
+                                   "nausea or vomiting",
+                                   "constipation or diarrhoea",
+                                   "bloody or black bowel movements",
+                                   "abdominal pain or cramps",
+                                   "frequent heartburn/indigestion",
+                                   "stomach ulcers in the past",
+                                   "shortness of breath",
+                                   "coughing up phlegm or blood",
+                                   "chest pain or tightness",
+                                   "fainting spells or passing out",
+                                   "thumping or racing heart",
+                                   "sores on legs or feet",
+                                   "known blood clot problems",
+                                   "leg pain or swelling",
+                                   "unusual bleeding or bruising",
+                                   "anaemia",
+                                   "thyroid problems",
+                                   "known hormone problems",
+                                   "arthritis or joint problems",
+                                   "muscle cramps or weakness",
+                                   "memory problems",
+                                   "dizziness",
+                                   "hearing or visual problems",
+                                   "frequent headaches",
+                                   "rash or hives",
+                                   "change in appetite/taste",
+                                   "walking/balance problems",
+                                   "other problems"};
 
 Section* textSection(Report& r, const char* name, const char* title, const char* ref) {
     Section* s = r.addSection(QString::fromLatin1(name), SectionKind::Body);
@@ -44,9 +66,9 @@ void signatureLine(Section* s, int row, const QString& label, qreal x, qreal wid
 
 std::unique_ptr<Report> crCMR(const QString& drugListLine) {
     auto r = std::make_unique<Report>(QStringLiteral("CMR"));
-    parts::addTables(*r, {QStringLiteral("Nursing_home"),
-                          QStringLiteral("Comprehensive_Med_Review"), QStringLiteral("DMMR"),
-                          QStringLiteral("Medical_Problems")});
+    parts::addTables(*r,
+                     {QStringLiteral("Nursing_home"), QStringLiteral("Comprehensive_Med_Review"),
+                      QStringLiteral("DMMR"), QStringLiteral("Medical_Problems")});
     r->addParameter(QStringLiteral("Pharmacy"));
     r->addParameter(QStringLiteral("Pharmacist"));
     r->addParameter(QStringLiteral("Company"));
@@ -60,17 +82,19 @@ std::unique_ptr<Report> crCMR(const QString& drugListLine) {
     title->align = Qt::AlignHCenter;
     constexpr qreal half = kWidth / 2;
     text(s, QStringLiteral("txtToLabel"), 1, 0, 40, QStringLiteral("To:"), labelFont());
-    FieldObject* to = formula(s, QStringLiteral("fldTo"), 1, 40, half - 40, [](const RecordValues& rec) {
-        const QString doctor = textOf(rec, "patient_details.dockey");
-        return QVariant(doctor.isEmpty() ? QStringLiteral("The patient's doctor") : doctor);
-    });
+    FieldObject* to =
+        formula(s, QStringLiteral("fldTo"), 1, 40, half - 40, [](const RecordValues& rec) {
+            const QString doctor = textOf(rec, "patient_details.dockey");
+            return QVariant(doctor.isEmpty() ? QStringLiteral("The patient's doctor") : doctor);
+        });
     Q_UNUSED(to);
     text(s, QStringLiteral("txtDateLabel"), 1, half, 90, QStringLiteral("Date of report:"),
          labelFont());
     field(s, QStringLiteral("fldReportDate"), 1, half + 90, 0,
           QStringLiteral("Comprehensive_Med_Review.CMR_date"));
     text(s, QStringLiteral("txtFromLabel"), 2, 0, 40, QStringLiteral("From:"), labelFont());
-    FieldObject* from = parameter(s, QStringLiteral("fldFrom"), 2, 40, 0, QStringLiteral("Pharmacy"));
+    FieldObject* from =
+        parameter(s, QStringLiteral("fldFrom"), 2, 40, 0, QStringLiteral("Pharmacy"));
     from->emptyText = QStringLiteral("Not recorded");
 
     parts::residentDetails(r->addSection(QStringLiteral("secResidentDetails"), SectionKind::Body));
@@ -80,13 +104,14 @@ std::unique_ptr<Report> crCMR(const QString& drugListLine) {
 
     s = textSection(*r, "secExistingConditions", "Existing Conditions / Problems / Symptoms",
                     "Medical_Problems.ExistingProb");
-    FieldObject* ticked = formula(s, QStringLiteral("fldChecklist"), 2, 0, 0, [](const RecordValues& rec) {
-        QStringList items;
-        for (int i = 0; i < 34; ++i)
-            if (rec.value(QStringLiteral("medical_problems.prob%1").arg(i + 1)).toBool())
-                items << QString::fromLatin1(kProblems[i]);
-        return QVariant(items.join(QStringLiteral("; ")));
-    });
+    FieldObject* ticked =
+        formula(s, QStringLiteral("fldChecklist"), 2, 0, 0, [](const RecordValues& rec) {
+            QStringList items;
+            for (int i = 0; i < 34; ++i)
+                if (rec.value(QStringLiteral("medical_problems.prob%1").arg(i + 1)).toBool())
+                    items << QString::fromLatin1(kProblems[i]);
+            return QVariant(items.join(QStringLiteral("; ")));
+        });
     ticked->prefix = QStringLiteral("Problems checklist: evidence of ");
     ticked->suppressIfEmpty = true;
 
@@ -116,12 +141,13 @@ std::unique_ptr<Report> crCMR(const QString& drugListLine) {
     text(s, QStringLiteral("txtPharmacistLabel"), 2, 0, 62, QStringLiteral("Pharmacist:"),
          labelFont())
         ->align = Qt::AlignLeft | Qt::AlignBottom;
-    FieldObject* pharmacist =
-        parameter(s, QStringLiteral("fldPharmacist"), 2, 62, half - 62, QStringLiteral("Pharmacist"));
+    FieldObject* pharmacist = parameter(s, QStringLiteral("fldPharmacist"), 2, 62, half - 62,
+                                        QStringLiteral("Pharmacist"));
     pharmacist->minHeight = 22;
     pharmacist->align = Qt::AlignLeft | Qt::AlignBottom;
     pharmacist->border = Border::Below;
-    signatureLine(s, 2, QStringLiteral("Signature:"), half, half, QStringLiteral("txtPharmacistSignature"));
+    signatureLine(s, 2, QStringLiteral("Signature:"), half, half,
+                  QStringLiteral("txtPharmacistSignature"));
     signatureLine(s, 3, QStringLiteral("Date:"), 0, half, QStringLiteral("txtPharmacistDate"));
 
     s = r->addSection(QStringLiteral("secNursesNotes"), SectionKind::Body);
@@ -151,7 +177,8 @@ std::unique_ptr<Report> crCMR(const QString& drugListLine) {
     doctor->minHeight = 22;
     doctor->align = Qt::AlignLeft | Qt::AlignBottom;
     doctor->border = Border::Below;
-    signatureLine(s, 5, QStringLiteral("Signature:"), half, half, QStringLiteral("txtDoctorSignature"));
+    signatureLine(s, 5, QStringLiteral("Signature:"), half, half,
+                  QStringLiteral("txtDoctorSignature"));
     signatureLine(s, 6, QStringLiteral("Date:"), 0, half, QStringLiteral("txtDoctorDate"));
 
     s = r->addSection(QStringLiteral("secResetPageNumber"), SectionKind::Body);

@@ -17,30 +17,38 @@ struct InterventionList {
 
 const QList<InterventionList>& lists() {
     static const QList<InterventionList> all = {
-        {"PS", "Product Selection",
+        {"PS",
+         "Product Selection",
          {"product availability", "new drug required", "prescribed drug not required",
           "different drug required", "different form required", "therapeutic/drug duplication"}},
-        {"DR", "Dosing Regimen",
+        {"DR",
+         "Dosing Regimen",
          {"dose", "dosing interval", "duration of treatment", "route of administration",
           "timing of dose", "prescribers intended regimen"}},
-        {"CP", "Contraindication / Precaution",
+        {"CP",
+         "Contraindication / Precaution",
          {"condition", "disease", "age", "allergy", "sensitivity"}},
-        {"PU", "Product Use",
+        {"PU",
+         "Product Use",
          {"drug information", "administration techniques", "product storage",
           "indication for use"}},
-        {"AEI", "Adverse Effects / Interactions",
+        {"AEI",
+         "Adverse Effects / Interactions",
          {"adverse reaction/toxicity", "drug/drug", "drug/food", "drug/laboratory"}},
-        {"AI", "Section B: Actions and Interventions",
+        {"AI",
+         "Section B: Actions and Interventions",
          {"verbal recommendation", "annotate medication file", "Entry in resident file",
           "written report to prescriber", "provide counselling", "provide drug information",
           "provide CPI", "clarify with prescriber", "provide education session",
           "demonstrate technique"}},
-        {"R", "Section C: Recommendations",
+        {"R",
+         "Section C: Recommendations",
          {"add drug", "discontinue drug", "change drug", "change dosage", "change dosage form",
           "change route", "change schedule", "change duration", "change timing",
           "additional monitoring *"}},
         {"RR", "Section D: Result of Recommendations", {"no response", "accepted", "not accepted"}},
-        {"CS", "Clinical Significance",
+        {"CS",
+         "Clinical Significance",
          {"potential life-saving", "preventing major toxicity or end organ damage",
           "optimising therapy", "minor significance"}},
     };
@@ -55,7 +63,8 @@ const InterventionList& list(const char* code) {
 }
 
 QString numbersText(const RecordValues& r, const QString& field) {
-    const QString n = drugNumbers(r.value(QStringLiteral("intervention_record_form.") + field.toLower()));
+    const QString n =
+        drugNumbers(r.value(QStringLiteral("intervention_record_form.") + field.toLower()));
     return n;
 }
 
@@ -124,15 +133,14 @@ std::unique_ptr<Report> crIRF() {
         FieldObject* shown = sec.field(QStringLiteral("fldPharmacist"));
         const FieldObject* other = sec.field(QStringLiteral("fldCompany"));
         const QString v = shown->value.toString();
-        shown->hidden = shown->value.isNull() || v.isEmpty() ||
-                        v == other->value.toString();
+        shown->hidden = shown->value.isNull() || v.isEmpty() || v == other->value.toString();
     });
 
     parts::residentDetails(r->addSection(QStringLiteral("secResidentDetails"), SectionKind::Body));
     Section* resident = r->section(QStringLiteral("secResidentDetails"));
     constexpr qreal half = kWidth / 2;
-    text(resident, QStringLiteral("txtReviewDateLabel"), 8, 0, 78, QStringLiteral("Date of review:"),
-         labelFont());
+    text(resident, QStringLiteral("txtReviewDateLabel"), 8, 0, 78,
+         QStringLiteral("Date of review:"), labelFont());
     field(resident, QStringLiteral("fldReviewDate"), 8, 78, half - 78,
           QStringLiteral("Intervention_Record_Form.REVIEWDATE"));
 
@@ -177,7 +185,8 @@ std::unique_ptr<Report> crIRF() {
     const struct {
         const char* title;
         qreal x;
-    } titles[] = {{"Clinical Impact", 0}, {"Cost Impact", third}, {"Clinical Significance", 2 * third}};
+    } titles[] = {
+        {"Clinical Impact", 0}, {"Cost Impact", third}, {"Clinical Significance", 2 * third}};
     for (const auto& t : titles) {
         TextObject* o = text(s, QStringLiteral("txt%1").arg(int(t.x)), 1, t.x, third,
                              QString::fromLatin1(t.title), font(8.5, true));
@@ -185,18 +194,27 @@ std::unique_ptr<Report> crIRF() {
         o->shaded = true;
     }
     s->keepWithNextRows << 1;
-    formula(s, QStringLiteral("fldClinicalImpact"), 2, 0, third, [](const RecordValues& rec) {
-        return QVariant(impactText(rec, "OEI", "OED",
-                                   {"symptoms or side effects", "cognitive/physical abilities",
-                                    "complexity of regimen"}));
-    }, font(8))->border = Border::Box;
-    formula(s, QStringLiteral("fldCostImpact"), 2, third, third, [](const RecordValues& rec) {
-        return QVariant(impactText(rec, "API", "APD",
-                                   {"medication costs", "pathology costs", "medical costs"}));
-    }, font(8))->border = Border::Box;
-    formula(s, QStringLiteral("fldCS"), 2, 2 * third, third, [](const RecordValues& rec) {
-        return QVariant(listText(rec, list("CS")));
-    }, font(8))->border = Border::Box;
+    formula(
+        s, QStringLiteral("fldClinicalImpact"), 2, 0, third,
+        [](const RecordValues& rec) {
+            return QVariant(impactText(rec, "OEI", "OED",
+                                       {"symptoms or side effects", "cognitive/physical abilities",
+                                        "complexity of regimen"}));
+        },
+        font(8))
+        ->border = Border::Box;
+    formula(
+        s, QStringLiteral("fldCostImpact"), 2, third, third,
+        [](const RecordValues& rec) {
+            return QVariant(impactText(rec, "API", "APD",
+                                       {"medication costs", "pathology costs", "medical costs"}));
+        },
+        font(8))
+        ->border = Border::Box;
+    formula(
+        s, QStringLiteral("fldCS"), 2, 2 * third, third,
+        [](const RecordValues& rec) { return QVariant(listText(rec, list("CS"))); }, font(8))
+        ->border = Border::Box;
 
     s = r->addSection(QStringLiteral("secFooter1"), SectionKind::Body);
     s->spaceBefore = 14;
@@ -204,8 +222,8 @@ std::unique_ptr<Report> crIRF() {
     text(s, QStringLiteral("txtPharmacistLabel"), 0, 0, 62, QStringLiteral("Pharmacist:"),
          labelFont())
         ->align = Qt::AlignLeft | Qt::AlignBottom;
-    FieldObject* who =
-        parameter(s, QStringLiteral("fldPharmacist"), 0, 62, half - 70, QStringLiteral("Pharmacist"));
+    FieldObject* who = parameter(s, QStringLiteral("fldPharmacist"), 0, 62, half - 70,
+                                 QStringLiteral("Pharmacist"));
     who->border = Border::Below;
     who->minHeight = 22;
     who->align = Qt::AlignLeft | Qt::AlignBottom;

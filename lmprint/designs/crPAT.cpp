@@ -15,15 +15,14 @@ std::unique_ptr<Report> crPAT() {
     Section* head = r->addSection(QStringLiteral("PageHeading"), SectionKind::PageHeader);
     text(head, QStringLiteral("txtTitle"), 0, 0, 300, QStringLiteral("Selected Patient Reviews"),
          font(13, true));
-    FieldObject* company =
-        parameter(head, QStringLiteral("fldCompany"), 0, 300, 0, QStringLiteral("Company"),
-                  font(9, true));
+    FieldObject* company = parameter(head, QStringLiteral("fldCompany"), 0, 300, 0,
+                                     QStringLiteral("Company"), font(9, true));
     company->align = Qt::AlignRight;
     const struct {
         const char* heading;
         qreal width;
-    } columns[] = {{"Patient", 150}, {"Date of birth", 62}, {"Facility / home", 110},
-                   {"Doctor", 95},   {"Review date", 58},   {"Last update", 0}};
+    } columns[] = {{"Patient", 140}, {"Date of birth", 60}, {"Facility / home", 110},
+                   {"Doctor", 90},   {"Review date", 58},   {"Last update", 0}};
     qreal x = 0;
     for (const auto& c : columns) {
         TextObject* t = text(head, QStringLiteral("txtCol%1").arg(int(x)), 1, x, c.width,
@@ -52,12 +51,12 @@ std::unique_ptr<Report> crPAT() {
                            name += QStringLiteral(" (deceased)");
                        return QVariant(name);
                    }),
-           150);
-    column("fldDOB", field(body, QString(), 0, 0, 0, QStringLiteral("Patient_Details.DOB")), 62);
+           140);
+    column("fldDOB", field(body, QString(), 0, 0, 0, QStringLiteral("Patient_Details.DOB")), 60);
     column("fldFacility", field(body, QString(), 0, 0, 0, QStringLiteral("Nursing_home.Name")),
            110);
     column("fldDoctor", field(body, QString(), 0, 0, 0, QStringLiteral("Patient_Details.DocKey")),
-           95);
+           90);
     column("fldReviewDate",
            field(body, QString(), 0, 0, 0, QStringLiteral("Patient_Details.IVRDate")), 58);
     column("fldLastUpdate",

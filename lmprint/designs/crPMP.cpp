@@ -11,24 +11,40 @@ using namespace kit;
 namespace {
 
 // Medical problems checklist, in the editor's order.
-const char* const kProblems[34] = {
-    "known kidney problems?",        "frequent urinary infections?",
-    "difficulty with urination?",    "frequent urination at night?",
-    "known liver problems/hepatitis?", "trouble eating certain foods?",
-    "nausea or vomiting?",           "constipation or diarrhoea?",
-    "bloody or black bowel movements?", "abdominal pain or cramps?",
-    "frequent heartburn/indigestion?", "stomach ulcers in the past?",
-    "shortness of breath?",          "coughing up phlegm or blood?",
-    "chest pain or tightness?",      "fainting spells or passing out?",
-    "thumping or racing heart?",     "sores on legs or feet?",
-    "known blood clot problems?",    "leg pain or swelling?",
-    "unusual bleeding or bruising?", "anaemia?",
-    "thyroid problems?",             "known hormone problems?",
-    "arthritis or joint problems?",  "muscle cramps or weakness?",
-    "memory problems?",              "dizziness?",
-    "hearing or visual problems?",   "frequent headaches?",
-    "rash or hives?",                "change in appetite/taste?",
-    "walking/balance problems?",     "other problems?"};
+const char* const kProblems[34] = {"known kidney problems?",
+                                   "frequent urinary infections?",
+                                   "difficulty with urination?",
+                                   "frequent urination at night?",
+                                   "known liver problems/hepatitis?",
+                                   "trouble eating certain foods?",
+                                   "nausea or vomiting?",
+                                   "constipation or diarrhoea?",
+                                   "bloody or black bowel movements?",
+                                   "abdominal pain or cramps?",
+                                   "frequent heartburn/indigestion?",
+                                   "stomach ulcers in the past?",
+                                   "shortness of breath?",
+                                   "coughing up phlegm or blood?",
+                                   "chest pain or tightness?",
+                                   "fainting spells or passing out?",
+                                   "thumping or racing heart?",
+                                   "sores on legs or feet?",
+                                   "known blood clot problems?",
+                                   "leg pain or swelling?",
+                                   "unusual bleeding or bruising?",
+                                   "anaemia?",
+                                   "thyroid problems?",
+                                   "known hormone problems?",
+                                   "arthritis or joint problems?",
+                                   "muscle cramps or weakness?",
+                                   "memory problems?",
+                                   "dizziness?",
+                                   "hearing or visual problems?",
+                                   "frequent headaches?",
+                                   "rash or hives?",
+                                   "change in appetite/taste?",
+                                   "walking/balance problems?",
+                                   "other problems?"};
 
 QString facilityOf(const Report& r) {
     const Section* s = r.section(QStringLiteral("secResidentDetails"));
@@ -55,8 +71,8 @@ FieldObject* calc(Section* s, const char* name, int row, FormulaFunction fn) {
     return formula(s, QString::fromLatin1(name), row, 0, 0, std::move(fn));
 }
 
-QString history(const RecordValues& r, const char* never, const char* yesFlag,
-                const char* summary, const QString& neverText) {
+QString history(const RecordValues& r, const char* never, const char* yesFlag, const char* summary,
+                const QString& neverText) {
     if (yes(r, never))
         return neverText;
     const QString s = textOf(r, summary);
@@ -75,9 +91,9 @@ void residentDetails(Section* s) {
                   }));
     labelledValue(s, 1, half, lw, half, QStringLiteral("Given name/s:"),
                   f(s, "fldGivenNames", 1, "patient_details.name"));
-    labelledValue(s, 2, 0, lw, half, QStringLiteral("Date of birth:"),
-                  calc(s, "fldBorn", 2,
-                       [](const RecordValues& r) { return QVariant(birthDateWithAge(r)); }));
+    labelledValue(
+        s, 2, 0, lw, half, QStringLiteral("Date of birth:"),
+        calc(s, "fldBorn", 2, [](const RecordValues& r) { return QVariant(birthDateWithAge(r)); }));
     labelledValue(s, 2, half, lw, half, QStringLiteral("Gender:"),
                   calc(s, "fldGender", 2, [](const RecordValues& r) {
                       const QString g = textOf(r, "patient_details.gender").toUpper();
@@ -172,8 +188,8 @@ void homeReview(Section* s, Section* s2) {
                                           : tick(false) + QStringLiteral(" Self   ") + tick(true) +
                                                 QStringLiteral(" Partner / Carer"));
                   }));
-    text(s, QStringLiteral("txtIssues"), 4, 0, half, QStringLiteral("Issues affecting medication use:"),
-         labelFont());
+    text(s, QStringLiteral("txtIssues"), 4, 0, half,
+         QStringLiteral("Issues affecting medication use:"), labelFont());
     text(s, QStringLiteral("txtVacc"), 4, half, half, QStringLiteral("Vaccinations up to date:"),
          labelFont());
     calc(s, "fldIssues", 5, [](const RecordValues& r) {
@@ -191,9 +207,9 @@ void homeReview(Section* s, Section* s2) {
     })->width = half;
     FieldObject* vacc = calc(s, "fldVaccinations", 5, [](const RecordValues& r) {
         static const std::pair<const char*, const char*> items[] = {
-            {"dmmr.vacctetanus", "Tetanus"},      {"dmmr.vaccrubella", "Rubella"},
-            {"dmmr.vaccflu", "Influenza"},        {"dmmr.vacchepa", "Hepatitis A"},
-            {"dmmr.vacchepb", "Hepatitis B"},     {"dmmr.vaccpneumococcal", "Pneumococcal"}};
+            {"dmmr.vacctetanus", "Tetanus"},  {"dmmr.vaccrubella", "Rubella"},
+            {"dmmr.vaccflu", "Influenza"},    {"dmmr.vacchepa", "Hepatitis A"},
+            {"dmmr.vacchepb", "Hepatitis B"}, {"dmmr.vaccpneumococcal", "Pneumococcal"}};
         QStringList lines;
         for (const auto& [key, label] : items)
             lines << tick(yes(r, key)) + QLatin1Char(' ') + QString::fromLatin1(label);
@@ -211,8 +227,8 @@ void homeReview(Section* s, Section* s2) {
     int row = 0;
     for (const auto& [label, ref] : texts) {
         subheading(s2, row++, QString::fromLatin1(label));
-        FieldObject* t = freeText(s2, QStringLiteral("fld") + QString::fromLatin1(ref).mid(5), row++,
-                                  QString::fromLatin1(ref));
+        FieldObject* t = freeText(s2, QStringLiteral("fld") + QString::fromLatin1(ref).mid(5),
+                                  row++, QString::fromLatin1(ref));
         t->emptyText = QStringLiteral("None recorded.");
     }
     s2->spaceBefore = 4;
@@ -234,8 +250,8 @@ std::unique_ptr<Report> crPMP(const QString& drugListLine) {
     TextObject* title = text(s, QStringLiteral("txtTitle"), 0, 0, 0,
                              QStringLiteral("PATIENT MEDICATION PROFILE"), font(15, true));
     title->align = Qt::AlignHCenter;
-    FieldObject* by = parameter(s, QStringLiteral("fldPharmacy"), 1, 0, 0,
-                                QStringLiteral("Pharmacy"), font(9.5));
+    FieldObject* by =
+        parameter(s, QStringLiteral("fldPharmacy"), 1, 0, 0, QStringLiteral("Pharmacy"), font(9.5));
     by->align = Qt::AlignHCenter;
     by->prefix = QStringLiteral("Prepared by ");
     by->suppressIfEmpty = true;
@@ -300,18 +316,19 @@ std::unique_ptr<Report> crPMP(const QString& drugListLine) {
 
     s = r->addSection(QStringLiteral("secSignificantSurgicalHistory"), SectionKind::Body);
     subheading(s, 0, QStringLiteral("Significant Surgical History"));
-    freeText(s, QStringLiteral("fldSigSurgHist"), 1,
-             QStringLiteral("Patient_History.SigSurgHist"), 20);
+    freeText(s, QStringLiteral("fldSigSurgHist"), 1, QStringLiteral("Patient_History.SigSurgHist"),
+             20);
     applyPrintFontOnFormat(s);
 
     Section* existing = r->addSection(QStringLiteral("secExistingConditions"), SectionKind::Body);
     heading(existing, 0, QStringLiteral("Existing Conditions / Problems / Symptoms"));
     freeText(existing, QStringLiteral("fldExistingProb"), 1,
              QStringLiteral("Medical_Problems.ExistingProb"), 0);
-    TextObject* intro = text(existing, QStringLiteral("txtChecklistHeading"), 2, 0, 0,
-                             QStringLiteral("Medical Problems Checklist \u2013 is there evidence in "
-                                            "the notes or from the patient of the following?"),
-                             font(9, true));
+    TextObject* intro =
+        text(existing, QStringLiteral("txtChecklistHeading"), 2, 0, 0,
+             QStringLiteral("Medical Problems Checklist \u2013 is there evidence in "
+                            "the notes or from the patient of the following?"),
+             font(9, true));
     existing->keepWithNextRows << 2;
     Q_UNUSED(intro);
     applyPrintFontOnFormat(existing);
@@ -325,12 +342,13 @@ std::unique_ptr<Report> crPMP(const QString& drugListLine) {
         const int row = i - column * 12;
         const QString key = QStringLiteral("medical_problems.prob%1").arg(i + 1);
         const QString label = QString::fromLatin1(kProblems[i]);
-        formula(checklist, QStringLiteral("fldProb%1").arg(i + 1), row, column * (kWidth / 3),
-                kWidth / 3,
-                [key, label](const RecordValues& rec) {
-                    return QVariant(tick(rec.value(key).toBool()) + QLatin1Char(' ') + label);
-                },
-                font(8.5));
+        formula(
+            checklist, QStringLiteral("fldProb%1").arg(i + 1), row, column * (kWidth / 3),
+            kWidth / 3,
+            [key, label](const RecordValues& rec) {
+                return QVariant(tick(rec.value(key).toBool()) + QLatin1Char(' ') + label);
+            },
+            font(8.5));
     }
     existing->onFormat([checklist](Section& sec) {
         sec.object(QStringLiteral("txtChecklistHeading"))->hidden = checklist->hidden;
@@ -348,23 +366,25 @@ std::unique_ptr<Report> crPMP(const QString& drugListLine) {
     {
         auto sub = std::make_unique<Report>(QStringLiteral("allergies"));
         sub->tables().append(TableLocation{QStringLiteral("therapy"), {}, {}, {}});
-        Section* head = sub->addSection(QStringLiteral("ColumnHeadings"), SectionKind::ReportHeader);
+        Section* head =
+            sub->addSection(QStringLiteral("ColumnHeadings"), SectionKind::ReportHeader);
         Section* body = sub->addSection(QStringLiteral("Rows"), SectionKind::Body);
         Section* none = sub->addSection(QStringLiteral("NoRows"), SectionKind::NoData);
         const struct {
             const char* heading;
             const char* field;
             qreal x, w;
-        } cols[] = {{"Agent", "agent", 0, 190}, {"Reaction", "reaction", 190, 220},
+        } cols[] = {{"Agent", "agent", 0, 190},
+                    {"Reaction", "reaction", 190, 220},
                     {"Approx. date", "approxdate", 410, 0}};
         for (const auto& c : cols) {
-            TextObject* h = text(head, QStringLiteral("txt") + QString::fromLatin1(c.field), 0,
-                                 c.x, c.w, QString::fromLatin1(c.heading), font(8, true));
+            TextObject* h = text(head, QStringLiteral("txt") + QString::fromLatin1(c.field), 0, c.x,
+                                 c.w, QString::fromLatin1(c.heading), font(8, true));
             h->border = Border::Box;
             h->shaded = true;
-            FieldObject* v = field(body, QStringLiteral("fld") + QString::fromLatin1(c.field), 0,
-                                   c.x, c.w, QStringLiteral("therapy.") + QString::fromLatin1(c.field),
-                                   font(8.5));
+            FieldObject* v =
+                field(body, QStringLiteral("fld") + QString::fromLatin1(c.field), 0, c.x, c.w,
+                      QStringLiteral("therapy.") + QString::fromLatin1(c.field), font(8.5));
             v->border = Border::Box;
         }
         body->field(QStringLiteral("fldagent"))->emptyText = QStringLiteral("None recorded");
@@ -409,8 +429,7 @@ std::unique_ptr<Report> crPMP(const QString& drugListLine) {
 
 bool HomeReviewTestA(const QVariant& facilityName) {
     const QString name = facilityName.toString();
-    return name.contains(QLatin1String("DMMR")) ||
-           name.toUpper() == QLatin1String("DMMR");
+    return name.contains(QLatin1String("DMMR")) || name.toUpper() == QLatin1String("DMMR");
 }
 
 bool HomeReviewTestB(const QVariant& facilityName) {

@@ -8,8 +8,8 @@ namespace report {
 struct Formula::Node {
     enum Kind { Literal, Field, List, Not, And, Or, Compare, In } kind = Literal;
     enum Op { Eq, Ne, Lt, Gt, Le, Ge } op = Eq;
-    QVariant value;   // Literal
-    QString field;    // Field: "table.field", lower case
+    QVariant value; // Literal
+    QString field;  // Field: "table.field", lower case
     std::vector<std::unique_ptr<Node>> kids;
 };
 
@@ -74,7 +74,8 @@ private:
         return false;
     }
 
-    std::unique_ptr<Node> binary(Node::Kind kind, std::unique_ptr<Node> l, std::unique_ptr<Node> r) {
+    std::unique_ptr<Node> binary(Node::Kind kind, std::unique_ptr<Node> l,
+                                 std::unique_ptr<Node> r) {
         auto n = std::make_unique<Node>();
         n->kind = kind;
         n->kids.push_back(std::move(l));

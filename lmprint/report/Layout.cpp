@@ -130,8 +130,7 @@ qreal TextMeasure::ascent(const FontSpec& spec) {
     return metricsOf(spec).ascent;
 }
 
-QVector<TextLine> TextMeasure::breakLines(const QString& text, const FontSpec& spec,
-                                          qreal width) {
+QVector<TextLine> TextMeasure::breakLines(const QString& text, const FontSpec& spec, qreal width) {
     QVector<TextLine> lines;
     const QString t = normalised(text);
     if (t.isEmpty())
@@ -472,7 +471,8 @@ void Composer::paginate(Document& doc) {
                 qreal part = std::min(next.height, firstLineEnd(next, 0) * 2);
                 if (next.block >= 0 && (k + 1 == ri + 1 || next.block != group.rows[k].block)) {
                     qreal h = next.height;
-                    for (int j = k + 2; j < group.rows.size() && group.rows[j].block == next.block; ++j)
+                    for (int j = k + 2; j < group.rows.size() && group.rows[j].block == next.block;
+                         ++j)
                         h += group.rows[j].height + group.rows[j].spaceBefore;
                     if (h <= (bodyBottom - bodyTop) / 2)
                         part = h;

@@ -35,7 +35,7 @@ struct Cell {
     Border border = Border::None;
     bool shaded = false;
     qreal padX = 0;
-    QString text;                  // the whole text, as written to RTF
+    QString text;                    // the whole text, as written to RTF
     Special special = Special::None; // text filled in per page
     QVector<TextLine> lines;
 };
@@ -46,9 +46,9 @@ struct Row {
     qreal spaceBefore = 0; // dropped at the top of a page
     QVector<Cell> cells;
     bool keepWithNext = false;
-    int table = -1;        // rows of one subreport instance share a number
+    int table = -1; // rows of one subreport instance share a number
     bool tableHeader = false;
-    int block = -1;        // rows of a section kept on one page when they fit
+    int block = -1; // rows of a section kept on one page when they fit
     bool pageBreakBefore = false;
 };
 
@@ -109,8 +109,8 @@ public:
     std::unique_ptr<Document> compose();
 
 private:
-    void layoutSection(Report& report, Section& section, const RecordValues& record,
-                       qreal xOffset, qreal width, QVector<Row>* rows, int table);
+    void layoutSection(Report& report, Section& section, const RecordValues& record, qreal xOffset,
+                       qreal width, QVector<Row>* rows, int table);
     bool layoutSubreport(SubreportObject& sub, const RecordValues& record, qreal xOffset,
                          qreal width, QVector<Row>* rows);
     Row makeRow(const QVector<const ReportObject*>& objects, qreal xOffset, qreal width);

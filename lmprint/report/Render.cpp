@@ -160,9 +160,8 @@ bool Report::render(QPrinter* printer, const QString& pdfPath, int copies) {
     if (!printer) {
         writer.reset();
         if (file.error() != QFileDevice::NoError) {
-            setError(kErrFile,
-                     QStringLiteral("The file '%1' cannot be written: %2")
-                         .arg(pdfPath, file.errorString()));
+            setError(kErrFile, QStringLiteral("The file '%1' cannot be written: %2")
+                                   .arg(pdfPath, file.errorString()));
             file.close();
             setStatus(total, total, true);
             return false;
@@ -202,9 +201,9 @@ bool Report::exportToFile(ExportFormat format, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const int e = errno;
-        setError(kErrFile,
-                 QStringLiteral("The file '%1' cannot be written: %2").arg(path, file.errorString()),
-                 e);
+        setError(
+            kErrFile,
+            QStringLiteral("The file '%1' cannot be written: %2").arg(path, file.errorString()), e);
         setStatus(total, total, true);
         return false;
     }
@@ -212,8 +211,9 @@ bool Report::exportToFile(ExportFormat format, const QString& path) {
     file.close();
     setStatus(total, total, true);
     if (!ok) {
-        setError(kErrFile,
-                 QStringLiteral("The file '%1' cannot be written: %2").arg(path, file.errorString()));
+        setError(
+            kErrFile,
+            QStringLiteral("The file '%1' cannot be written: %2").arg(path, file.errorString()));
         return false;
     }
     return true;

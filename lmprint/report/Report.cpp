@@ -152,8 +152,9 @@ bool Report::setRecordSelectionFormula(const QString& text) {
     m_formulaOk = m_formula.parse(text);
     m_formulaError = m_formula.error();
     if (!m_formulaOk) {
-        setError(kErrFormula, QStringLiteral("The record selection formula cannot be read: %1.")
-                                  .arg(m_formulaError));
+        setError(
+            kErrFormula,
+            QStringLiteral("The record selection formula cannot be read: %1.").arg(m_formulaError));
         return false;
     }
     return true;
@@ -215,8 +216,8 @@ bool Report::fieldsOf(const TableLocation& table, QStringList* fields) {
         return false;
     const QString name = table.subLocation.isEmpty() ? table.name : table.subLocation;
     if (!db::isValidIdentifier(name) || !database->tableExists(name)) {
-        setError(kErrDatabase, QStringLiteral("The table '%1' is not in '%2'.")
-                                   .arg(name, table.location));
+        setError(kErrDatabase,
+                 QStringLiteral("The table '%1' is not in '%2'.").arg(name, table.location));
         return false;
     }
     fields->clear();
@@ -249,8 +250,9 @@ bool Report::readTable(db::Database& database, const QString& table, const QStri
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
     if (!rs.open(sql, db::RecordsetType::ForwardOnly, params)) {
-        setError(kErrDatabase, QStringLiteral("The table '%1' cannot be read: %2")
-                                   .arg(table, rs.lastError().text));
+        setError(
+            kErrDatabase,
+            QStringLiteral("The table '%1' cannot be read: %2").arg(table, rs.lastError().text));
         return false;
     }
     const QStringList names = rs.fieldNames();
@@ -285,8 +287,9 @@ bool Report::readRecords() {
         return true;
     m_records.clear();
     if (!m_formulaOk) {
-        setError(kErrFormula, QStringLiteral("The record selection formula cannot be read: %1.")
-                                  .arg(m_formulaError));
+        setError(
+            kErrFormula,
+            QStringLiteral("The record selection formula cannot be read: %1.").arg(m_formulaError));
         return false;
     }
     if (m_tables.isEmpty()) {
@@ -315,8 +318,8 @@ bool Report::readRecords() {
         conditions << QStringLiteral("[%1] IN (%2)").arg(field, marks.join(QLatin1Char(',')));
     }
     std::vector<RecordValues> rows;
-    if (!readTable(*database, mainName, conditions.join(QStringLiteral(" AND ")), params,
-                   QString(), &rows, main.name.toLower() + QLatin1Char('.')))
+    if (!readTable(*database, mainName, conditions.join(QStringLiteral(" AND ")), params, QString(),
+                   &rows, main.name.toLower() + QLatin1Char('.')))
         return false;
 
     // Every field a record can hold, so the formula is checked against the design's tables.
@@ -330,8 +333,8 @@ bool Report::readRecords() {
             if (t.name.compare(link.table, Qt::CaseInsensitive) == 0)
                 target = &t;
         if (!target) {
-            setError(kErrDatabase, QStringLiteral("The table '%1' is not in the report.")
-                                       .arg(link.table));
+            setError(kErrDatabase,
+                     QStringLiteral("The table '%1' is not in the report.").arg(link.table));
             return false;
         }
         QStringList fields;
@@ -339,14 +342,17 @@ bool Report::readRecords() {
             return false;
         const QString toField = catalogueName(fields, link.toField);
         if (toField.isEmpty()) {
-            setError(kErrDatabase, QStringLiteral("The field '%1.%2' does not exist.")
-                                       .arg(link.table, link.toField));
+            setError(
+                kErrDatabase,
+                QStringLiteral("The field '%1.%2' does not exist.").arg(link.table, link.toField));
             return false;
         }
         db::Database* linkDb = connection(target->location);
         const QString prefix = link.table.toLower() + QLatin1Char('.');
-        const QString fromKey = link.fromTable.toLower() + QLatin1Char('.') + link.fromField.toLower();
-        const QString targetName = target->subLocation.isEmpty() ? target->name : target->subLocation;
+        const QString fromKey =
+            link.fromTable.toLower() + QLatin1Char('.') + link.fromField.toLower();
+        const QString targetName =
+            target->subLocation.isEmpty() ? target->name : target->subLocation;
         for (const QString& f : fields)
             known.insert(prefix + f.toLower());
         QHash<QString, RecordValues> byKey;
@@ -443,7 +449,8 @@ bool Report::readSubreportRows(const QString& linkTo, const QVariant& key,
 
 void Report::assignValues(const RecordValues& record, SectionKind kind) {
     for (const auto& s : m_sections) {
-        const bool page = s->kind() == SectionKind::PageHeader || s->kind() == SectionKind::PageFooter;
+        const bool page =
+            s->kind() == SectionKind::PageHeader || s->kind() == SectionKind::PageFooter;
         if (page != (kind == SectionKind::PageHeader || kind == SectionKind::PageFooter))
             continue;
         for (const auto& o : s->objects()) {

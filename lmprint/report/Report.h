@@ -100,10 +100,10 @@ public:
     qreal labelWidth = 0;
     FontSpec labelFont;
 
-    QString prefix;           // printed before a value that is not empty
-    QString emptyText;        // printed instead of an empty value
+    QString prefix;    // printed before a value that is not empty
+    QString emptyText; // printed instead of an empty value
     bool suppressIfEmpty = false;
-    bool freeText = false;    // long free text, where the chosen print font goes
+    bool freeText = false; // long free text, where the chosen print font goes
     QString dateFormat = QStringLiteral("d MMM yyyy");
 
     // The value as printed (without prefix).
@@ -142,7 +142,7 @@ public:
     bool newPageBefore = false;
     bool newPageAfter = false;
     bool resetPageNumberAfter = false;
-    bool keepTogether = false;   // starts a new page rather than split, when it fits on one
+    bool keepTogether = false;    // starts a new page rather than split, when it fits on one
     bool repeatOnNewPage = false; // subreport column headings: drawn again on each new page
     qreal spaceBefore = 0;
     // Rows whose band keeps with the next one (headings).
@@ -209,13 +209,13 @@ struct EngineError {
 };
 
 enum ErrorNumber {
-    kErrFormula = 501,    // the selection formula cannot be read or names an unknown field
-    kErrDatabase = 502,   // a table could not be opened or read
-    kErrFile = 503,       // the export file could not be written
-    kErrCancelled = 504,  // printing was cancelled
-    kErrParameter = 505,  // a parameter needs a value and none was given
-    kErrPrinter = 506,    // the printer could not be used
-    kErrFormat = 507      // unknown export format
+    kErrFormula = 501,   // the selection formula cannot be read or names an unknown field
+    kErrDatabase = 502,  // a table could not be opened or read
+    kErrFile = 503,      // the export file could not be written
+    kErrCancelled = 504, // printing was cancelled
+    kErrParameter = 505, // a parameter needs a value and none was given
+    kErrPrinter = 506,   // the printer could not be used
+    kErrFormat = 507     // unknown export format
 };
 
 enum class ExportFormat { Pdf, Rtf };

@@ -11,15 +11,16 @@ class tst_Formula : public QObject {
     Q_OBJECT
 
     static RecordValues record() {
-        return {{"patient_details.reviewid", QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000A")},
-                {"patient_details.nhid", QStringLiteral("NH-1")},
-                {"patient_details.surname", QStringLiteral("O'Brien")},
-                {"patient_details.ivrdate", QDateTime(QDate(2004, 3, 5), QTime(0, 0))},
-                {"patient_details.lstmoddate", QDateTime(QDate(2004, 3, 5), QTime(16, 30))},
-                {"patient_details.deceased", false},
-                {"patient_details.selected", true},
-                {"patient_details.dispnum", 12},
-                {"patient_details.dob", QVariant()}};
+        return {
+            {"patient_details.reviewid", QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000A")},
+            {"patient_details.nhid", QStringLiteral("NH-1")},
+            {"patient_details.surname", QStringLiteral("O'Brien")},
+            {"patient_details.ivrdate", QDateTime(QDate(2004, 3, 5), QTime(0, 0))},
+            {"patient_details.lstmoddate", QDateTime(QDate(2004, 3, 5), QTime(16, 30))},
+            {"patient_details.deceased", false},
+            {"patient_details.selected", true},
+            {"patient_details.dispnum", 12},
+            {"patient_details.dob", QVariant()}};
     }
 
 private slots:
@@ -29,14 +30,15 @@ private slots:
         const QString id = QStringLiteral("'0A1B2C3D-0000-4000-8000-00000000000A'");
         QTest::newRow("empty selects all") << "" << true;
         QTest::newRow("equal id") << "{patient_details.ReviewID} = " + id << true;
-        QTest::newRow("id compares without case") << "{Patient_Details.REVIEWID} = " + id.toLower()
-                                                   << true;
+        QTest::newRow("id compares without case")
+            << "{Patient_Details.REVIEWID} = " + id.toLower() << true;
         QTest::newRow("other id") << "{patient_details.ReviewID} = 'X'" << false;
         QTest::newRow("in list") << "{patient_details.ReviewID} in ['A', " + id + ", 'B']" << true;
         QTest::newRow("not in list") << "{patient_details.ReviewID} in ['A', 'B']" << false;
         QTest::newRow("empty list") << "{patient_details.ReviewID} in []" << false;
         QTest::newRow("date from") << "{patient_details.IVRDate} >= Date(2004,03,05)" << true;
-        QTest::newRow("date to, same day") << "{patient_details.IVRDate} <= Date(2004,03,05)" << true;
+        QTest::newRow("date to, same day")
+            << "{patient_details.IVRDate} <= Date(2004,03,05)" << true;
         QTest::newRow("time of day still that day")
             << "{patient_details.LstModDate} <= Date(2004,3,5)" << true;
         QTest::newRow("date after") << "{patient_details.IVRDate} >= Date(2004,03,06)" << false;
@@ -55,8 +57,8 @@ private slots:
         QTest::newRow("number") << "{patient_details.DispNum} = 12" << true;
         QTest::newRow("or") << "{patient_details.DispNum} = 1 or {patient_details.DispNum} = 12"
                             << true;
-        QTest::newRow("parentheses") << "not ({patient_details.DispNum} = 1 or {patient_details.Deceased})"
-                                     << true;
+        QTest::newRow("parentheses")
+            << "not ({patient_details.DispNum} = 1 or {patient_details.Deceased})" << true;
         QTest::newRow("null never selects") << "{patient_details.DOB} <= Date(2000,1,1)" << false;
         QTest::newRow("not null never selects")
             << "not ({patient_details.DOB} <= Date(2000,1,1))" << false;
@@ -118,7 +120,8 @@ private slots:
             r.insert("patient_details.reviewid", id.mid(1, id.size() - 2));
             QVERIFY(f.matches(r));
         }
-        r.insert("patient_details.reviewid", QStringLiteral("FFFFFFFF-0000-4000-8000-000000000000"));
+        r.insert("patient_details.reviewid",
+                 QStringLiteral("FFFFFFFF-0000-4000-8000-000000000000"));
         QVERIFY(!f.matches(r));
         const QList<Formula::Narrowing> n = f.narrowings("Patient_Details");
         QCOMPARE(n.size(), 1);
@@ -129,9 +132,10 @@ private slots:
     // "not" is left to the formula.
     void narrowings() {
         Formula f;
-        QVERIFY(f.parse("{patient_details.NHID} = 'NH-1' and not {patient_details.Deceased} and "
-                        "({patient_details.ReviewID} = 'A' or {patient_details.ReviewID} = 'B') "
-                        "and {nursing_home.Name} = 'DMMR' and {patient_details.Surname} = 'Ébert'"));
+        QVERIFY(
+            f.parse("{patient_details.NHID} = 'NH-1' and not {patient_details.Deceased} and "
+                    "({patient_details.ReviewID} = 'A' or {patient_details.ReviewID} = 'B') "
+                    "and {nursing_home.Name} = 'DMMR' and {patient_details.Surname} = 'Ébert'"));
         const QList<Formula::Narrowing> n = f.narrowings("patient_details");
         QCOMPARE(n.size(), 1);
         QCOMPARE(n.first().field, QStringLiteral("nhid"));

@@ -78,8 +78,8 @@ private slots:
         fixture::fillReview(m_db, m_plain, false);
         m_manyDrugs = fixture::addReview(m_db, m_nh, "Cole", "Cyril");
         for (int i = 1; i <= 120; ++i)
-            fixture::addDrug(m_db, m_manyDrugs, i, i, QStringLiteral("drug number %1 tablet").arg(i),
-                             "1 daily", "purpose");
+            fixture::addDrug(m_db, m_manyDrugs, i, i,
+                             QStringLiteral("drug number %1 tablet").arg(i), "1 daily", "purpose");
         m_ctx.database = &m_db;
         m_ctx.databasePath = m_path;
         m_ctx.pharmacist = "Jane Citizen";
@@ -100,9 +100,9 @@ private slots:
         const QStringList got = doctext::words(doctext::run("pdftotext", {pdf, "-"}));
         QVERIFY(!got.isEmpty());
         QString missing;
-        QVERIFY2(doctext::containsInOrder(got, doctext::words(m_findings), headingWords(*doc),
-                                          &missing),
-                 qPrintable(missing));
+        QVERIFY2(
+            doctext::containsInOrder(got, doctext::words(m_findings), headingWords(*doc), &missing),
+            qPrintable(missing));
         const report::PrintingStatus status = holder.Report()->printingStatus();
         QVERIFY(status.completed);
         QCOMPARE(status.recordsDone, 1);
@@ -143,7 +143,8 @@ private slots:
             QCOMPARE(p.group, second ? 1 : 0);
             QCOMPARE(p.number, second ? 1 : i + 1);
             QCOMPARE(p.count, second ? 1 : first);
-            QVERIFY(doctext::page(p).contains(QStringLiteral("Page %1 of %2").arg(p.number).arg(p.count)));
+            QVERIFY(doctext::page(p).contains(
+                QStringLiteral("Page %1 of %2").arg(p.number).arg(p.count)));
         }
         QVERIFY(doctext::page(doc->pages.last()).contains("BROWN, Betty"));
     }
@@ -166,7 +167,8 @@ private slots:
                 here.insert(table);
                 if (before.contains(table)) {
                     ++continued;
-                    QVERIFY2(f[k].row->tableHeader, qPrintable(QStringLiteral("page %1").arg(i + 1)));
+                    QVERIFY2(f[k].row->tableHeader,
+                             qPrintable(QStringLiteral("page %1").arg(i + 1)));
                 }
             }
             before = here;
@@ -243,8 +245,9 @@ private slots:
             return names;
         };
         QCOMPARE(selected(QString()), QStringList({"Aardvark", "Able", "Brown", "Cole"}));
-        QCOMPARE(selected("{patient_details.NHID} = '" + m_nh + "' and NOT {patient_details.Deceased}"),
-                 QStringList({"Aardvark", "Brown", "Cole"}));
+        QCOMPARE(
+            selected("{patient_details.NHID} = '" + m_nh + "' and NOT {patient_details.Deceased}"),
+            QStringList({"Aardvark", "Brown", "Cole"}));
         QCOMPARE(selected("{patient_details.IVRDate} <= Date(2025,12,31)"), QStringList{"Able"});
         QCOMPARE(selected("{nursing_home.Name} = 'other house'"), QStringList{"Able"});
         QCOMPARE(selected(formulaFor({elsewhere, m_plain})), QStringList({"Able", "Brown"}));

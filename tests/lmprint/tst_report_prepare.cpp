@@ -60,12 +60,16 @@ private slots:
     void sectionKeys_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("key");
-        QTest::newRow("indented") << "    Smoking History" << "secSmokingHistory";
-        QTest::newRow("slash") << "Other Information / Comments" << "secOtherInformationComments";
+        QTest::newRow("indented") << "    Smoking History"
+                                  << "secSmokingHistory";
+        QTest::newRow("slash") << "Other Information / Comments"
+                               << "secOtherInformationComments";
         QTest::newRow("lower-case of") << "Summary of Results / Outcomes"
                                        << "secSummaryofResultsOutcomes";
-        QTest::newRow("apostrophe") << "Pharmacist's Declaration" << "secPharmacistsDeclaration";
-        QTest::newRow("digits and @ go, A and [ stay") << " 1. A@B [x]" << "secAB[x]";
+        QTest::newRow("apostrophe") << "Pharmacist's Declaration"
+                                    << "secPharmacistsDeclaration";
+        QTest::newRow("digits and @ go, A and [ stay") << " 1. A@B [x]"
+                                                       << "secAB[x]";
     }
 
     void sectionKeys() {
@@ -99,16 +103,22 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("PMP other information") << "PMP" << "Other Information / Comments"
+        QTest::newRow("PMP other information") << "PMP"
+                                               << "Other Information / Comments"
                                                << "secOtherInformationComments"
                                                << "Other Information / Comments";
-        QTest::newRow("PMP smoking") << "PMP" << "    Smoking History" << "secSmokingHistory"
+        QTest::newRow("PMP smoking") << "PMP"
+                                     << "    Smoking History"
+                                     << "secSmokingHistory"
                                      << "Smoking:";
-        QTest::newRow("CMR summary") << "CMR" << "Summary of Results / Outcomes"
+        QTest::newRow("CMR summary") << "CMR"
+                                     << "Summary of Results / Outcomes"
                                      << "secSummaryOfResultsOutcomes"
                                      << "Summary of Results / Outcomes";
-        QTest::newRow("CMR actions") << "CMR" << "Actions and Interventions"
-                                     << "secActionsAndInterventions" << "Actions and Interventions";
+        QTest::newRow("CMR actions") << "CMR"
+                                     << "Actions and Interventions"
+                                     << "secActionsAndInterventions"
+                                     << "Actions and Interventions";
     }
 
     void switchedOff() {
@@ -188,19 +198,26 @@ private slots:
         };
         walk(*holder.Report());
         QCOMPARE(seen, QStringList({"Patient_Details", "Nursing_home", "Patient_History",
-                                    "Medical_Problems", "DMMR", "Test_Results", "therapy",
-                                    "DRUGS", "therapy"}));
+                                    "Medical_Problems", "DMMR", "Test_Results", "therapy", "DRUGS",
+                                    "therapy"}));
     }
 
     void parameters_data() {
         QTest::addColumn<QString>("pharmacist");
         QTest::addColumn<QString>("pharmacy");
         QTest::addColumn<QString>("pharmacyValue");
-        QTest::newRow("both") << "Jane Citizen" << "Greenvale Pharmacy"
+        QTest::newRow("both") << "Jane Citizen"
+                              << "Greenvale Pharmacy"
                               << "Jane Citizen, Greenvale Pharmacy";
-        QTest::newRow("no pharmacy") << "Jane Citizen" << "" << "Jane Citizen";
-        QTest::newRow("no pharmacist") << "" << "Greenvale Pharmacy" << "Greenvale Pharmacy";
-        QTest::newRow("neither") << "" << "" << "";
+        QTest::newRow("no pharmacy") << "Jane Citizen"
+                                     << ""
+                                     << "Jane Citizen";
+        QTest::newRow("no pharmacist") << ""
+                                       << "Greenvale Pharmacy"
+                                       << "Greenvale Pharmacy";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "";
     }
 
     void parameters() {
@@ -223,7 +240,7 @@ private slots:
         auto doc = r->layout();
         QVERIFY(doc);
         QVERIFY(doctext::body(*doc).contains(pharmacyValue.isEmpty() ? QString("Not recorded")
-                                                                      : pharmacyValue));
+                                                                     : pharmacyValue));
     }
 
     // A parameter the preparation does not know is asked for when the report is printed.
@@ -288,7 +305,7 @@ private slots:
         auto pmp = layout(holder, "PMP", id);
         QVERIFY(pmp);
         const QString pmpText = doctext::body(*pmp);
-        QCOMPARE(pmpText.contains("Home Review (DMMR) Details"), testA);  // secDMMR
+        QCOMPARE(pmpText.contains("Home Review (DMMR) Details"), testA);    // secDMMR
         QCOMPARE(pmpText.contains("Cannot open child-proof caps."), testA); // secDMMR2
         for (const char* kind : {"CMR", "IRF"}) {
             auto doc = layout(holder, kind, id);
@@ -307,11 +324,21 @@ private slots:
         QTest::addColumn<QString>("sizeText");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("size");
-        QTest::newRow("default") << " <default>" << "10" << "" << 0;
-        QTest::newRow("empty") << "" << "10" << "" << 0;
-        QTest::newRow("chosen") << "DejaVu Serif" << "11" << "DejaVu Serif" << 11;
-        QTest::newRow("no size") << "DejaVu Serif" << "" << "DejaVu Serif" << 9;
-        QTest::newRow("size not a number") << "DejaVu Serif" << "big" << "DejaVu Serif" << 9;
+        QTest::newRow("default") << " <default>"
+                                 << "10"
+                                 << "" << 0;
+        QTest::newRow("empty") << ""
+                               << "10"
+                               << "" << 0;
+        QTest::newRow("chosen") << "DejaVu Serif"
+                                << "11"
+                                << "DejaVu Serif" << 11;
+        QTest::newRow("no size") << "DejaVu Serif"
+                                 << ""
+                                 << "DejaVu Serif" << 9;
+        QTest::newRow("size not a number") << "DejaVu Serif"
+                                           << "big"
+                                           << "DejaVu Serif" << 9;
     }
 
     void takePrintFont() {
@@ -372,10 +399,14 @@ private slots:
         QTest::addColumn<QString>("pharmacist");
         QTest::addColumn<QString>("pharmacy");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("both") << "Jane Citizen" << "Greenvale Pharmacy" << true;
-        QTest::newRow("no pharmacist") << "" << "Greenvale Pharmacy" << false;
-        QTest::newRow("same as pharmacy") << "Greenvale Pharmacy" << "Greenvale Pharmacy" << false;
-        QTest::newRow("no pharmacy") << "Jane Citizen" << "" << true;
+        QTest::newRow("both") << "Jane Citizen"
+                              << "Greenvale Pharmacy" << true;
+        QTest::newRow("no pharmacist") << ""
+                                       << "Greenvale Pharmacy" << false;
+        QTest::newRow("same as pharmacy") << "Greenvale Pharmacy"
+                                          << "Greenvale Pharmacy" << false;
+        QTest::newRow("no pharmacy") << "Jane Citizen"
+                                     << "" << true;
     }
 
     void irfHeading() {
