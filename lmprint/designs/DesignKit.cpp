@@ -80,8 +80,8 @@ void heading(Section* s, int row, const QString& title, qreal size) {
     s->spaceBefore = std::max<qreal>(s->spaceBefore, 9);
 }
 
-void subheading(Section* s, int row, const QString& title, qreal x) {
-    text(s, QStringLiteral("txtHeading%1").arg(row), row, x, 0, title, font(9, true));
+void subheading(Section* s, int row, const QString& title, qreal x, qreal width) {
+    text(s, QStringLiteral("txtHeading%1").arg(row), row, x, width, title, font(9, true));
     s->keepWithNextRows << row;
     s->spaceBefore = std::max<qreal>(s->spaceBefore, 5);
 }

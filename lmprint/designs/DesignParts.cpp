@@ -169,13 +169,13 @@ void labelled(Section* s, int row, qreal x, qreal labelWidth, qreal width, const
 void residentDetails(Section* s) {
     heading(s, 0, QStringLiteral("Resident Details"));
     constexpr qreal half = kWidth / 2;
-    labelled(s, 1, 0, 78, half, QStringLiteral("Name:"),
+    labelled(s, 1, 0, 86, half, QStringLiteral("Name:"),
              formula(s, QStringLiteral("fldPatientName"), 1, 0, 0,
                      [](const RecordValues& r) { return QVariant(patientName(r)); }));
-    labelled(s, 1, half, 78, half, QStringLiteral("Date of birth:"),
+    labelled(s, 1, half, 86, half, QStringLiteral("Date of birth:"),
              formula(s, QStringLiteral("fldBorn"), 1, 0, 0,
                      [](const RecordValues& r) { return QVariant(birthDateWithAge(r)); }));
-    labelled(s, 2, 0, 78, half, QStringLiteral("Gender:"),
+    labelled(s, 2, 0, 86, half, QStringLiteral("Gender:"),
              formula(s, QStringLiteral("fldGender"), 2, 0, 0, [](const RecordValues& r) {
                  const QString g = textOf(r, "patient_details.gender").toUpper();
                  return QVariant(g == QLatin1String("F")   ? QStringLiteral("Female")
@@ -183,39 +183,39 @@ void residentDetails(Section* s) {
                                                            : g);
              }));
     labelled(
-        s, 2, half, 78, half, QStringLiteral("Doctor:"),
+        s, 2, half, 86, half, QStringLiteral("Doctor:"),
         field(s, QStringLiteral("fldDoctor"), 2, 0, 0, QStringLiteral("Patient_Details.DocKey")));
 
     // Facility group: three labels, three fields.
     FieldObject* facility =
         field(s, QStringLiteral("fldFacilityName"), 3, 0, 0, QStringLiteral("Nursing_home.Name"));
-    labelled(s, 3, 0, 78, half, QStringLiteral("Facility:"), facility,
+    labelled(s, 3, 0, 86, half, QStringLiteral("Facility:"), facility,
              QStringLiteral("txtFacilityLabel"));
     FieldObject* bed = field(s, QStringLiteral("fldBedRoom"), 3, 0, 0,
                              QStringLiteral("Patient_Details.Bed_RoomNum"));
-    labelled(s, 3, half, 78, half, QStringLiteral("Bed / room:"), bed,
+    labelled(s, 3, half, 86, half, QStringLiteral("Bed / room:"), bed,
              QStringLiteral("txtBedRoomLabel"));
     FieldObject* pension = field(s, QStringLiteral("fldPensionNum"), 4, 0, 0,
                                  QStringLiteral("Patient_Details.PensionNum"));
-    labelled(s, 4, 0, 78, half, QStringLiteral("Pension no:"), pension,
+    labelled(s, 4, 0, 86, half, QStringLiteral("Pension no:"), pension,
              QStringLiteral("txtPensionLabel"));
 
     // Home group: three labels, five fields.
     FieldObject* addr1 =
         field(s, QStringLiteral("fldAddr1"), 5, 0, 0, QStringLiteral("DMMR.Addr1"));
-    labelled(s, 5, 0, 78, half, QStringLiteral("Home address:"), addr1,
+    labelled(s, 5, 0, 86, half, QStringLiteral("Home address:"), addr1,
              QStringLiteral("txtHomeAddressLabel"));
     FieldObject* medicare =
         field(s, QStringLiteral("fldMedicare"), 5, 0, 0, QStringLiteral("DMMR.Medicare"));
-    labelled(s, 5, half, 78, half, QStringLiteral("Medicare no:"), medicare,
+    labelled(s, 5, half, 86, half, QStringLiteral("Medicare no:"), medicare,
              QStringLiteral("txtMedicareLabel"));
     FieldObject* addr2 =
-        field(s, QStringLiteral("fldAddr2"), 6, 78, half - 78, QStringLiteral("DMMR.Addr2"));
+        field(s, QStringLiteral("fldAddr2"), 6, 86, half - 86, QStringLiteral("DMMR.Addr2"));
     addr2->suppressIfEmpty = true;
     FieldObject* dva = field(s, QStringLiteral("fldDVA"), 6, 0, 0, QStringLiteral("DMMR.DVA"));
-    labelled(s, 6, half, 78, half, QStringLiteral("DVA no:"), dva, QStringLiteral("txtDVALabel"));
+    labelled(s, 6, half, 86, half, QStringLiteral("DVA no:"), dva, QStringLiteral("txtDVALabel"));
     FieldObject* suburb =
-        formula(s, QStringLiteral("fldSuburbLine"), 7, 78, half - 78, [](const RecordValues& r) {
+        formula(s, QStringLiteral("fldSuburbLine"), 7, 86, half - 86, [](const RecordValues& r) {
             QStringList parts;
             for (const char* k : {"dmmr.suburb", "dmmr.state", "dmmr.postcode"})
                 if (!textOf(r, k).isEmpty())

@@ -55,9 +55,9 @@ Section* textSection(Report& r, const char* name, const char* title, const char*
 // Lines to sign on: a label, then a ruled space.
 void signatureLine(Section* s, int row, const QString& label, qreal x, qreal width,
                    const QString& name) {
-    text(s, name + QStringLiteral("Label"), row, x, 62, label, labelFont())->align =
+    text(s, name + QStringLiteral("Label"), row, x, 66, label, labelFont())->align =
         Qt::AlignLeft | Qt::AlignBottom;
-    TextObject* line = text(s, name + QStringLiteral("Line"), row, x + 62, width - 70, QString());
+    TextObject* line = text(s, name + QStringLiteral("Line"), row, x + 66, width - 70, QString());
     line->border = Border::Below;
     line->minHeight = 22;
 }
@@ -138,10 +138,10 @@ std::unique_ptr<Report> crCMR(const QString& drugListLine) {
     text(s, QStringLiteral("txtDeclaration"), 1, 0, 0,
          QStringLiteral("I have reviewed this patient's medication and report my findings and "
                         "recommendations above."));
-    text(s, QStringLiteral("txtPharmacistLabel"), 2, 0, 62, QStringLiteral("Pharmacist:"),
+    text(s, QStringLiteral("txtPharmacistLabel"), 2, 0, 66, QStringLiteral("Pharmacist:"),
          labelFont())
         ->align = Qt::AlignLeft | Qt::AlignBottom;
-    FieldObject* pharmacist = parameter(s, QStringLiteral("fldPharmacist"), 2, 62, half - 62,
+    FieldObject* pharmacist = parameter(s, QStringLiteral("fldPharmacist"), 2, 66, half - 66,
                                         QStringLiteral("Pharmacist"));
     pharmacist->minHeight = 22;
     pharmacist->align = Qt::AlignLeft | Qt::AlignBottom;
@@ -170,9 +170,9 @@ std::unique_ptr<Report> crCMR(const QString& drugListLine) {
         line->border = Border::Below;
         line->minHeight = 20;
     }
-    text(s, QStringLiteral("txtDoctorLabel"), 5, 0, 62, QStringLiteral("Doctor:"), labelFont())
+    text(s, QStringLiteral("txtDoctorLabel"), 5, 0, 66, QStringLiteral("Doctor:"), labelFont())
         ->align = Qt::AlignLeft | Qt::AlignBottom;
-    FieldObject* doctor = field(s, QStringLiteral("fldDoctor"), 5, 62, half - 62,
+    FieldObject* doctor = field(s, QStringLiteral("fldDoctor"), 5, 66, half - 66,
                                 QStringLiteral("Patient_Details.DocKey"));
     doctor->minHeight = 22;
     doctor->align = Qt::AlignLeft | Qt::AlignBottom;

@@ -139,9 +139,9 @@ std::unique_ptr<Report> crIRF() {
     parts::residentDetails(r->addSection(QStringLiteral("secResidentDetails"), SectionKind::Body));
     Section* resident = r->section(QStringLiteral("secResidentDetails"));
     constexpr qreal half = kWidth / 2;
-    text(resident, QStringLiteral("txtReviewDateLabel"), 8, 0, 78,
+    text(resident, QStringLiteral("txtReviewDateLabel"), 8, 0, 86,
          QStringLiteral("Date of review:"), labelFont());
-    field(resident, QStringLiteral("fldReviewDate"), 8, 78, half - 78,
+    field(resident, QStringLiteral("fldReviewDate"), 8, 86, half - 86,
           QStringLiteral("Intervention_Record_Form.REVIEWDATE"));
 
     Section* s = r->addSection(QStringLiteral("secDetails"), SectionKind::Body);
@@ -219,18 +219,18 @@ std::unique_ptr<Report> crIRF() {
     s = r->addSection(QStringLiteral("secFooter1"), SectionKind::Body);
     s->spaceBefore = 14;
     s->keepTogether = true;
-    text(s, QStringLiteral("txtPharmacistLabel"), 0, 0, 62, QStringLiteral("Pharmacist:"),
+    text(s, QStringLiteral("txtPharmacistLabel"), 0, 0, 66, QStringLiteral("Pharmacist:"),
          labelFont())
         ->align = Qt::AlignLeft | Qt::AlignBottom;
-    FieldObject* who = parameter(s, QStringLiteral("fldPharmacist"), 0, 62, half - 70,
+    FieldObject* who = parameter(s, QStringLiteral("fldPharmacist"), 0, 66, half - 70,
                                  QStringLiteral("Pharmacist"));
     who->border = Border::Below;
     who->minHeight = 22;
     who->align = Qt::AlignLeft | Qt::AlignBottom;
-    text(s, QStringLiteral("txtSignatureLabel"), 0, half, 62, QStringLiteral("Signature:"),
+    text(s, QStringLiteral("txtSignatureLabel"), 0, half, 66, QStringLiteral("Signature:"),
          labelFont())
         ->align = Qt::AlignLeft | Qt::AlignBottom;
-    TextObject* sign = text(s, QStringLiteral("txtSignature"), 0, half + 62, 0, QString());
+    TextObject* sign = text(s, QStringLiteral("txtSignature"), 0, half + 66, 0, QString());
     sign->border = Border::Below;
     sign->minHeight = 22;
     s->newPageAfter = true;

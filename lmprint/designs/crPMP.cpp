@@ -397,7 +397,7 @@ std::unique_ptr<Report> crPMP(const QString& drugListLine) {
     }
 
     s = r->addSection(QStringLiteral("secDrugs"), SectionKind::Body);
-    subheading(s, 0, QStringLiteral("Current Medications"), 0);
+    subheading(s, 0, QStringLiteral("Current Medications"), 0, 120);
     text(s, QStringLiteral("txtDrugsNote"), 0, 120, 0,
          QStringLiteral("(including herbal products, nutritional supplements, vitamins, etc.)"),
          font(8, false, true));

@@ -162,13 +162,15 @@ private:
         if (r.spaceBefore >= 3)
             *out += "\\pard\\plain\\fs4\\sl" + QByteArray::number(twips(r.spaceBefore)) +
                     "\\slmult0\\par\n";
-        QByteArray def = "\\trowd\\trgaph50\\trleft" + QByteArray::number(twips(cells[0].x));
+        // Rows start at the margin (a word processor joins rows into one table and would move
+        // them all to the first row's indent); a leading gap becomes an empty cell.
+        QByteArray def = "\\trowd\\trgaph50\\trleft0";
         if (r.tableHeader)
             def += "\\trhdr";
         if (r.keepWithNext)
             def += "\\trkeep";
         QByteArray content;
-        qreal edge = cells[0].x;
+        qreal edge = 0;
         for (const Cell& c : cells) {
             if (c.x > edge + 0.5) {
                 // An empty cell fills the gap between two cells.
