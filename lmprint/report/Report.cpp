@@ -51,8 +51,6 @@ SubreportObject::~SubreportObject() = default;
 
 void SubreportObject::setSubreport(std::unique_ptr<Report> subreport) {
     m_subreport = std::move(subreport);
-    if (m_subreport)
-        m_subreport->m_parent = nullptr;
 }
 
 Section::Section(Report* report, const QString& name, SectionKind kind)
@@ -165,6 +163,14 @@ void Report::setError(int number, const QString& description, int systemError) {
     r->m_error = EngineError{number, description, systemError};
     if (r != this)
         m_error = r->m_error;
+}
+
+void Report::adoptSubreports() {
+    for (SubreportObject* s : subreportObjects())
+        if (Report* sub = s->openSubreport()) {
+            sub->m_parent = this;
+            sub->adoptSubreports();
+        }
 }
 
 Report* Report::root() {
@@ -515,9 +521,7 @@ std::unique_ptr<Document> Report::layout() {
     m_cancel = false;
     if (!promptForParameters() || !readRecords())
         return nullptr;
-    for (SubreportObject* s : subreportObjects())
-        if (Report* sub = s->openSubreport())
-            sub->m_parent = this;
+    adoptSubreports();
     Composer composer(*this);
     return composer.compose();
 }

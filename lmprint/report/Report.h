@@ -299,7 +299,6 @@ public:
     bool isCancelled() const { return m_cancel; }
     void yieldNow();
     void setStatus(int done, int total, bool completed);
-    friend class SubreportObject;
 
 private:
     db::Database* connection(const QString& location);
@@ -310,6 +309,8 @@ private:
     bool promptForParameters();
     bool render(QPrinter* printer, const QString& pdfPath, int copies);
     Report* root();
+    // Subreports find their connections and parameters through the report above them.
+    void adoptSubreports();
 
     QString m_title;
     std::vector<std::unique_ptr<Section>> m_sections;

@@ -78,6 +78,69 @@ private slots:
         QCOMPARE(SectionKeyOf(title), key);
     }
 
+    // The layout settings and the format handlers find sections by these names.
+    void designSections_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("PMP") << "PMP"
+                             << QStringList{"secReportHeading",
+                                            "secPageHeading",
+                                            "secResidentDetails",
+                                            "secRelevantSocialHistory",
+                                            "secSmokingHistory",
+                                            "secCaffeineHistory",
+                                            "secAlcoholHistory",
+                                            "secDietaryHistory",
+                                            "secSignificantMedicalHistory",
+                                            "secSignificantSurgicalHistory",
+                                            "secExistingConditions",
+                                            "secMedicalProblemsChecklist",
+                                            "secRelevantLaboratoryTests",
+                                            "secTherapyHeading",
+                                            "secAllergies",
+                                            "secDrugs",
+                                            "secOtherInformationComments",
+                                            "secDMMR",
+                                            "secDMMR2",
+                                            "secResetPageNum"};
+        QTest::newRow("CMR") << "CMR"
+                             << QStringList{"secPageHeading",
+                                            "secResidentDetails",
+                                            "secRelevantSocialHistory",
+                                            "secExistingConditions",
+                                            "secRelevantLaboratoryTests",
+                                            "secDrugs",
+                                            "secReviewFindings",
+                                            "secActionsAndInterventions",
+                                            "secRecommendations",
+                                            "secSummaryOfResultsOutcomes",
+                                            "secPharmacistsDeclaration",
+                                            "secDoctorsDeclaration",
+                                            "secNursesNotes",
+                                            "secResetPageNumber",
+                                            "secDetails"};
+        QTest::newRow("IRF") << "IRF" << QStringList{"secPageHeading", "secResidentDetails",
+                                                     "secBC",          "secD",
+                                                     "secE",           "secDetails",
+                                                     "secFooter1"};
+        QTest::newRow("PAT") << "PAT" << QStringList();
+    }
+
+    void designSections() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, names);
+        clsReport holder(m_ctx);
+        QVERIFY(holder.Prepare(kind, QString()));
+        QCOMPARE(holder.Report()->title(), kind);
+        QStringList seen;
+        for (const auto& s : holder.Report()->sections())
+            if (s->name().startsWith("sec"))
+                seen << s->name();
+        seen.sort();
+        names.sort();
+        QCOMPARE(seen, names);
+    }
+
     // The shipped layout rows hide only the two declarations that are off by default.
     void defaultSections() {
         clsReport holder(m_ctx);
