@@ -211,7 +211,7 @@ int bench(int reviews, int runs) {
     QElapsedTimer lt;
     lt.start();
     auto cmrDoc = holder.Report()->layout();
-    std::printf("  of which laying out: %.0f ms\n", lt.nsecsElapsed() / 1e6);
+    std::printf("  laying out alone (a second run): %.0f ms\n", lt.nsecsElapsed() / 1e6);
     const Timing cmrFloor =
         floorPdf(allText(*cmrDoc), dir.filePath(QStringLiteral("cmr-floor.pdf")));
     std::printf("  floor, same text in a QTextDocument: %.0f ms (%d pages, %.0f pages/s)\n",

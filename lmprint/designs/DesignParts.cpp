@@ -109,8 +109,8 @@ std::unique_ptr<Report> drugsSubreport(DrugColumns columns) {
     switch (columns) {
     case DrugColumns::Profile:
         return tableSubreport(QStringLiteral("drugs"), QStringLiteral("DRUGS"),
-                              {{"IRF#", "SeqAdd", 24},
-                               {"Medication", "NAME", 116},
+                              {{"IRF#", "SeqAdd", 28},
+                               {"Medication", "NAME", 112},
                                {"Directions", "STRENGTH", 92},
                                {"Start", "START", 44},
                                {"Stop", "STOP", 44},
