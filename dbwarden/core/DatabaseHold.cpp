@@ -10,7 +10,9 @@ bool DatabaseHold::tryExclusiveOpen(const QString& path, db::Error* error) {
     db::Database d;
     if (!d.open(path, db::OpenMode::Exclusive)) {
         *error = d.lastError();
-        return false;
+        // A file the engine cannot read is not held by anyone for that: restoring is what it
+        // needs, and compacting it reports the engine's error.
+        return error->number != db::kFileInUse && !db::LockFile::inUse(path);
     }
     d.close();
     return true;

@@ -11,7 +11,8 @@ namespace dbwarden {
 // swapped: the committed log folded in, the side files gone, the lock file held exclusively.
 class DatabaseHold {
 public:
-    // The lock check: an exclusive open, closed again at once.
+    // The lock check: an exclusive open, closed again at once. True also for a file the
+    // engine cannot open when no process of the suite holds it.
     static bool tryExclusiveOpen(const QString& path, db::Error* error);
 
     bool hold(const QString& path, db::Error* error);

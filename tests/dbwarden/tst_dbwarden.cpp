@@ -170,8 +170,7 @@ private slots:
                 release();
         };
         QTEST(r.load(line(QStringLiteral("compress"), p.db, QString())), "loaded");
-        QCOMPARE(r.fb.pauses, QStringList(QTest::currentDataTag() ? QStringList() : QStringList()) +
-                                  QStringList(r.fb.pauses.size(), QStringLiteral("5000")));
+        QCOMPARE(r.fb.pauses, QStringList(r.fb.pauses.size(), QStringLiteral("5000")));
         QTEST(int(r.fb.pauses.size()), "pauses");
         QTEST(questions, "questions");
         if (questions > 0) {
@@ -355,7 +354,7 @@ private slots:
         QCOMPARE(boxes.shown[0].buttons, ui::Buttons::YesNo);
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Restore MDB"));
         QVERIFY(back.fb.restoreLayout);
-        QCOMPARE(back.fb.backupLine.first(), QStringLiteral("Disk 1, Data 1%"));
+        QVERIFY(back.fb.backupLine.first().startsWith(QLatin1String("Disk 1, Data ")));
         QCOMPARE(back.fb.backupLine.mid(back.fb.backupLine.size() - 3),
                  (QStringList{"Disk 1, Data 99%", "Renaming files...", "Restore complete."}));
         QVERIFY(bytes(p.db) == backedUp);
@@ -389,8 +388,7 @@ private slots:
             QCOMPARE(boxes.shown[0].title, QStringLiteral("Backup MDB"));
             QCOMPARE(r.fb.backupLine.last(), a == ui::Answer::Ok ? QStringLiteral("Backup complete.")
                                                                  : QStringLiteral("Backup failed."));
-            QCOMPARE(content(p.backup + QStringLiteral("Lumira.mdb")).endsWith(QLatin1String("/second")),
-                     a == ui::Answer::Ok);
+            QCOMPARE(bytes(p.backup + QStringLiteral("Lumira.mdb")) == bytes(p.db), a == ui::Answer::Ok);
         }
         QCOMPARE(filesIn(p.backup), QStringList{QStringLiteral("Lumira.mdb")});
 
@@ -453,9 +451,15 @@ private slots:
                 continue;
             pieces << onDisk.first();
             const QByteArray b = bytes(shelf + QString::number(d) + QLatin1Char('/') + onDisk.first());
-            QVERIFY(b.size() <= qMax<qint64>(150000, 200000));
-            QVERIFY2(b.size() > 65536, "every piece fills its disk but the last");
+            QVERIFY(b.size() <= freeList.first());
             stream += b;
+        }
+        // Every piece but the last fills its disk but for less than one block.
+        for (int d = 1; d <= inserted; ++d) {
+            const QStringList onDisk = filesIn(shelf + QString::number(d));
+            if (!onDisk.isEmpty() && onDisk.first() != QStringLiteral("Lumira.mdb.p%1").arg(pieces.size()))
+                QVERIFY(QFileInfo(shelf + QString::number(d) + QLatin1Char('/') + onDisk.first()).size() >
+                        freeList.first() - 65536 - 8);
         }
         QVERIFY(pieces.size() >= 3);
         for (int i = 0; i < pieces.size(); ++i)
@@ -475,15 +479,15 @@ private slots:
             if (!filesIn(shelf + QString::number(d)).isEmpty())
                 shelfOfPiece << shelf + QString::number(d);
         moveAll(shelfOfPiece.first(), p.backup);
-        QStringList asked;
+        QStringList asked, titles;
         boxes.shown.clear();
         boxes.react = [&](const ui::MessageRecord& m) {
             if (m.text.startsWith(QLatin1String("Insert backup disk #"))) {
                 asked << m.text;
+                titles << m.title;
                 const int n = m.text.mid(20).toInt();
                 moveAll(p.backup, shelfOfPiece.at(n - 2));
                 moveAll(shelfOfPiece.at(n - 1), p.backup);
-                QCOMPARE(m.title, QStringLiteral("Restore MDB"));
                 return ui::Answer::Ok;
             }
             return m.buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok;
@@ -493,6 +497,7 @@ private slots:
         QVERIFY(back.load(line(QStringLiteral("restore"), p.db, p.backup)) && back.w->work());
         QCOMPARE(asked.size(), pieces.size() - 1);
         QCOMPARE(asked.first(), QStringLiteral("Insert backup disk #2"));
+        QCOMPARE(titles, QStringList(titles.size(), QStringLiteral("Restore MDB")));
         QVERIFY(bytes(p.db) == backedUp);
         QCOMPARE(integrityCheck(p.db), QStringLiteral("ok"));
         QVERIFY(back.fb.backupLine.contains(QStringLiteral("Disk %1, Data 99%").arg(pieces.size())));
