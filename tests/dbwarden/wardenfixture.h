@@ -143,15 +143,19 @@ inline bool makeDatabase(const QString& path, int rows, int blobBytes = 200, boo
 }
 
 // Rows and their sums, read through the layer as the main program would read them.
-inline QString content(const QString& path) {
-    db::Database d;
-    if (!d.open(path, db::OpenMode::ReadOnly))
-        return QStringLiteral("<cannot open: %1>").arg(d.lastError().text);
+inline QString content(db::Database& d) {
     const QString marker = d.tableExists(QStringLiteral("Marker"))
                                ? d.scalar(QStringLiteral("select Word from Marker")).toString()
                                : QString();
     return d.scalar(QStringLiteral("select count(*) from Reviews")).toString() + QLatin1Char('/') +
            d.scalar(QStringLiteral("select sum(N) from Reviews")).toString() + QLatin1Char('/') + marker;
+}
+
+inline QString content(const QString& path) {
+    db::Database d;
+    if (!d.open(path))
+        return QStringLiteral("<cannot open: %1>").arg(d.lastError().text);
+    return content(d);
 }
 
 inline bool setMarker(const QString& path, const QString& word) {
