@@ -24,10 +24,10 @@ frmDbwarden::frmDbwarden(Media* media, Warden::Settings settings, QWidget* paren
     lblCompactStatus = label(QStringLiteral("lblCompactStatus"));
     lblBackupStatus = label(QStringLiteral("lblBackupStatus"));
     lblSpinner = label(QStringLiteral("lblSpinner"));
-    QFont mono = lblSpinner->font();
-    mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    mono.setBold(true);
-    lblSpinner->setFont(mono);
+    QFont bold = lblSpinner->font();
+    bold.setBold(true);
+    lblSpinner->setFont(bold);
+    lblSpinner->setAlignment(Qt::AlignCenter);
     lblSpinner->setFixedWidth(lblSpinner->fontMetrics().horizontalAdvance(QLatin1Char('O')) * 2);
     lblSpinner->hide();
     grid->addWidget(lblDatabase, 0, 0, 1, 2);
