@@ -1,6 +1,5 @@
 #include "core/CommandLine.h"
 #include "core/Media.h"
-#include "core/UnattendedAnswers.h"
 #include "frmDbwarden.h"
 
 #include <QApplication>
@@ -8,9 +7,6 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dbwarden"));
-    // Without a person at the screen the answers come from the environment.
-    if (qEnvironmentVariableIsSet("DBWARDEN_ANSWERS"))
-        dbwarden::answerMessagesFrom(qEnvironmentVariable("DBWARDEN_ANSWERS"));
     dbwarden::SystemMedia media;
     dbwarden::Warden::Settings settings;
     settings.programFolder = QCoreApplication::applicationDirPath();

@@ -1,5 +1,5 @@
 // The real dbwarden program: started with the command line the main program sends, it does the
-// work, answers through its unattended mode, and starts the after-command. Then killed at every
+// work, shows its messages (answered by the test plug-in) and starts the after-command. Then killed at every
 // step that changes a file: whatever the moment, the database under its own name is whole and
 // is the old one or the new one, and the next run tidies up.
 #include "wardenfixture.h"
@@ -20,15 +20,29 @@ struct Result {
     QString errors;
 };
 
+// Runs the program with its message boxes answered in turn from `answers` and written, as
+// "title|text" lines, into r.errors.
 Result runProcess(const QString& program, const QStringList& args, const QString& answers) {
+    static int n = 0;
+    const QString boxLog = QDir::temp().filePath(QStringLiteral("dbwarden-boxes-%1-%2.log")
+                                                     .arg(QCoreApplication::applicationPid())
+                                                     .arg(++n));
+    QFile::remove(boxLog);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("DBWARDEN_ANSWERS"), answers);
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(LUMIRA_TEST_PLUGINS));
+    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("boxanswer"));
+    env.insert(QStringLiteral("LUMIRA_BOX_LOG"), boxLog);
+    env.insert(QStringLiteral("LUMIRA_BOX_ANSWERS"), answers);
     p.setProcessEnvironment(env);
     p.start(program, args);
     Result r;
-    if (!p.waitForFinished(120000)) {
+    auto boxes = qScopeGuard([&] {
+        r.errors = QString::fromUtf8(bytes(boxLog)) + r.errors;
+        QFile::remove(boxLog);
+    });
+    if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
         r.errors = QStringLiteral("<timed out>");
@@ -96,10 +110,10 @@ private slots:
                                 QStringLiteral("\" \"") + backup + QStringLiteral("\" ") + after;
         QStringList parts = QProcess::splitCommand(command);
         const QString program = parts.takeFirst();
-        Result r = runProcess(program, parts, QString());
+        Result r = runProcess(program, parts, QStringLiteral("ok"));
         QVERIFY2(!r.crashed && r.exitCode == 0, qPrintable(r.errors));
         QVERIFY2(r.errors.contains(QLatin1String(
-                     "msgbox: Compress / Backup MDB: Database successfully compressed and backed up.")),
+                     "Compress / Backup MDB|Database successfully compressed and backed up.")),
                  qPrintable(r.errors));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
         QVERIFY(QFile::exists(backup + QStringLiteral("Lumira.mdb.p1")));
@@ -110,9 +124,9 @@ private slots:
         r = runProcess(QStringLiteral(DBWARDEN),
                        {QStringLiteral("dbwarden2"), QStringLiteral("restore"), dbPath, backup, after,
                         QStringLiteral("--restored")},
-                       QStringLiteral("yes"));
+                       QStringLiteral("yes,ok"));
         QVERIFY2(!r.crashed && r.exitCode == 0, qPrintable(r.errors));
-        QVERIFY2(r.errors.contains(QLatin1String("msgbox: Restore MDB: Database successfully restored.")),
+        QVERIFY2(r.errors.contains(QLatin1String("Restore MDB|Database successfully restored.")),
                  qPrintable(r.errors));
         QVERIFY(bytes(dbPath) == backedUp);
         QCOMPARE(integrityCheck(dbPath), QStringLiteral("ok"));
@@ -127,10 +141,10 @@ private slots:
                                     {QStringLiteral("dbwarden9"), QStringLiteral("backupc"),
                                      QStringLiteral("/nowhere/Lumira.mdb"), QStringLiteral("/b/"),
                                      QStringLiteral("/usr/bin/touch"), marker},
-                                    QString());
+                                    QStringLiteral("ok"));
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.errors.contains(QLatin1String(
-                     "msgbox: Compress / Backup / Restore MDB: Invalid parameter or wrong Dbwarden version")),
+                     "Compress / Backup / Restore MDB|Invalid parameter or wrong Dbwarden version")),
                  qPrintable(r.errors));
         QVERIFY(!QFile::exists(marker));
     }
@@ -160,7 +174,7 @@ private slots:
         if (mode == QLatin1String("restore")) {
             const Result b = runProcess(QStringLiteral(DBWARDEN),
                                         {QStringLiteral("dbwarden2"), QStringLiteral("backupc"), dbPath, backup},
-                                        QString());
+                                        QStringLiteral("ok"));
             QVERIFY2(b.exitCode == 0, qPrintable(b.errors));
             newContent = content(dbPath);
             QVERIFY(setMarker(dbPath, QStringLiteral("current")));
@@ -170,6 +184,14 @@ private slots:
         if (newContent.isEmpty())
             newContent = oldContent; // compaction and backup keep the rows as they are
         copyFolder(data, pristine);
+        // The questions each run meets: overwriting the database, or an earlier backup.
+        auto answers = [&] {
+            if (mode == QLatin1String("restore"))
+                return QStringLiteral("yes,ok");
+            if (mode == QLatin1String("backupc") && !QDir(backup).isEmpty())
+                return QStringLiteral("yes,ok");
+            return QStringLiteral("ok");
+        };
 
         // One run traced, to learn the steps that change files.
         const QString trace = base + QStringLiteral("/trace");
@@ -178,7 +200,7 @@ private slots:
         Result r = runProcess(strace, QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), trace,
                                                   QStringLiteral("-e"), QStringLiteral("trace=") + calls,
                                                   QStringLiteral(DBWARDEN)} + args,
-                              QStringLiteral("yes"));
+                              answers());
         QVERIFY2(r.exitCode == 0, qPrintable(r.errors));
         QMap<QString, int> counts;
         for (const QByteArray& l : bytes(trace).split('\n')) {
@@ -210,7 +232,7 @@ private slots:
                 r = runProcess(strace, QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                                                    QStringLiteral("-e"), QStringLiteral("trace=") + it.key(),
                                                    QStringLiteral("-e"), inject, QStringLiteral(DBWARDEN)} + args,
-                               QStringLiteral("yes"));
+                               answers());
                 ++points;
                 // Qt's own wake-ups write too, so only the file steps are sure to be reached.
                 if (it.key() != QLatin1String("write"))
@@ -223,14 +245,15 @@ private slots:
                          qPrintable(QStringLiteral("killed at %1 #%2: %3").arg(it.key()).arg(k).arg(found)));
 
                 // The next run finishes the work and leaves no work files behind.
-                r = runProcess(QStringLiteral(DBWARDEN), args, QStringLiteral("yes"));
+                r = runProcess(QStringLiteral(DBWARDEN), args, answers());
                 QVERIFY2(r.exitCode == 0, qPrintable(QStringLiteral("after %1 #%2: %3").arg(it.key()).arg(k).arg(r.errors)));
                 QCOMPARE(lumiraFinds(dbPath), newContent);
                 QVERIFY2(leftovers(data).isEmpty(), qPrintable(leftovers(data).join(QLatin1Char(' '))));
             }
         }
-        qInfo("%s: killed at %d points; the old database found %d times, the new one %d times", qPrintable(mode),
-              points, seen.value(oldContent), seen.value(newContent));
+        qInfo("%s: killed at %d points; found the old database %d times, the new one %d times "
+              "(by size: %d uncompacted, %d compacted)",
+              qPrintable(mode), points, seen.value(oldContent), seen.value(newContent), sizes[0], sizes[1]);
         QVERIFY(points >= 10);
         // The points reach both sides of the swap.
         if (mode == QLatin1String("restore"))
