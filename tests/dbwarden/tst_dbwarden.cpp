@@ -809,6 +809,24 @@ private slots:
         QVERIFY(filesIn(p.backup).isEmpty());
     }
 
+    // A utility that ends well but leaves nothing to back up.
+    void emptyCabinet() {
+        const Place p = place(true, 100);
+        const QString utility = p.data + QStringLiteral("../emptygcab");
+        // Called as: -c -z -n CABINET FILE
+        QVERIFY(writeBytes(utility, "#!/bin/sh\n: > \"$4\"\n"));
+        QVERIFY(QFile::setPermissions(utility, QFile::ReadOwner | QFile::ExeOwner));
+        Boxes boxes;
+        Run r(program());
+        r.settings.utility = utility;
+        QVERIFY(r.load(line(QStringLiteral("backupc"), p.db, p.backup)));
+        QVERIFY(!r.w->work());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Could not determine database size")});
+        QCOMPARE(boxes.shown[0].title, QStringLiteral("Backup MDB"));
+        QCOMPARE(r.fb.backupLine, (QStringList{"Compressing database file...", "DB file compressed.",
+                                               "Backup failed."}));
+    }
+
     // The window unloading while the utility runs stops the wait and the backup, silently.
     void closingWhileWaiting() {
         const Place p = place(true, 100);

@@ -170,7 +170,8 @@ inline bool setMarker(const QString& path, const QString& word) {
 inline QString integrityCheck(const QString& path) {
     sqlite3* h = nullptr;
     QString result;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    // Read-write, so the log it opens is folded away again when it closes.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK) {
             while (sqlite3_step(s) == SQLITE_ROW)
