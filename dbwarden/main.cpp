@@ -1,0 +1,21 @@
+#include "core/CommandLine.h"
+#include "core/Media.h"
+#include "frmDbwarden.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("dbwarden"));
+    dbwarden::SystemMedia media;
+    dbwarden::Warden::Settings settings;
+    settings.programFolder = QCoreApplication::applicationDirPath();
+    frmDbwarden window(&media, settings);
+    if (!window.load(dbwarden::CommandLine::tailFromArguments(QCoreApplication::arguments().mid(1))))
+        return 1;
+    QObject::connect(&window, &frmDbwarden::finished, &app, [&] {
+        QCoreApplication::exit(window.workSucceeded() ? 0 : 2);
+    });
+    window.show();
+    return app.exec();
+}
