@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -421,9 +422,9 @@ private slots:
         } count;
         sqlite3_trace_v2(
             m_b->handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void* ctx, void* p, void*) -> int {
-                const QString sql =
-                    QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(p))).toUpper();
+            [](unsigned, void* ctx, void*, void* text) -> int {
+                // Statements as they start; triggers they fire come as "--" comments.
+                const QString sql = QString::fromUtf8(static_cast<const char*>(text)).toUpper();
                 if (sql.startsWith(QLatin1String("DELETE")) && sql.contains(QLatin1String("DRUGS")) &&
                     sql.contains(QLatin1String(" IN ")))
                     ++static_cast<Count*>(ctx)->drugDeletes;

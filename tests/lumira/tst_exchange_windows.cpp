@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,6 +73,12 @@ private:
                            "IVRDate, Deceased, WorkflowRequired, WorkflowComplete, "
                            "WorkflowManual) values (?, ?, ?, ?, ?, ?, ?, 0, 0, 0)"),
             {id, nhid, surname, name, QDate(1930, 2, 1), ivr, deceased}));
+        // A review has a row in each of its tables; the export joins them.
+        for (const char* t : {"Patient_History", "Medical_Problems", "therapy",
+                              "Comprehensive_Med_Review", "Intervention_Record_Form"})
+            QVERIFY(m_db->execute(QStringLiteral("insert into %1 (ReviewID) values (?)")
+                                      .arg(QLatin1String(t)),
+                                  {id}));
     }
 
     QStringList ids(const QString& sql) {
