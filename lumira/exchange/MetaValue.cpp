@@ -1,6 +1,7 @@
 #include "MetaValue.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace exchange {
@@ -131,9 +132,15 @@ double DayCountFromDate(const QDateTime& dt) {
     return days < 0 ? double(days) - fraction : double(days) + fraction;
 }
 
-QDateTime DateFromDayCount(double dayCount) {
+namespace {
+struct DayAndSeconds {
+    QDate date;
+    int seconds = 0;
+};
+
+bool splitDayCount(double dayCount, DayAndSeconds* out) {
     if (!std::isfinite(dayCount) || dayCount < kMinDayCount || dayCount > kMaxDayCount)
-        return {};
+        return false;
     const double whole = std::trunc(dayCount);
     qint64 secs = std::llround(std::fabs(dayCount - whole) * 86400.0);
     qint64 days = qint64(whole);
@@ -141,7 +148,29 @@ QDateTime DateFromDayCount(double dayCount) {
         secs -= 86400;
         days += dayCount < 0 ? -1 : 1;
     }
-    return QDateTime(kDayZero.addDays(days), QTime(0, 0).addSecs(int(secs)));
+    out->date = kDayZero.addDays(days);
+    out->seconds = int(secs);
+    return out->date.isValid();
+}
+} // namespace
+
+QVariant StoredDateText(double dayCount) {
+    DayAndSeconds d;
+    if (!splitDayCount(dayCount, &d))
+        return {};
+    int y = 0, m = 0, day = 0;
+    d.date.getDate(&y, &m, &day);
+    char text[20];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, day,
+                  d.seconds / 3600, d.seconds / 60 % 60, d.seconds % 60);
+    return QString::fromLatin1(text, 19);
+}
+
+QDateTime DateFromDayCount(double dayCount) {
+    DayAndSeconds d;
+    if (!splitDayCount(dayCount, &d))
+        return {};
+    return QDateTime(d.date, QTime(0, 0).addSecs(d.seconds));
 }
 
 } // namespace exchange

@@ -64,6 +64,9 @@ MetaValue NormaliseMetaValue(const MetaValue& v);
 // forward from the start of its day, as the day count's fraction does for positive ones.
 double DayCountFromDate(const QDateTime& dt);
 QDateTime DateFromDayCount(double dayCount);
+// The stored form of a date (db/Values.h) straight from a day count: "yyyy-MM-dd hh:mm:ss".
+// Null for a day count outside the dates a file may hold.
+QVariant StoredDateText(double dayCount);
 // Day counts of the first and last dates a file may hold (1 January 100 to 31 December 9999).
 inline constexpr double kMinDayCount = -657434.0;
 inline constexpr double kMaxDayCount = 2958466.0;

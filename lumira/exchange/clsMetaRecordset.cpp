@@ -43,7 +43,7 @@ QVariant fieldValue(const MetaValue& v, int type) {
         return v.real;
     case kMetaDate:
         if (type == db::dbDate)
-            return DateFromDayCount(v.real);
+            return StoredDateText(v.real);
         return v.real;
     case kMetaText:
         return v.text;
@@ -143,9 +143,15 @@ bool clsMetaRecordset::failFrom(const db::Error& error) {
 
 void clsMetaRecordset::startReports() {
     m_lastReportSecond = sys::Now().toSecsSinceEpoch();
+    m_sinceClockRead.invalidate();
 }
 
 bool clsMetaRecordset::cancelled(double portion) {
+    // Reading the clock costs more than a row: look at it on a section's first row and then
+    // every few hundredths of a second, which still reports each new second.
+    if (m_sinceClockRead.isValid() && m_sinceClockRead.elapsed() < 50)
+        return false;
+    m_sinceClockRead.start();
     const qint64 second = sys::Now().toSecsSinceEpoch();
     if (second <= m_lastReportSecond)
         return false;

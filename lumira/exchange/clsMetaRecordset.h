@@ -4,6 +4,7 @@
 
 #include "db/DbError.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -124,6 +125,7 @@ private:
     uchar* m_map = nullptr;
     db::Error m_error;
     qint64 m_lastReportSecond = 0;
+    QElapsedTimer m_sinceClockRead;
     int m_childDeletions = 0;
 };
 

@@ -7,6 +7,8 @@
 #include "exchange/clsMetaColumns.h"
 #include "exchange/clsMetaColumnsCollator.h"
 
+#include "db/Values.h"
+
 #include <QBuffer>
 #include <QTest>
 
@@ -144,6 +146,8 @@ private slots:
     void dayCountsRoundTrip() {
         QFETCH(QDateTime, dt);
         QCOMPARE(DateFromDayCount(DayCountFromDate(dt)), dt);
+        // Imports bind the stored form directly.
+        QCOMPARE(StoredDateText(DayCountFromDate(dt)), db::Values::dateToStorage(dt));
     }
 
     void qualifiedNames_data() {

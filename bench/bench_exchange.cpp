@@ -1,0 +1,172 @@
+// Review exchange files against sqlite3's own dump of the same rows: 5,000 generated reviews
+// (about 10 drugs and 5 tests each, realistic texts) exported, imported into an empty
+// database, and imported again over themselves with the file's version kept.
+//   build/bench/bench_exchange [reviews]
+//   build/bench/bench_exchange --seeds DIR   writes small real exports for the fuzz corpus
+#include "../tests/support/ReviewData.h"
+
+#include "exchange/clsImportExportLM.h"
+
+#include "startup/AppState.h"
+
+#include "db/Database.h"
+#include "store/ReviewSchema.h"
+#include "ui/MsgBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <ctime>
+
+namespace {
+
+QTextStream out(stdout);
+
+const QStringList kTables = {"Nursing_home",     "Patient_Details", "Patient_History",
+                             "Medical_Problems", "therapy",         "Comprehensive_Med_Review",
+                             "Intervention_Record_Form", "Test_Results", "DRUGS"};
+
+bool makeDb(const QString& path, db::Database& d) {
+    QString error;
+    if (!ReviewSchema::CreateDatabaseFile(path, ReviewSchema::Kind::Reviews, &error)) {
+        out << "cannot create " << path << ": " << error << Qt::endl;
+        return false;
+    }
+    return d.open(path);
+}
+
+bool generate(db::Database& d, int reviews, int facilities, quint32 seed) {
+    QRandomGenerator rng(seed);
+    reviewdata::Generated g;
+    return d.beginTrans() && reviewdata::addFacilities(d, rng, facilities, &g) &&
+           reviewdata::addReviews(d, rng, reviews, 10, 5, &g) && d.commitTrans();
+}
+
+// Wall time, and the processor time of this process (the machine is shared).
+struct Timer {
+    QElapsedTimer wall;
+    std::clock_t cpu = 0;
+    void restart() {
+        wall.restart();
+        cpu = std::clock();
+    }
+    QString text() const {
+        return QStringLiteral("%1 s (cpu %2 s)")
+            .arg(wall.nsecsElapsed() / 1e9, 0, 'f', 2)
+            .arg(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0, 'f', 2);
+    }
+};
+
+int writeSeeds(const QString& folder) {
+    QDir().mkpath(folder);
+    QTemporaryDir tmp;
+    db::Database d;
+    if (!makeDb(tmp.filePath("Lumira.mdb"), d) || !generate(d, 3, 2, 11))
+        return 1;
+    if (!d.execute("insert into Doctor (DoctorID, Name, Suburb, LstModDate) values "
+                   "('DDDDDDDD-0000-0000-0000-000000000001', 'Dr Zoë O’Brien', 'Carlton', "
+                   "#2 Feb 2022#)") ||
+        !d.execute("insert into Doctor (DoctorID, Name) values "
+                   "('DDDDDDDD-0000-0000-0000-000000000002', 'Dr Lee')"))
+        return 1;
+    ui::ScriptedMessageBoxes boxes;
+    exchange::clsImportExportLM ex(d);
+    const bool ok =
+        ex.Export("select ReviewID from patient_details", folder + "/reviews.lmx") &&
+        ex.Export("select ReviewID from patient_details where Surname = 'nobody'",
+                  folder + "/none.lmx") &&
+        ex.ExportDoctors(folder + "/doctors.drx");
+    // One review without drugs or tests: empty sections beside full ones.
+    d.execute("delete from DRUGS");
+    d.execute("delete from Test_Results");
+    return ok && ex.Export("select ReviewID from patient_details", folder + "/nodrugs.lmx") ? 0
+                                                                                               : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir tmp;
+    lumira::state().ProgramDir = tmp.path();
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--seeds"))
+        return writeSeeds(args.at(2));
+    const int reviews = args.size() > 1 ? args.at(1).toInt() : 5000;
+
+    db::Database a;
+    db::Database b;
+    if (!makeDb(tmp.filePath("a.mdb"), a) || !makeDb(tmp.filePath("b.mdb"), b))
+        return 1;
+    Timer t;
+    t.restart();
+    if (!generate(a, reviews, 20, 42)) {
+        out << "generating failed: " << a.lastError().text << Qt::endl;
+        return 1;
+    }
+    const int drugs = a.scalar("select count(*) from DRUGS").toInt();
+    const int tests = a.scalar("select count(*) from Test_Results").toInt();
+    out << "data: " << reviews << " reviews, " << drugs << " drugs, " << tests
+        << " tests (generated in " << t.text() << ")" << Qt::endl;
+
+    ui::ScriptedMessageBoxes boxes;
+    const QString file = tmp.filePath("all.lmx");
+    exchange::clsImportExportLM ex(a);
+    t.restart();
+    const bool exported = ex.Export("select ReviewID from patient_details", file);
+    const QString exportTime = t.text();
+
+    exchange::clsImportExportLM im(b);
+    im.ImportStyleQuestion = [](QWidget*) { return int(exchange::kKeepFromFile); };
+    t.restart();
+    const bool imported = im.Import(file);
+    const QString importTime = t.text();
+    t.restart();
+    const bool reimported = im.Import(file);
+    const QString replaceTime = t.text();
+
+    bool same = exported && imported && reimported;
+    for (const QString& table : kTables) {
+        const QString sql = QStringLiteral("select * from [%1]").arg(table);
+        same = same && reviewdata::rowsOf(a, sql) == reviewdata::rowsOf(b, sql);
+    }
+    const qint64 fileBytes = QFileInfo(file).size();
+
+    // sqlite3's dump of the same tables, plain and compressed.
+    a.close();
+    const QString dump = tmp.filePath("dump.sql");
+    QProcess p;
+    p.setStandardOutputFile(dump);
+    QStringList dumpArgs{tmp.filePath("a.mdb"), QStringLiteral(".dump")};
+    for (const QString& table : kTables)
+        dumpArgs.last() += QLatin1Char(' ') + table;
+    t.restart();
+    p.start(QStringLiteral("sqlite3"), dumpArgs);
+    const bool dumped = p.waitForFinished(120000) && p.exitCode() == 0;
+    const QString dumpTime = t.text();
+    const qint64 dumpBytes = QFileInfo(dump).size();
+    QProcess gz;
+    gz.setStandardOutputFile(tmp.filePath("dump.sql.gz"));
+    gz.start(QStringLiteral("gzip"), {QStringLiteral("-c"), dump});
+    gz.waitForFinished(120000);
+    const qint64 gzBytes = QFileInfo(tmp.filePath("dump.sql.gz")).size();
+
+    out << "export:            " << exportTime << " (target < 3 s)" << Qt::endl;
+    out << "import, empty db:  " << importTime << " (target < 3 s)" << Qt::endl;
+    out << "import, replacing: " << replaceTime << Qt::endl;
+    out << "exchange file:     " << fileBytes << " bytes" << Qt::endl;
+    if (dumped) {
+        out << "sqlite3 .dump:     " << dumpTime << " wall, " << dumpBytes
+            << " bytes, gzip " << gzBytes << " bytes" << Qt::endl;
+    } else {
+        out << "sqlite3 .dump:     failed (" << p.errorString() << ")" << Qt::endl;
+    }
+    out << "round trip:        " << (same ? "every column equal" : "DIFFERENT") << Qt::endl;
+    return same ? 0 : 1;
+}
