@@ -7,7 +7,7 @@
 
 #include "exchange/clsImportExportLM.h"
 
-#include "startup/AppState.h"
+#include "helpers/AppState.h"
 
 #include "db/Database.h"
 #include "store/ReviewSchema.h"
@@ -26,9 +26,10 @@ namespace {
 
 QTextStream out(stdout);
 
-const QStringList kTables = {"Nursing_home",     "Patient_Details", "Patient_History",
-                             "Medical_Problems", "therapy",         "Comprehensive_Med_Review",
-                             "Intervention_Record_Form", "Test_Results", "DRUGS"};
+const QStringList kTables = {
+    "Nursing_home", "Patient_Details",          "Patient_History",          "Medical_Problems",
+    "therapy",      "Comprehensive_Med_Review", "Intervention_Record_Form", "Test_Results",
+    "DRUGS"};
 
 bool makeDb(const QString& path, db::Database& d) {
     QString error;
@@ -75,16 +76,14 @@ int writeSeeds(const QString& folder) {
         return 1;
     ui::ScriptedMessageBoxes boxes;
     exchange::clsImportExportLM ex(d);
-    const bool ok =
-        ex.Export("select ReviewID from patient_details", folder + "/reviews.lmx") &&
-        ex.Export("select ReviewID from patient_details where Surname = 'nobody'",
-                  folder + "/none.lmx") &&
-        ex.ExportDoctors(folder + "/doctors.drx");
+    const bool ok = ex.Export("select ReviewID from patient_details", folder + "/reviews.lmx") &&
+                    ex.Export("select ReviewID from patient_details where Surname = 'nobody'",
+                              folder + "/none.lmx") &&
+                    ex.ExportDoctors(folder + "/doctors.drx");
     // One review without drugs or tests: empty sections beside full ones.
     d.execute("delete from DRUGS");
     d.execute("delete from Test_Results");
-    return ok && ex.Export("select ReviewID from patient_details", folder + "/nodrugs.lmx") ? 0
-                                                                                               : 1;
+    return ok && ex.Export("select ReviewID from patient_details", folder + "/nodrugs.lmx") ? 0 : 1;
 }
 
 } // namespace
@@ -162,8 +161,8 @@ int main(int argc, char** argv) {
     out << "import, replacing: " << replaceTime << Qt::endl;
     out << "exchange file:     " << fileBytes << " bytes" << Qt::endl;
     if (dumped) {
-        out << "sqlite3 .dump:     " << dumpTime << " wall, " << dumpBytes
-            << " bytes, gzip " << gzBytes << " bytes" << Qt::endl;
+        out << "sqlite3 .dump:     " << dumpTime << " wall, " << dumpBytes << " bytes, gzip "
+            << gzBytes << " bytes" << Qt::endl;
     } else {
         out << "sqlite3 .dump:     failed (" << p.errorString() << ")" << Qt::endl;
     }

@@ -3,7 +3,7 @@
 #include "clsImportExportLM.h"
 #include "frmChooseReviews.h"
 
-#include "startup/AppState.h"
+#include "helpers/AppState.h"
 
 #include <QFileDialog>
 
@@ -44,8 +44,8 @@ bool ExportReviewsCommand(QWidget* parent, db::Database& database) {
     choose.ShowForm(lumira::state().CurrentReviewID, lumira::state().CurrentNHID, parent);
     if (!choose.OK)
         return false;
-    const QString file = chooseFile(
-        parent, {true, QStringLiteral("Export Lumira Reviews"), kReviewFilter, QStringLiteral("lmx")});
+    const QString file = chooseFile(parent, {true, QStringLiteral("Export Lumira Reviews"),
+                                             kReviewFilter, QStringLiteral("lmx")});
     if (file.isEmpty())
         return false;
     clsImportExportLM exchange(database, parent);
@@ -53,8 +53,8 @@ bool ExportReviewsCommand(QWidget* parent, db::Database& database) {
 }
 
 bool ImportReviewsCommand(QWidget* parent, db::Database& database) {
-    const QString file = chooseFile(
-        parent, {false, QStringLiteral("Import Lumira Reviews"), kReviewFilter, QStringLiteral("lmx")});
+    const QString file = chooseFile(parent, {false, QStringLiteral("Import Lumira Reviews"),
+                                             kReviewFilter, QStringLiteral("lmx")});
     if (file.isEmpty())
         return false;
     clsImportExportLM exchange(database, parent);

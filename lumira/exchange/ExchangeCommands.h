@@ -16,8 +16,8 @@ namespace exchange {
 struct FileChoice {
     bool save = false; // a file to write (else one to read)
     QString title;
-    QString filter;         // e.g. "Lumira Reviews (*.lmx)"
-    QString defaultSuffix;  // e.g. "lmx"
+    QString filter;        // e.g. "Lumira Reviews (*.lmx)"
+    QString defaultSuffix; // e.g. "lmx"
 };
 
 // Chooses a file; an empty text is a cancelled choice. Tests replace it; an empty function

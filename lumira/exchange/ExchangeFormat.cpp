@@ -10,10 +10,10 @@ namespace exchange {
 namespace {
 
 // Windows-1252 at 0x80..0x9F; the five places the page leaves empty stand for themselves.
-const char16_t kHighAnsi[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t kHighAnsi[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char toAnsi(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
@@ -159,8 +159,8 @@ void ExchangeWriter::writeText(const QString& s, qint64 lengthRange, bool scramb
 }
 
 void ExchangeWriter::writeHeader(const QString& date, const QString& version) {
-    writeText(QLatin1String(kHeaderTitle) + QStringLiteral("\r\n") + date +
-                  QStringLiteral("\r\n") + version + QLatin1Char(' '),
+    writeText(QLatin1String(kHeaderTitle) + QStringLiteral("\r\n") + date + QStringLiteral("\r\n") +
+                  version + QLatin1Char(' '),
               254, false);
 }
 
@@ -226,9 +226,8 @@ QVector<RowSlot> ExchangeWriter::writeSectionRecords(const clsMetaColumns& colum
         writeByte(quint8(kind + (single ? 128 : 0)));
         RowSlot rowSlot{column, kind, 8};
         if (kind == kMetaLong || kind == kMetaText) {
-            const int code = kind == kMetaLong
-                                 ? WidthCode(column->MaxLong(), column->MinLong())
-                                 : WidthCode(column->MaxStringLength(), 0);
+            const int code = kind == kMetaLong ? WidthCode(column->MaxLong(), column->MinLong())
+                                               : WidthCode(column->MaxStringLength(), 0);
             writeByte(quint8(code));
             // The width a reader will take from the code.
             rowSlot.width = WidthFor(RangeOfWidthCode(code), 0);
@@ -403,7 +402,8 @@ void ExchangeReader::readSectionRecords(clsMetaColumns& columns) {
 
 void ExchangeReader::readRow() {
     for (const RowSlot& rowSlot : std::as_const(m_slots))
-        rowSlot.column->AssignValueFromMetaValue(NormaliseMetaValue(readValue(rowSlot.kind, rowSlot.width)));
+        rowSlot.column->AssignValueFromMetaValue(
+            NormaliseMetaValue(readValue(rowSlot.kind, rowSlot.width)));
 }
 
 } // namespace exchange

@@ -1,7 +1,6 @@
 #include "MetaValue.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace exchange {
@@ -160,9 +159,23 @@ QVariant StoredDateText(double dayCount) {
         return {};
     int y = 0, m = 0, day = 0;
     d.date.getDate(&y, &m, &day);
-    char text[20];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, day,
-                  d.seconds / 3600, d.seconds / 60 % 60, d.seconds % 60);
+    // Digits by hand: this runs for every date of every imported row.
+    char text[19];
+    auto put = [&text](int at, unsigned value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, unsigned(y), 4);
+    text[4] = '-';
+    put(5, unsigned(m), 2);
+    text[7] = '-';
+    put(8, unsigned(day), 2);
+    text[10] = ' ';
+    put(11, unsigned(d.seconds / 3600), 2);
+    text[13] = ':';
+    put(14, unsigned(d.seconds / 60 % 60), 2);
+    text[16] = ':';
+    put(17, unsigned(d.seconds % 60), 2);
     return QString::fromLatin1(text, 19);
 }
 

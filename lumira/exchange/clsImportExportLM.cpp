@@ -2,8 +2,8 @@
 
 #include "frmImportStyle.h"
 
-#include "startup/ErrorLog.h"
-#include "startup/frmProgress.h"
+#include "helpers/ErrorLog.h"
+#include "helpers/frmProgress.h"
 
 #include "db/Database.h"
 #include "ui/MsgBox.h"
@@ -19,9 +19,9 @@ QStringList FacilityTables() {
 }
 
 QStringList ReviewTables() {
-    return {QStringLiteral("patient_details"),  QStringLiteral("comprehensive_med_review"),
+    return {QStringLiteral("patient_details"),          QStringLiteral("comprehensive_med_review"),
             QStringLiteral("intervention_record_form"), QStringLiteral("medical_problems"),
-            QStringLiteral("patient_history"), QStringLiteral("therapy")};
+            QStringLiteral("patient_history"),          QStringLiteral("therapy")};
 }
 
 clsImportExportLM::clsImportExportLM(db::Database& database, QWidget* mainWindow)
@@ -81,8 +81,7 @@ QStringList clsImportExportLM::ReviewExportQueries(const QString& s) {
             "and patient_history.reviewid = patient_details.reviewid and therapy.reviewid = "
             "patient_details.reviewid and patient_details.reviewid in (") +
             s + QStringLiteral(")"),
-        QStringLiteral("select * from test_results where reviewid in (") + s +
-            QStringLiteral(")"),
+        QStringLiteral("select * from test_results where reviewid in (") + s + QStringLiteral(")"),
         QStringLiteral("select * from drugs where reviewid in (") + s + QStringLiteral(")"),
     };
 }
@@ -163,8 +162,8 @@ bool clsImportExportLM::runImport(const QString& sFileName,
     }
     lumira::LogError(texts.where + QString::number(step), error);
     closeProgress();
-    ui::MsgBox(texts.what + QStringLiteral(" import failed."), ui::Icon::Critical,
-               ui::Buttons::Ok, texts.title, m_mainWindow);
+    ui::MsgBox(texts.what + QStringLiteral(" import failed."), ui::Icon::Critical, ui::Buttons::Ok,
+               texts.title, m_mainWindow);
     lumira::LogLine(texts.what + QStringLiteral(" import failed"));
     if (m_db.inTransaction())
         m_db.rollback();
@@ -183,9 +182,9 @@ bool clsImportExportLM::Import(const QString& sFileName) {
                                                     QString(), facilities, FacilityTables());
          },
          [&] {
-             return m.ImportParentRecordsetFromFile(
-                 d, QStringLiteral("patient_details!ReviewID"),
-                 QStringLiteral("patient_details!lstmoddate"), reviews, ReviewTables());
+             return m.ImportParentRecordsetFromFile(d, QStringLiteral("patient_details!ReviewID"),
+                                                    QStringLiteral("patient_details!lstmoddate"),
+                                                    reviews, ReviewTables());
          },
          [&] {
              return m.ImportChildRecordsetFromFile(d, QStringLiteral("test_results!ReviewID"),
@@ -201,8 +200,7 @@ bool clsImportExportLM::Import(const QString& sFileName) {
 
 bool clsImportExportLM::ImportDoctors(const QString& sFileName) {
     LoadedIds doctors;
-    return runImport(sFileName,
-                     {[&] {
+    return runImport(sFileName, {[&] {
                          return moMetaRecordset.ImportParentRecordsetFromFile(
                              m_db, QStringLiteral("doctor!DoctorID"),
                              QStringLiteral("doctor!lstmoddate"), doctors,

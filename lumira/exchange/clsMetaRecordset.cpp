@@ -4,8 +4,8 @@
 #include "MetaFieldName.h"
 #include "clsMetaColumnsCollator.h"
 
-#include "startup/DateEntry.h"
-#include "startup/Version.h"
+#include "helpers/DateEntry.h"
+#include "helpers/Version.h"
 
 #include "db/Catalog.h"
 #include "db/Database.h"
@@ -183,8 +183,8 @@ bool clsMetaRecordset::OpenFile(const QString& sFileName, int eOperation) {
 
     m_file.setFileName(sFileName);
     const bool opened =
-        !info.isDir() && m_file.open(writing ? QIODevice::WriteOnly | QIODevice::Truncate
-                                             : QIODevice::ReadOnly);
+        !info.isDir() &&
+        m_file.open(writing ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadOnly);
     if (!opened) {
         int number = 75;
         QString text = QStringLiteral("Path/File access error");
@@ -305,8 +305,8 @@ bool clsMetaRecordset::ExportToFile(db::Database& database, const QString& jetSq
         m_writer->writeRowCount(rowCount);
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             for (const RowSlot& rowSlot : rowSlots)
-                m_writer->writeValue(rowSlot,
-                                     NormaliseMetaValue(rs.value(rowSlot.column->HighestColumnIndex)));
+                m_writer->writeValue(
+                    rowSlot, NormaliseMetaValue(rs.value(rowSlot.column->HighestColumnIndex)));
             if (cancelled(++handled / total))
                 return false;
         }
@@ -329,18 +329,18 @@ bool clsMetaRecordset::openTables(db::Database& database, const clsMetaColumns& 
             QString table, field;
             if (!SplitQualifiedName(name, &table, &field) || !db::isValidIdentifier(table) ||
                 !db::isValidIdentifier(field))
-                return fail(kInvalidFileFormat,
-                            QStringLiteral("Invalid file format (field name %1)")
-                                .arg(shortened(name)));
+                return fail(
+                    kInvalidFileFormat,
+                    QStringLiteral("Invalid file format (field name %1)").arg(shortened(name)));
             if (!named.contains(table))
                 named << table;
         }
     }
     for (const QString& table : std::as_const(named)) {
         if (!allowedTables.contains(table, Qt::CaseInsensitive))
-            return fail(kInvalidFileFormat,
-                        QStringLiteral("Invalid file format (table %1 not expected here)")
-                            .arg(table));
+            return fail(
+                kInvalidFileFormat,
+                QStringLiteral("Invalid file format (table %1 not expected here)").arg(table));
         SectionTable t;
         t.def = database.tableDef(table);
         if (!t.def.isValid())
@@ -365,9 +365,9 @@ bool clsMetaRecordset::openTables(db::Database& database, const clsMetaColumns& 
             fields << QLatin1Char('[') + f.name + QLatin1Char(']');
             marks << QStringLiteral("?");
         }
-        t.insertSql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-                          .arg(t.def.name, fields.join(QLatin1Char(',')),
-                               marks.join(QLatin1Char(',')));
+        t.insertSql =
+            QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+                .arg(t.def.name, fields.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         *tables << t;
     }
     return true;
@@ -453,8 +453,9 @@ bool clsMetaRecordset::ImportParentRecordsetFromFile(db::Database& database,
             if (t.def.name.compare(keyTableName, Qt::CaseInsensitive) == 0)
                 keyTable = &t;
         if (!keyColumn || !keyTable)
-            return fail(kInvalidFileFormat, QStringLiteral("Invalid file format (no %1 values)")
-                                                .arg(sUniqueIDFieldName));
+            return fail(
+                kInvalidFileFormat,
+                QStringLiteral("Invalid file format (no %1 values)").arg(sUniqueIDFieldName));
         std::shared_ptr<clsMetaColumn> stampColumn;
         QString stampTable, stampField;
         if (!sTimeStampFieldName.isEmpty()) {
@@ -548,7 +549,6 @@ bool clsMetaRecordset::ImportChildRecordsetFromFile(db::Database& database,
                                                     const LoadedIds& cIDsToLoad,
                                                     const QStringList& allowedTables) {
     m_error.clear();
-    m_childDeletions = 0;
     if (!m_reader)
         return fail(52, QStringLiteral("Bad file name or number"));
     try {
@@ -579,7 +579,6 @@ bool clsMetaRecordset::ImportChildRecordsetFromFile(db::Database& database,
                                            marks.join(QLatin1Char(','))),
                                   params))
                 return failFrom(database.lastError());
-            ++m_childDeletions;
         }
         if (columns.NumberOfRows == 0)
             return true;

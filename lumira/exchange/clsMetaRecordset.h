@@ -96,8 +96,6 @@ public:
 
     // The error behind the last failure; not set for a cancel.
     const db::Error& lastError() const { return m_error; }
-    // Statements that deleted child rows in the last child import (for the log and tests).
-    int childDeletionStatements() const { return m_childDeletions; }
 
 signals:
     // Raised at most once a second while rows are handled; set bCancel to stop.
@@ -126,7 +124,6 @@ private:
     db::Error m_error;
     qint64 m_lastReportSecond = 0;
     QElapsedTimer m_sinceClockRead;
-    int m_childDeletions = 0;
 };
 
 } // namespace exchange

@@ -2,9 +2,9 @@
 
 #include "IdentifierText.h"
 
-#include "startup/AppState.h"
-#include "startup/DateEntry.h"
-#include "startup/SqlText.h"
+#include "helpers/AppState.h"
+#include "helpers/DateEntry.h"
+#include "helpers/SqlText.h"
 
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -55,7 +55,8 @@ frmChooseReviews::frmChooseReviews(db::Database& database, QWidget* parent)
     setModal(true);
 
     fraFacilityPatient = frame("fraFacilityPatient", QStringLiteral("Facility / Patient"), this);
-    optAllFacilities = option("optAllFacilities", QStringLiteral("All Facilities"), fraFacilityPatient);
+    optAllFacilities =
+        option("optAllFacilities", QStringLiteral("All Facilities"), fraFacilityPatient);
     optFacility = option("optFacility", QStringLiteral("Facility: "), fraFacilityPatient);
     optPatient = option("optPatient", QStringLiteral("Patient:"), fraFacilityPatient);
     lblPatient = new QLabel(fraFacilityPatient);
@@ -72,18 +73,21 @@ frmChooseReviews::frmChooseReviews(db::Database& database, QWidget* parent)
     fraDeceased = frame("fraDeceased", QStringLiteral("Deceased Patients"), this);
     optAllDeceased =
         option("optAllDeceased", QStringLiteral("All reviews, including Deceased"), fraDeceased);
-    optExcludeDeceased = option("optExcludeDeceased", QStringLiteral("Exclude Deceased"), fraDeceased);
-    optOnlyDeceased = option("optOnlyDeceased", QStringLiteral("Only include Deceased"), fraDeceased);
+    optExcludeDeceased =
+        option("optExcludeDeceased", QStringLiteral("Exclude Deceased"), fraDeceased);
+    optOnlyDeceased =
+        option("optOnlyDeceased", QStringLiteral("Only include Deceased"), fraDeceased);
     auto* g2 = new QVBoxLayout(fraDeceased);
     g2->addWidget(optAllDeceased);
     g2->addWidget(optExcludeDeceased);
     g2->addWidget(optOnlyDeceased);
 
     fraHistory = frame("fraHistory", QStringLiteral("Patient History"), this);
-    optPriorReviews = option("optPriorReviews",
-                             QStringLiteral("A Patient's prior Reviews may be included"), fraHistory);
-    optLatestReview = option(
-        "optLatestReview", QStringLiteral("Only a Patient's latest Review may be included"), fraHistory);
+    optPriorReviews = option(
+        "optPriorReviews", QStringLiteral("A Patient's prior Reviews may be included"), fraHistory);
+    optLatestReview =
+        option("optLatestReview", QStringLiteral("Only a Patient's latest Review may be included"),
+               fraHistory);
     auto* g3 = new QVBoxLayout(fraHistory);
     g3->addWidget(optPriorReviews);
     g3->addWidget(optLatestReview);
@@ -292,15 +296,17 @@ void frmChooseReviews::countReviews() {
     lblCount->setText(QStringLiteral("(Counting matching reviews)..."));
     lblCount->repaint();
     const QString query = SQLwhichListsReviewIDs();
-    const QVariant n = m_db.scalar(QStringLiteral("select count(*) from (") + query +
-                                   QStringLiteral(")"));
+    const QVariant n =
+        m_db.scalar(QStringLiteral("select count(*) from (") + query + QStringLiteral(")"));
     if (m_db.lastError().isSet()) {
-        m_countText = QStringLiteral("(Error %1 when counting reviews)").arg(m_db.lastError().number);
+        m_countText =
+            QStringLiteral("(Error %1 when counting reviews)").arg(m_db.lastError().number);
     } else {
         const int count = n.toInt();
-        m_countText = count == 0   ? QStringLiteral("(No reviews match the above criteria)")
-                      : count == 1 ? QStringLiteral("(One review matches the above criteria)")
-                                   : QStringLiteral("(%1 reviews match the above criteria)").arg(count);
+        m_countText = count == 0 ? QStringLiteral("(No reviews match the above criteria)")
+                      : count == 1
+                          ? QStringLiteral("(One review matches the above criteria)")
+                          : QStringLiteral("(%1 reviews match the above criteria)").arg(count);
     }
     m_countedQuery = query;
     lblCount->setText(m_countText);

@@ -27,12 +27,12 @@ inline QString newId(QRandomGenerator& rng) {
 
 inline const QStringList& words() {
     static const QStringList w = {
-        "patient",    "reports",   "dizziness", "on",       "standing",  "reviewed", "with",
-        "daughter",   "café",      "naïve",     "€5",       "co-payment", "it’s",     "“as",
-        "needed”",    "twice",     "daily",     "renal",    "function",  "eGFR",     "45",
-        "mL/min",     "falls",     "risk",      "µg",       "dose",      "reduced",  "to",
-        "10°C",       "monitor",   "BP",        "weekly",   "nocte",     "mane",     "and",
-        "GP",         "aware",     "Zoë",       "Müller",   "résumé",    "—",        "pain"};
+        "patient",  "reports", "dizziness", "on",     "standing",   "reviewed", "with",
+        "daughter", "café",    "naïve",     "€5",     "co-payment", "it’s",     "“as",
+        "needed”",  "twice",   "daily",     "renal",  "function",   "eGFR",     "45",
+        "mL/min",   "falls",   "risk",      "µg",     "dose",       "reduced",  "to",
+        "10°C",     "monitor", "BP",        "weekly", "nocte",      "mane",     "and",
+        "GP",       "aware",   "Zoë",       "Müller", "résumé",     "—",        "pain"};
     return w;
 }
 
@@ -133,16 +133,16 @@ inline bool addFacilities(db::Database& d, QRandomGenerator& rng, int n, Generat
 
 inline bool addReviews(db::Database& d, QRandomGenerator& rng, int n, int drugs, int tests,
                        Generated* out) {
-    static const QStringList tables = {"Patient_Details", "Patient_History", "Medical_Problems",
-                                       "therapy", "Comprehensive_Med_Review",
-                                       "Intervention_Record_Form"};
+    static const QStringList tables = {"Patient_Details",          "Patient_History",
+                                       "Medical_Problems",         "therapy",
+                                       "Comprehensive_Med_Review", "Intervention_Record_Form"};
     QList<Insert> inserts;
     for (const QString& t : tables)
         inserts << insertFor(d, t);
     const Insert drug = insertFor(d, QStringLiteral("DRUGS"));
     const Insert test = insertFor(d, QStringLiteral("Test_Results"));
-    static const QStringList drugNames = {"Aspirin 100mg tablets", "Metformin 500mg tablets",
-                                          "Perindopril 5mg tablets", "Paracetamol 665mg SR",
+    static const QStringList drugNames = {"Aspirin 100mg tablets",     "Metformin 500mg tablets",
+                                          "Perindopril 5mg tablets",   "Paracetamol 665mg SR",
                                           "Atorvastatin 40mg tablets", "Frusemide 40mg tablets"};
     for (int i = 0; i < n; ++i) {
         const QString id = newId(rng);

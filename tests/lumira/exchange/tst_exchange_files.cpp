@@ -1,14 +1,14 @@
 // Review and doctor exchange files against real databases: round trips between two program
 // folders, the time-stamp rules and import styles, damaged, foreign and hostile files, cancel.
-#include "../support/ReviewData.h"
+#include "../../support/ReviewData.h"
 
 #include "exchange/ExchangeFormat.h"
 #include "exchange/clsImportExportLM.h"
 #include "exchange/clsMetaColumnsCollator.h"
 #include "exchange/clsMetaRecordset.h"
 
-#include "startup/AppState.h"
-#include "startup/frmProgress.h"
+#include "helpers/AppState.h"
+#include "helpers/frmProgress.h"
 
 #include "db/Database.h"
 #include "store/ReviewSchema.h"
@@ -37,9 +37,9 @@ const QString kR1 = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001");
 const QString kR2 = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000002");
 const QString kD1 = QStringLiteral("DDDDDDDD-0000-0000-0000-000000000001");
 
-const QStringList kReviewTables = {"Patient_Details", "Patient_History", "Medical_Problems",
-                                   "therapy", "Comprehensive_Med_Review",
-                                   "Intervention_Record_Form"};
+const QStringList kReviewTables = {"Patient_Details",          "Patient_History",
+                                   "Medical_Problems",         "therapy",
+                                   "Comprehensive_Med_Review", "Intervention_Record_Form"};
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -76,7 +76,8 @@ QByteArray handMadeFile(const QList<Section>& sections) {
         w.writeRowCount(int(s.rows.size()));
         for (const QVariantList& row : s.rows)
             for (const RowSlot& rowSlot : rowSlots)
-                w.writeValue(rowSlot, NormaliseMetaValue(row.at(rowSlot.column->HighestColumnIndex)));
+                w.writeValue(rowSlot,
+                             NormaliseMetaValue(row.at(rowSlot.column->HighestColumnIndex)));
     }
     w.flush();
     return buffer.data();
@@ -154,13 +155,27 @@ private:
     // The marker each review table holds for a review, and its drugs.
     static QStringList reviewState(db::Database& d, const QString& id) {
         QStringList s;
-        s << d.scalar(QStringLiteral("select Surname from Patient_Details where ReviewID = ?"), {id}).toString()
-          << d.scalar(QStringLiteral("select SigMedHist from Patient_History where ReviewID = ?"), {id}).toString()
-          << d.scalar(QStringLiteral("select ExistingProb from Medical_Problems where ReviewID = ?"), {id}).toString()
-          << d.scalar(QStringLiteral("select agent from therapy where ReviewID = ?"), {id}).toString()
-          << d.scalar(QStringLiteral("select Findings from Comprehensive_Med_Review where ReviewID = ?"), {id}).toString()
-          << d.scalar(QStringLiteral("select REC from Intervention_Record_Form where ReviewID = ?"), {id}).toString()
-          << d.scalar(QStringLiteral("select RESULT from Test_Results where ReviewID = ?"), {id}).toString();
+        s << d.scalar(QStringLiteral("select Surname from Patient_Details where ReviewID = ?"),
+                      {id})
+                 .toString()
+          << d.scalar(QStringLiteral("select SigMedHist from Patient_History where ReviewID = ?"),
+                      {id})
+                 .toString()
+          << d.scalar(
+                  QStringLiteral("select ExistingProb from Medical_Problems where ReviewID = ?"),
+                  {id})
+                 .toString()
+          << d.scalar(QStringLiteral("select agent from therapy where ReviewID = ?"), {id})
+                 .toString()
+          << d.scalar(QStringLiteral(
+                          "select Findings from Comprehensive_Med_Review where ReviewID = ?"),
+                      {id})
+                 .toString()
+          << d.scalar(QStringLiteral("select REC from Intervention_Record_Form where ReviewID = ?"),
+                      {id})
+                 .toString()
+          << d.scalar(QStringLiteral("select RESULT from Test_Results where ReviewID = ?"), {id})
+                 .toString();
         db::Recordset rs(d);
         rs.open(QStringLiteral("select NAME from DRUGS where ReviewID = ? order by SeqAdd"),
                 db::RecordsetType::Snapshot, {id});
@@ -239,7 +254,8 @@ private slots:
         QCOMPARE(boxes.last().text, QStringLiteral("Import was complete."));
         QCOMPARE(boxes.last().title, QStringLiteral("Import Lumira Reviews"));
         QCOMPARE(m_questions, 0);
-        for (const QString& t : kReviewTables + QStringList{"Nursing_home", "Test_Results", "DRUGS"}) {
+        for (const QString& t :
+             kReviewTables + QStringList{"Nursing_home", "Test_Results", "DRUGS"}) {
             const QString sql = QStringLiteral("select * from [%1]").arg(t);
             const QStringList a = reviewdata::rowsOf(*m_a, sql);
             QVERIFY2(a.size() >= 3, qPrintable(t));
@@ -270,9 +286,9 @@ private slots:
                            "LstModDate) values (?, ?, ?, ?, ?, ?)"),
             {kD1, QStringLiteral("Dr Zoë O’Brien"), QStringLiteral("Bay Clinic"), QString(),
              QStringLiteral("Carlton"), QDateTime(QDate(2022, 2, 2), QTime(8, 0, 1))}));
-        QVERIFY(m_a->execute(QStringLiteral("insert into Doctor (DoctorID, Name) values (?, ?)"),
-                             {QStringLiteral("DDDDDDDD-0000-0000-0000-000000000002"),
-                              QStringLiteral("Dr Lee")}));
+        QVERIFY(m_a->execute(
+            QStringLiteral("insert into Doctor (DoctorID, Name) values (?, ?)"),
+            {QStringLiteral("DDDDDDDD-0000-0000-0000-000000000002"), QStringLiteral("Dr Lee")}));
         ui::ScriptedMessageBoxes boxes;
         const QString path = file(QStringLiteral("doctors.drx"));
         clsImportExportLM ex(*m_a);
@@ -292,7 +308,8 @@ private slots:
     // still takes the older copy's drugs away.
     void emptySectionsReplaceChildren() {
         addFacility(*m_a, kF1, QStringLiteral("Rosewood"));
-        addReview(*m_a, kR1, kF1, QStringLiteral("new"), QDateTime(QDate(2024, 2, 1), QTime(9, 0)), {});
+        addReview(*m_a, kR1, kF1, QStringLiteral("new"), QDateTime(QDate(2024, 2, 1), QTime(9, 0)),
+                  {});
         QVERIFY(m_a->execute(QStringLiteral("delete from Test_Results")));
         addFacility(*m_b, kF1, QStringLiteral("Rosewood"));
         addReview(*m_b, kR1, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(9, 0)),
@@ -322,8 +339,10 @@ private slots:
         QTest::newRow("older here, keep Lumira's") << older << newer << 3 << false << true;
         QTest::newRow("none here, one in the file") << QVariant() << older << 3 << true << false;
         QTest::newRow("one here, none in the file") << older << QVariant() << 2 << false << false;
-        QTest::newRow("none on either side, keep newest") << QVariant() << QVariant() << 1 << false << true;
-        QTest::newRow("none on either side, keep the file's") << QVariant() << QVariant() << 2 << true << true;
+        QTest::newRow("none on either side, keep newest")
+            << QVariant() << QVariant() << 1 << false << true;
+        QTest::newRow("none on either side, keep the file's")
+            << QVariant() << QVariant() << 2 << true << true;
     }
     void timeStamps() {
         QFETCH(QVariant, local);
@@ -404,10 +423,13 @@ private slots:
         addFacility(*m_b, kF1, QStringLiteral("Rosewood"));
         QStringList ids;
         for (int i = 0; i < 30; ++i) {
-            const QString id = QStringLiteral("BBBBBBBB-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'));
+            const QString id =
+                QStringLiteral("BBBBBBBB-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'));
             ids << id;
-            addReview(*m_a, id, kF1, QStringLiteral("new"), QDateTime(QDate(2024, 2, 1), QTime(0, 0)), {"New"});
-            addReview(*m_b, id, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)), {"Old1", "Old2"});
+            addReview(*m_a, id, kF1, QStringLiteral("new"),
+                      QDateTime(QDate(2024, 2, 1), QTime(0, 0)), {"New"});
+            addReview(*m_b, id, kF1, QStringLiteral("old"),
+                      QDateTime(QDate(2024, 1, 1), QTime(0, 0)), {"Old1", "Old2"});
         }
         const QList<QStringList> pieces = ChunkKeysForDeletion(ids);
         QCOMPARE(pieces.size(), 2);
@@ -425,8 +447,8 @@ private slots:
             [](unsigned, void* ctx, void*, void* text) -> int {
                 // Statements as they start; triggers they fire come as "--" comments.
                 const QString sql = QString::fromUtf8(static_cast<const char*>(text)).toUpper();
-                if (sql.startsWith(QLatin1String("DELETE")) && sql.contains(QLatin1String("DRUGS")) &&
-                    sql.contains(QLatin1String(" IN ")))
+                if (sql.startsWith(QLatin1String("DELETE")) &&
+                    sql.contains(QLatin1String("DRUGS")) && sql.contains(QLatin1String(" IN ")))
                     ++static_cast<Count*>(ctx)->drugDeletes;
                 return 0;
             },
@@ -434,8 +456,12 @@ private slots:
         QVERIFY(importInto(*m_b, path, kKeepNewest));
         sqlite3_trace_v2(m_b->handle(), 0, nullptr, nullptr);
         QCOMPARE(count.drugDeletes, 2);
-        QCOMPARE(m_b->scalar(QStringLiteral("select count(*) from DRUGS where NAME like 'Old*'")).toInt(), 0);
-        QCOMPARE(m_b->scalar(QStringLiteral("select count(*) from DRUGS where NAME = 'New'")).toInt(), 30);
+        QCOMPARE(m_b->scalar(QStringLiteral("select count(*) from DRUGS where NAME like 'Old*'"))
+                     .toInt(),
+                 0);
+        QCOMPARE(
+            m_b->scalar(QStringLiteral("select count(*) from DRUGS where NAME = 'New'")).toInt(),
+            30);
     }
 
     // ---- files that must be refused ------------------------------------------------------
@@ -445,7 +471,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
         QTest::newRow("missing") << "missing"
-                                 << "Import file does not exist.\n\"%1\"" << "Import Lumira Reviews";
+                                 << "Import file does not exist.\n\"%1\""
+                                 << "Import Lumira Reviews";
         QTest::newRow("foreign") << "foreign"
                                  << "File is not a Lumira Export/Import file.\n\"%1\""
                                  << "Import Lumira Reviews";
@@ -456,7 +483,8 @@ private slots:
                                   << "Error 75, Path/File access error\n(Import file is \"%1\")"
                                   << "Import Lumira Reviews";
         QTest::newRow("export into a missing folder")
-            << "nofolder" << "Error 76, Path not found\n(Export file is \"%1\")"
+            << "nofolder"
+            << "Error 76, Path not found\n(Export file is \"%1\")"
             << "Export Lumira Reviews";
     }
     void openFileFailures() {
@@ -475,9 +503,10 @@ private slots:
         const QStringList before = reviewdata::exactContents(*m_b);
         ui::ScriptedMessageBoxes boxes;
         clsImportExportLM ex(*m_b);
-        const bool ok = kind == QLatin1String("nofolder")
-                            ? ex.Export(QStringLiteral("select ReviewID from patient_details"), path)
-                            : ex.Import(path);
+        const bool ok =
+            kind == QLatin1String("nofolder")
+                ? ex.Export(QStringLiteral("select ReviewID from patient_details"), path)
+                : ex.Import(path);
         QVERIFY(!ok);
         QCOMPARE(boxes.shown().size(), 1); // nothing after OpenFile's own message
         QCOMPARE(boxes.last().text, text.arg(path));
@@ -501,8 +530,9 @@ private slots:
         const QString path = file(QStringLiteral("wrong"));
         ui::ScriptedMessageBoxes boxes;
         clsImportExportLM ex(*m_a);
-        QVERIFY(doctorsIntoReviews ? ex.ExportDoctors(path)
-                                   : ex.Export(QStringLiteral("select ReviewID from patient_details"), path));
+        QVERIFY(doctorsIntoReviews
+                    ? ex.ExportDoctors(path)
+                    : ex.Export(QStringLiteral("select ReviewID from patient_details"), path));
         const QStringList before = reviewdata::exactContents(*m_b);
         boxes.clear();
         clsImportExportLM im(*m_b);
@@ -540,9 +570,12 @@ private slots:
         addFacility(*m_a, kF1, QStringLiteral("Rosewood"));
         addFacility(*m_b, kF1, QStringLiteral("Rosewood"));
         for (int i = 0; i < 5; ++i) {
-            const QString id = QStringLiteral("CCCCCCCC-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'));
-            addReview(*m_a, id, kF1, QStringLiteral("new"), QDateTime(QDate(2024, 2, 1), QTime(0, 0)), {"New"});
-            addReview(*m_b, id, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)), {"Old"});
+            const QString id =
+                QStringLiteral("CCCCCCCC-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'));
+            addReview(*m_a, id, kF1, QStringLiteral("new"),
+                      QDateTime(QDate(2024, 2, 1), QTime(0, 0)), {"New"});
+            addReview(*m_b, id, kF1, QStringLiteral("old"),
+                      QDateTime(QDate(2024, 1, 1), QTime(0, 0)), {"Old"});
         }
         ui::ScriptedMessageBoxes boxes;
         const QString path = file(QStringLiteral("damaged.lmx"));
@@ -580,7 +613,8 @@ private slots:
     void hostileFilesAreRefused() {
         QFETCH(QString, what);
         addFacility(*m_b, kF1, QStringLiteral("Rosewood"));
-        addReview(*m_b, kR1, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)), {"Old"});
+        addReview(*m_b, kR1, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                  {"Old"});
         const QStringList before = reviewdata::exactContents(*m_b);
 
         Section facilities{{"nursing_home]nhid", "nursing_home]name"}, {{kF2, "New place"}}};
@@ -619,13 +653,19 @@ private slots:
         writeFile(path, handMadeFile({facilities, reviews, emptySection(), emptySection()}));
         ui::ScriptedMessageBoxes boxes;
         QVERIFY(importInto(*m_b, path, kKeepFromFile));
-        QCOMPARE(m_b->scalar(QStringLiteral("select Surname from Patient_Details where ReviewID = ?"), {kR2}).toString(),
-                 QStringLiteral("Ng"));
-        QCOMPARE(m_b->scalar(QStringLiteral("select agent from therapy where ReviewID = ?"), {kR2}).toString(),
+        QCOMPARE(
+            m_b->scalar(QStringLiteral("select Surname from Patient_Details where ReviewID = ?"),
+                        {kR2})
+                .toString(),
+            QStringLiteral("Ng"));
+        QCOMPARE(m_b->scalar(QStringLiteral("select agent from therapy where ReviewID = ?"), {kR2})
+                     .toString(),
                  QStringLiteral("penicillin"));
         // Required fields the file leaves out are filled as a new row's.
-        QCOMPARE(m_b->scalar(QStringLiteral("select WorkflowRequired from Patient_Details")).toInt(), 0);
-        QCOMPARE(m_b->scalar(QStringLiteral("select EMail from Nursing_home")).toString(), QString(""));
+        QCOMPARE(
+            m_b->scalar(QStringLiteral("select WorkflowRequired from Patient_Details")).toInt(), 0);
+        QCOMPARE(m_b->scalar(QStringLiteral("select EMail from Nursing_home")).toString(),
+                 QString(""));
     }
 
     // ---- cancel --------------------------------------------------------------------------
@@ -633,9 +673,11 @@ private slots:
     void cancelledImportRollsBack() {
         addFacility(*m_a, kF1, QStringLiteral("Rosewood"));
         addFacility(*m_b, kF1, QStringLiteral("Rosewood"));
-        addReview(*m_a, kR1, kF1, QStringLiteral("new"), QDateTime(QDate(2024, 2, 1), QTime(0, 0)), {"New"});
+        addReview(*m_a, kR1, kF1, QStringLiteral("new"), QDateTime(QDate(2024, 2, 1), QTime(0, 0)),
+                  {"New"});
         addReview(*m_a, kR2, kF1, QStringLiteral("new2"), QVariant(), {"New"});
-        addReview(*m_b, kR1, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)), {"Old"});
+        addReview(*m_b, kR1, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                  {"Old"});
         ui::ScriptedMessageBoxes boxes;
         const QString path = file(QStringLiteral("cancel.lmx"));
         QVERIFY(exportAll(path));
@@ -662,7 +704,8 @@ private slots:
         QCOMPARE(boxes.last().text, QStringLiteral("Lumira Reviews import failed."));
         QCOMPARE(reviewdata::exactContents(*m_b), before);
         QVERIFY(log().endsWith(QStringLiteral("\tLumira Reviews import failed\n")));
-        QVERIFY(!log().contains(QStringLiteral("clsImportExportLM.Import."))); // a cancel is no error
+        QVERIFY(
+            !log().contains(QStringLiteral("clsImportExportLM.Import."))); // a cancel is no error
     }
 
     void cancelledExportLeavesNoFile() {

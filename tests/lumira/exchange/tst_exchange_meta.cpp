@@ -108,7 +108,8 @@ private slots:
         QTest::newRow("zero") << QVariant(0) << "empty";
         QTest::newRow("long") << QVariant(-70000) << "long -70000";
         QTest::newRow("64-bit within range") << QVariant(qint64(12)) << "long 12";
-        QTest::newRow("64-bit beyond a long") << QVariant(qint64(1) << 40) << "double 1099511627776";
+        QTest::newRow("64-bit beyond a long")
+            << QVariant(qint64(1) << 40) << "double 1099511627776";
         QTest::newRow("tiny real") << QVariant(0.0000001) << "empty";
         QTest::newRow("tiny negative real") << QVariant(-0.0000001) << "empty";
         QTest::newRow("real near a whole") << QVariant(41.99999995) << "long 42";
@@ -116,8 +117,10 @@ private slots:
         QTest::newRow("whole real beyond 32 bits") << QVariant(3e10) << "double 30000000000";
         QTest::newRow("empty text") << QVariant(QString()) << "empty";
         QTest::newRow("text") << QVariant(QStringLiteral("Smith")) << "text Smith";
-        QTest::newRow("zero date") << QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) << "empty";
-        QTest::newRow("date") << QVariant(QDateTime(QDate(1900, 1, 1), QTime(18, 0))) << "date 2.75";
+        QTest::newRow("zero date")
+            << QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0))) << "empty";
+        QTest::newRow("date") << QVariant(QDateTime(QDate(1900, 1, 1), QTime(18, 0)))
+                              << "date 2.75";
         QTest::newRow("date before day zero")
             << QVariant(QDateTime(QDate(1899, 12, 29), QTime(6, 0))) << "date -1.25";
     }
@@ -153,11 +156,16 @@ private slots:
     void qualifiedNames_data() {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("qualified");
-        QTest::newRow("bang") << "Patient_Details!ReviewID" << "patient_details]reviewid";
-        QTest::newRow("bracketed dot") << "[Drugs].[Review ID]" << "drugs]review id";
-        QTest::newRow("dot") << " Doctor . LstModDate " << "doctor]lstmoddate";
-        QTest::newRow("qualified stays") << "nursing_home]nhid" << "nursing_home]nhid";
-        QTest::newRow("bare field any table") << "ReviewID" << "*]reviewid";
+        QTest::newRow("bang") << "Patient_Details!ReviewID"
+                              << "patient_details]reviewid";
+        QTest::newRow("bracketed dot") << "[Drugs].[Review ID]"
+                                       << "drugs]review id";
+        QTest::newRow("dot") << " Doctor . LstModDate "
+                             << "doctor]lstmoddate";
+        QTest::newRow("qualified stays") << "nursing_home]nhid"
+                                         << "nursing_home]nhid";
+        QTest::newRow("bare field any table") << "ReviewID"
+                                              << "*]reviewid";
     }
     void qualifiedNames() {
         QFETCH(QString, given);
@@ -224,7 +232,7 @@ private slots:
         c.setColumnValueType(kMetaText);
         c.setMaxStringLength(12);
         QVERIFY_THROWS_EXCEPTION(MetaError, c.setMaxStringLength(13)); // already set
-        c.setMaxLong(99); // ignored: not whole numbers
+        c.setMaxLong(99);                                              // ignored: not whole numbers
         QCOMPARE(c.MaxLong(), 0);
         c.setHasMultipleDifferentValues(true);
         QVERIFY_THROWS_EXCEPTION(MetaError, c.setHasMultipleDifferentValues(false));
@@ -235,7 +243,8 @@ private slots:
 
     void mixedKindsAreATypeMismatch() {
         clsMetaColumn c;
-        c.AssignValueFromMetaValue(NormaliseMetaValue(QVariant(QDateTime(QDate(2020, 1, 2), QTime(0, 0)))));
+        c.AssignValueFromMetaValue(
+            NormaliseMetaValue(QVariant(QDateTime(QDate(2020, 1, 2), QTime(0, 0)))));
         try {
             c.AssignValueFromMetaValue(MetaValue::Text(QStringLiteral("soon")));
             QFAIL("no error");
@@ -249,8 +258,10 @@ private slots:
         QTest::addColumn<MetaValue>("b");
         QTest::addColumn<bool>("equal");
         QTest::newRow("empty") << MetaValue() << MetaValue() << true;
-        QTest::newRow("whole and close real") << MetaValue::Long(3) << MetaValue::Double(3.0000005) << true;
-        QTest::newRow("whole and far real") << MetaValue::Long(3) << MetaValue::Double(3.00001) << false;
+        QTest::newRow("whole and close real")
+            << MetaValue::Long(3) << MetaValue::Double(3.0000005) << true;
+        QTest::newRow("whole and far real")
+            << MetaValue::Long(3) << MetaValue::Double(3.00001) << false;
         QTest::newRow("date and real") << MetaValue::Date(3) << MetaValue::Double(3) << false;
         QTest::newRow("text case") << MetaValue::Text("a") << MetaValue::Text("A") << false;
         QTest::newRow("empty and text") << MetaValue() << MetaValue::Text("a") << false;
@@ -293,8 +304,7 @@ private slots:
             << abc << QList<QVariantList>{{1, 1, 5}, {1, 2, 5}} << "t]a | t]c | t]b";
         QTest::newRow("a split field rejoins a group on its chain")
             << QStringList{"t]a", "t]b", "t]c", "t]d"}
-            << QList<QVariantList>{{1, 1, 1, 1}, {1, 2, 2, 1}, {1, 2, 2, 1}}
-            << "t]a,t]d | t]b,t]c";
+            << QList<QVariantList>{{1, 1, 1, 1}, {1, 2, 2, 1}, {1, 2, 2, 1}} << "t]a,t]d | t]b,t]c";
         QTest::newRow("fields that leave together stay together")
             << QStringList{"t]a", "t]b", "t]c", "t]d"}
             << QList<QVariantList>{{7, 7, 7, 7}, {7, 8, 8, 8}, {7, 9, 9, 8}}
@@ -309,9 +319,9 @@ private slots:
     }
 
     void reviewIdOfSixTablesIsOneColumn() {
-        const QStringList tables = {"patient_details", "comprehensive_med_review",
+        const QStringList tables = {"patient_details",          "comprehensive_med_review",
                                     "intervention_record_form", "medical_problems",
-                                    "patient_history", "therapy"};
+                                    "patient_history",          "therapy"};
         QStringList names;
         for (const QString& t : tables)
             names << t + QStringLiteral("]reviewid") << t + QStringLiteral("]comments");
@@ -335,9 +345,8 @@ private slots:
     void splitInheritsSharedRows() {
         // Equal in the first two rows (texts up to 9 characters), apart in the third.
         clsMetaColumnsCollator collator;
-        const clsMetaColumns columns =
-            collate({"t]a", "t]b"},
-                    {{"123456789", "123456789"}, {"1", "1"}, {"12", "two"}}, collator);
+        const clsMetaColumns columns = collate(
+            {"t]a", "t]b"}, {{"123456789", "123456789"}, {"1", "1"}, {"12", "two"}}, collator);
         QCOMPARE(columns.Count(), 2);
         const auto b = columns.MetaColumnContainingField(QStringLiteral("t]b"));
         QCOMPARE(b->ColumnNames, QStringList{"t]b"});
@@ -403,7 +412,11 @@ private slots:
             w.writeText(QStringLiteral("é€"), 10, false);
             w.writeText(QStringLiteral("A"), 300, true);
         }
-        const QByteArray expected = QByteArray::fromHex("ff" "feff" "04030201" "02" "e980") +
+        const QByteArray expected = QByteArray::fromHex("ff"
+                                                        "feff"
+                                                        "04030201"
+                                                        "02"
+                                                        "e980") +
                                     QByteArray::fromHex("0100") +
                                     QByteArray(1, char('A' ^ kScrambleMask));
         QCOMPARE(buffer.data().toHex(), expected.toHex());
@@ -440,8 +453,8 @@ private slots:
     }
 
     void sectionRoundTrip() {
-        const QStringList names = {"t]id", "t]same", "t]small", "t]big", "t]real", "t]when",
-                                   "t]note", "t]nothing"};
+        const QStringList names = {"t]id",   "t]same", "t]small", "t]big",
+                                   "t]real", "t]when", "t]note",  "t]nothing"};
         const QDateTime when(QDate(2023, 7, 1), QTime(9, 30, 5));
         const QList<QVariantList> rows = {
             {"A", "x", 3, 70000, 1.5, when, QString(300, 'n'), QVariant()},
@@ -489,22 +502,50 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("error");
         // One text column, huge row count, no rows.
-        QTest::newRow("rows beyond the file")
-            << QByteArray::fromHex("0100" "08" "01" "0000" "01" "ffffff7f") << kPastEndOfFile;
-        QTest::newRow("names beyond the file")
-            << QByteArray::fromHex("0100" "08" "01" "ff7f" "04") << kPastEndOfFile;
+        QTest::newRow("rows beyond the file") << QByteArray::fromHex("0100"
+                                                                     "08"
+                                                                     "01"
+                                                                     "0000"
+                                                                     "01"
+                                                                     "ffffff7f")
+                                              << kPastEndOfFile;
+        QTest::newRow("names beyond the file") << QByteArray::fromHex("0100"
+                                                                      "08"
+                                                                      "01"
+                                                                      "ff7f"
+                                                                      "04")
+                                               << kPastEndOfFile;
         QTest::newRow("columns beyond the file") << QByteArray::fromHex("ff7f00") << kPastEndOfFile;
         QTest::newRow("negative column count") << QByteArray::fromHex("ffff") << kInvalidFileFormat;
-        QTest::newRow("unknown kind") << QByteArray::fromHex("0100" "06") << kInvalidFileFormat;
-        QTest::newRow("width code 9") << QByteArray::fromHex("0100" "03" "09") << kInvalidFileFormat;
-        QTest::newRow("text longer than the file")
-            << QByteArray::fromHex("0100" "88" "04" "ffffff00") << kPastEndOfFile;
-        QTest::newRow("negative text length")
-            << QByteArray::fromHex("0100" "88" "04" "feffffff") << kInvalidFileFormat;
-        QTest::newRow("identical rows without end")
-            << QByteArray::fromHex("0100" "83" "01" "05" "0000" "01" "ffffff00") << kInvalidFileFormat;
-        QTest::newRow("date out of range")
-            << QByteArray::fromHex("0100" "87" "000000000000f07f") << kInvalidFileFormat;
+        QTest::newRow("unknown kind") << QByteArray::fromHex("0100"
+                                                             "06")
+                                      << kInvalidFileFormat;
+        QTest::newRow("width code 9") << QByteArray::fromHex("0100"
+                                                             "03"
+                                                             "09")
+                                      << kInvalidFileFormat;
+        QTest::newRow("text longer than the file") << QByteArray::fromHex("0100"
+                                                                          "88"
+                                                                          "04"
+                                                                          "ffffff00")
+                                                   << kPastEndOfFile;
+        QTest::newRow("negative text length") << QByteArray::fromHex("0100"
+                                                                     "88"
+                                                                     "04"
+                                                                     "feffffff")
+                                              << kInvalidFileFormat;
+        QTest::newRow("identical rows without end") << QByteArray::fromHex("0100"
+                                                                           "83"
+                                                                           "01"
+                                                                           "05"
+                                                                           "0000"
+                                                                           "01"
+                                                                           "ffffff00")
+                                                    << kInvalidFileFormat;
+        QTest::newRow("date out of range") << QByteArray::fromHex("0100"
+                                                                  "87"
+                                                                  "000000000000f07f")
+                                           << kInvalidFileFormat;
     }
     void countsAreCheckedBeforeAllocating() {
         QFETCH(QByteArray, bytes);

@@ -3,7 +3,7 @@
 #include "exchange/frmChooseReviews.h"
 #include "exchange/frmImportStyle.h"
 
-#include "startup/AppState.h"
+#include "helpers/AppState.h"
 
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -76,9 +76,9 @@ private:
         // A review has a row in each of its tables; the export joins them.
         for (const char* t : {"Patient_History", "Medical_Problems", "therapy",
                               "Comprehensive_Med_Review", "Intervention_Record_Form"})
-            QVERIFY(m_db->execute(QStringLiteral("insert into %1 (ReviewID) values (?)")
-                                      .arg(QLatin1String(t)),
-                                  {id}));
+            QVERIFY(m_db->execute(
+                QStringLiteral("insert into %1 (ReviewID) values (?)").arg(QLatin1String(t)),
+                {id}));
     }
 
     QStringList ids(const QString& sql) {
@@ -109,10 +109,14 @@ private slots:
         QVERIFY(m_db->execute(QStringLiteral("insert into Nursing_home (NHID, Name) values (?, ?)"),
                               {kF2, QStringLiteral("Elm Court")}));
         // One patient with three reviews, another with one, a deceased one without a name.
-        addReview(kOld, kF1, QStringLiteral("Smith"), QStringLiteral("Ann"), QDate(2021, 4, 1), false);
-        addReview(kMid, kF1, QStringLiteral("Smith"), QStringLiteral("Ann"), QDate(2022, 4, 1), false);
-        addReview(kNew, kF1, QStringLiteral("Smith"), QStringLiteral("Ann"), QDate(2023, 4, 1), false);
-        addReview(kOther, kF2, QStringLiteral("Ng"), QStringLiteral("Bo"), QDate(2022, 4, 1), false);
+        addReview(kOld, kF1, QStringLiteral("Smith"), QStringLiteral("Ann"), QDate(2021, 4, 1),
+                  false);
+        addReview(kMid, kF1, QStringLiteral("Smith"), QStringLiteral("Ann"), QDate(2022, 4, 1),
+                  false);
+        addReview(kNew, kF1, QStringLiteral("Smith"), QStringLiteral("Ann"), QDate(2023, 4, 1),
+                  false);
+        addReview(kOther, kF2, QStringLiteral("Ng"), QStringLiteral("Bo"), QDate(2022, 4, 1),
+                  false);
         addReview(kNoName, kF2, QString(), QString(), QDate(2020, 1, 1), true);
     }
 
@@ -139,7 +143,8 @@ private slots:
                  QStringLiteral("select ReviewID from patient_details where ") + latest());
         QCOMPARE(f.windowTitle(), QStringLiteral("Choose Reviews"));
         QCOMPARE(f.fraFacilityPatient->title(), QStringLiteral("Facility / Patient"));
-        QCOMPARE(f.optPriorReviews->text(), QStringLiteral("A Patient's prior Reviews may be included"));
+        QCOMPARE(f.optPriorReviews->text(),
+                 QStringLiteral("A Patient's prior Reviews may be included"));
     }
 
     void opening_data() {
@@ -150,20 +155,25 @@ private slots:
         QTest::addColumn<QString>("patient");
         QTest::addColumn<bool>("prior");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("latest review") << kNew << kF2 << "optPatient" << "Facility: Rosewood"
+        QTest::newRow("latest review") << kNew << kF2 << "optPatient"
+                                       << "Facility: Rosewood"
                                        << "Smith, Ann" << false << QDate(2023, 4, 1);
-        QTest::newRow("earlier review") << kMid << QString() << "optPatient" << "Facility: Rosewood"
+        QTest::newRow("earlier review") << kMid << QString() << "optPatient"
+                                        << "Facility: Rosewood"
                                         << "Smith, Ann" << true << QDate(2022, 4, 1);
-        QTest::newRow("no name") << kNoName << QString() << "optPatient" << "Facility: Elm Court"
+        QTest::newRow("no name") << kNoName << QString() << "optPatient"
+                                 << "Facility: Elm Court"
                                  << "<No Name>" << false << QDate(2020, 1, 1);
-        QTest::newRow("facility only") << QString() << kF2 << "optFacility" << "Facility: Elm Court"
-                                       << QString() << false << QDate(2024, 3, 5);
+        QTest::newRow("facility only")
+            << QString() << kF2 << "optFacility"
+            << "Facility: Elm Court" << QString() << false << QDate(2024, 3, 5);
         QTest::newRow("unknown review, facility kept")
             << QStringLiteral("AAAAAAAA-0000-0000-0000-0000000000FF") << kF1 << "optFacility"
             << "Facility: Rosewood" << QString() << false << QDate(2024, 3, 5);
-        QTest::newRow("unknown facility") << QString() << QStringLiteral("11111111-2222-3333-4444-0000000000FF")
-                                          << "optAllFacilities" << "Facility: " << QString() << false
-                                          << QDate(2024, 3, 5);
+        QTest::newRow("unknown facility")
+            << QString() << QStringLiteral("11111111-2222-3333-4444-0000000000FF")
+            << "optAllFacilities"
+            << "Facility: " << QString() << false << QDate(2024, 3, 5);
     }
     void opening() {
         QFETCH(QString, review);
@@ -194,14 +204,16 @@ private slots:
         const QString rv = QStringLiteral("ReviewID = '") + kMid + QLatin1Char('\'');
         QTest::newRow("patient") << QStringList{"optPatient"} << rv + " and " + latest();
         QTest::newRow("facility, prior, deceased only")
-            << QStringList{"optFacility", "optPriorReviews", "optOnlyDeceased"} << nh + " and Deceased=True";
+            << QStringList{"optFacility", "optPriorReviews", "optOnlyDeceased"}
+            << nh + " and Deceased=True";
         QTest::newRow("all, exclude deceased, up to")
             << QStringList{"optAllFacilities", "optExcludeDeceased", "optDatesUpTo"}
             << latest() + " and Deceased=False and IVRDate<=#2 Jan 2022#";
-        QTest::newRow("since") << QStringList{"optAllFacilities", "optPriorReviews", "optDatesSince"}
+        QTest::newRow("since") << QStringList{"optAllFacilities", "optPriorReviews",
+                                              "optDatesSince"}
                                << "IVRDate>=#2 Jan 2022#";
-        QTest::newRow("no conditions") << QStringList{"optAllFacilities", "optPriorReviews", "optAllDates"}
-                                       << QString();
+        QTest::newRow("no conditions")
+            << QStringList{"optAllFacilities", "optPriorReviews", "optAllDates"} << QString();
     }
     void queryOfChoices() {
         QFETCH(QStringList, choices);
@@ -315,8 +327,9 @@ private slots:
         f.exec();
         QCOMPARE(f.ImportStyle, style);
         QCOMPARE(f.windowTitle(), QStringLiteral("Import Lumira Data"));
-        QCOMPARE(f.lblExisting->text(),
-                 QStringLiteral("There are records in this import file which are already in Lumira."));
+        QCOMPARE(
+            f.lblExisting->text(),
+            QStringLiteral("There are records in this import file which are already in Lumira."));
         QCOMPARE(f.cmdFile->text(), QStringLiteral("Keep the version from the import &file"));
     }
 
@@ -345,12 +358,13 @@ private slots:
         QVERIFY(second.open(other));
         QVERIFY(ImportReviewsCommand(nullptr, second));
         QCOMPARE(boxes.last().text, QStringLiteral("Import was complete."));
-        QCOMPARE(second.scalar(QStringLiteral("select ReviewID from Patient_Details")).toString(), kNew);
+        QCOMPARE(second.scalar(QStringLiteral("select ReviewID from Patient_Details")).toString(),
+                 kNew);
 
         next = m_dir->filePath(QStringLiteral("doctors.drx"));
-        QVERIFY(m_db->execute(QStringLiteral("insert into Doctor (DoctorID, Name) values (?, ?)"),
-                              {QStringLiteral("DDDDDDDD-0000-0000-0000-000000000001"),
-                               QStringLiteral("Dr Lee")}));
+        QVERIFY(m_db->execute(
+            QStringLiteral("insert into Doctor (DoctorID, Name) values (?, ?)"),
+            {QStringLiteral("DDDDDDDD-0000-0000-0000-000000000001"), QStringLiteral("Dr Lee")}));
         QVERIFY(ExportDoctorsCommand(nullptr, *m_db));
         QVERIFY(ImportDoctorsCommand(nullptr, second));
         QCOMPARE(second.scalar(QStringLiteral("select Name from Doctor")).toString(),
