@@ -3,6 +3,7 @@
 // database, and imported again over themselves with the file's version kept.
 //   build/bench/bench_exchange [reviews]
 //   build/bench/bench_exchange --seeds DIR   writes small real exports for the fuzz corpus
+// LUMIRA_BENCH_CACHE_MB=N gives the importing connection an N MB page cache first.
 #include "../tests/support/ReviewData.h"
 
 #include "exchange/clsImportExportLM.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <ctime>
+#include <sqlite3.h>
 
 namespace {
 
@@ -121,6 +123,14 @@ int main(int argc, char** argv) {
     const bool exported = ex.Export("select ReviewID from patient_details", file);
     const QString exportTime = t.text();
 
+    // What a larger page cache during the import's one transaction would give (a setting
+    // of the database layer, not made by the import itself).
+    const int cacheMb = qEnvironmentVariableIntValue("LUMIRA_BENCH_CACHE_MB");
+    if (cacheMb > 0)
+        sqlite3_exec(
+            b.handle(),
+            QByteArray("PRAGMA cache_size=-" + QByteArray::number(cacheMb * 1024)).constData(),
+            nullptr, nullptr, nullptr);
     exchange::clsImportExportLM im(b);
     im.ImportStyleQuestion = [](QWidget*) { return int(exchange::kKeepFromFile); };
     t.restart();
