@@ -37,7 +37,7 @@ public:
 
     clsMetaRecordset moMetaRecordset;
 
-    // The review section's query of an export, for the reviews listed by a query.
+    // The four section queries of a review export, for the reviews a query lists.
     static QStringList ReviewExportQueries(const QString& sSQLwhichListsReviewIDs);
 
 signals:
