@@ -270,8 +270,11 @@ bool Database::open(const QString& path, OpenMode mode) {
             m_error = first;
     } else if (ok && mode != OpenMode::ReadOnly) {
         // A file that is not a database only shows itself on the first read, before any write.
+        // A page cache of 64 MB: one transaction of a large import or upgrade stays in memory
+        // instead of spilling to the file before it commits.
         ok = runNative(QLatin1String(probe)) && runNative(QStringLiteral("PRAGMA journal_mode=WAL")) &&
-             runNative(QStringLiteral("PRAGMA synchronous=FULL"));
+             runNative(QStringLiteral("PRAGMA synchronous=FULL")) &&
+             runNative(QStringLiteral("PRAGMA cache_size=-65536"));
     }
     if (!ok) {
         const Error e = m_error;
