@@ -60,8 +60,7 @@ public slots:
     }
 };
 
-int runProbe(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+int serveProbe() {
     const QByteArray mode = qgetenv(ProbeMode);
     if (mode == "exit")
         return 3;
@@ -72,6 +71,16 @@ int runProbe(int argc, char** argv) {
     ipc::ServerHost host;
     host.registerClass(QStringLiteral("clsProbe"), [] { return new Probe; });
     return ipc::runServer(host, ipc::peerAddress(QCoreApplication::arguments()));
+}
+
+// Ends as the real servers do.
+int runProbe(int argc, char** argv) {
+    int code = 0;
+    {
+        QCoreApplication app(argc, argv);
+        code = serveProbe();
+    }
+    ipc::endServerProcess(code);
 }
 
 QString selfDir() {
