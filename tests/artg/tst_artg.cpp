@@ -803,7 +803,9 @@ void TestArtg::failedBuildLeavesPreviousList() {
 void TestArtg::realFiles() {
     const QString drugs = QStringLiteral(LUMIRA_SHARED_DATA "/drugs");
     if (QDir(drugs).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty())
-        QSKIP("no product files in the shared data folder");
+        QSKIP(qPrintable(QStringLiteral("no drug product files in %1 (configure with "
+                                        "-DLUMIRA_SHARED_DATA=<folder that holds drugs/>)")
+                             .arg(drugs)));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("artg.mdb"));
     DrugListBuilder builder; // reads the zips through unzip
