@@ -1,9 +1,14 @@
 #include "LMHelpServer.h"
+#include "ipc/ServerHost.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("lmhelp"));
-    return lmhelp::run(QApplication::arguments());
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("lmhelp"));
+        code = lmhelp::run(QApplication::arguments());
+    }
+    ipc::endServerProcess(code);
 }

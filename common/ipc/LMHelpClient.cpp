@@ -10,74 +10,74 @@
 namespace ipc {
 
 LMHelpClient::LMHelpClient()
-    : m_server(std::make_unique<ServerProcess>()), m_timeout(ServerProcess::DefaultCallTimeoutMs) {}
+    : m_object(QString::fromLatin1(Executable), QString::fromLatin1(ClassName)) {}
 
 LMHelpClient::~LMHelpClient() {
     release();
 }
 
 bool LMHelpClient::create(const QString& programDir) {
-    release();
+    m_proxy.reset();
     m_error.clear();
-    m_server->setCallTimeout(m_timeout);
-    if (!m_server->start(programDir, QString::fromLatin1(Executable))) {
-        m_error = m_server->errorText();
+    if (!m_object.create(programDir)) {
+        m_error = m_object.errorText();
         return false;
     }
-    m_path = m_server->createObject(QString::fromLatin1(ClassName));
-    if (m_path.isEmpty()) {
-        m_error = m_server->errorText();
-        m_server->stop();
-        return false;
-    }
-    m_proxy = std::make_unique<ClsLMHelpProxy>(QString(), m_path, m_server->connection());
-    m_server->prepare(*m_proxy);
     return true;
 }
 
 bool LMHelpClient::Show(int iHelp, double& x, double& y) {
-    if (!isCreated() || !m_server->isRunning()) {
-        reportUnreachable();
-        return false;
+    // The second round is for a server that died during the first call.
+    for (int round = 0; round < 2; ++round) {
+        const ServerObject::State state = m_object.ensure();
+        if (state == ServerObject::State::Failed) {
+            m_error = m_object.errorText();
+            break;
+        }
+        if (state == ServerObject::State::Restarted || !m_proxy) {
+            m_proxy = std::make_unique<ClsLMHelpProxy>(QString(), m_object.path(),
+                                                       m_object.process().connection());
+            m_object.process().prepare(*m_proxy);
+        }
+        double yOut = y;
+        const QDBusReply<double> reply = m_proxy->Show(iHelp, x, y, yOut);
+        if (reply.isValid()) {
+            x = reply.value();
+            y = yOut;
+            return true;
+        }
+        m_error = m_object.process().describe(reply.error());
+        m_proxy.reset();
+        // Not waited for again: the next use starts a fresh server.
+        m_object.abandon();
+        if (reply.error().type() != QDBusError::Disconnected)
+            break;
     }
-    double yOut = y;
-    const QDBusReply<double> reply = m_proxy->Show(iHelp, x, y, yOut);
-    if (!reply.isValid()) {
-        m_error = m_server->describe(reply.error());
-        reportUnreachable();
-        return false;
-    }
-    x = reply.value();
-    y = yOut;
-    return true;
+    reportUnreachable();
+    return false;
 }
 
 void LMHelpClient::release() {
     m_proxy.reset();
-    // A server that does not answer the release is not waited for again.
-    const bool answered =
-        m_path.isEmpty() || (m_server->isConnected() && m_server->releaseObject(m_path));
-    m_path.clear();
-    m_server->stop(answered ? ServerProcess::DefaultStopGraceMs : 0);
+    m_object.release();
 }
 
 bool LMHelpClient::isCreated() const {
-    return m_proxy != nullptr;
+    return m_object.isCreated();
 }
 
 qint64 LMHelpClient::processId() const {
-    return m_server->processId();
+    return m_object.process().processId();
 }
 
 int LMHelpClient::timeout() const {
-    return m_timeout;
+    return m_object.callTimeout();
 }
 
 void LMHelpClient::setTimeout(int ms) {
-    m_timeout = ms;
-    m_server->setCallTimeout(ms);
+    m_object.setCallTimeout(ms);
     if (m_proxy)
-        m_server->prepare(*m_proxy);
+        m_object.process().prepare(*m_proxy);
 }
 
 void LMHelpClient::reportUnreachable() {

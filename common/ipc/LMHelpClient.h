@@ -1,13 +1,13 @@
 #pragma once
 
+#include "ServerObject.h"
+
 #include <QString>
 #include <memory>
 
 class ClsLMHelpProxy;
 
 namespace ipc {
-
-class ServerProcess;
 
 // The main program's handle on the tips server: one clsLMHelp object in its own lmhelp process.
 class LMHelpClient {
@@ -25,8 +25,9 @@ public:
     bool create(const QString& programDir);
 
     // Shows tips page iHelp with its left and top edges at x, y (twips, screen), or where it was
-    // when both are -1; x and y come back as the server leaves them. When the server cannot be
-    // reached (ended, hangs, never created) the user is told and false is returned.
+    // when both are -1; x and y come back as the server leaves them. A server that ended is
+    // started again once (and logged); when it cannot be reached even so (hangs, cannot start,
+    // never created) the user is told and false is returned.
     bool Show(int iHelp, double& x, double& y);
 
     // Releases the object; the server process then ends. Errors are ignored.
@@ -43,11 +44,9 @@ public:
 private:
     void reportUnreachable();
 
-    std::unique_ptr<ServerProcess> m_server;
+    ServerObject m_object;
     std::unique_ptr<ClsLMHelpProxy> m_proxy;
-    QString m_path;
     QString m_error;
-    int m_timeout;
 };
 
 } // namespace ipc

@@ -6,6 +6,8 @@
 
 #include <QThread>
 
+#include <utility>
+
 namespace ipc {
 
 PeerSession::PeerSession(ServerHost& host, const QDBusConnection& connection)
@@ -51,8 +53,10 @@ bool PeerSession::ReleaseObject(const QString& path) {
 }
 
 void PeerSession::releaseAll() {
-    while (!m_objects.isEmpty())
-        ReleaseObject(m_objects.firstKey());
+    // Swapped out first: no key may be read after its entry is gone.
+    const QMap<QString, QPointer<QObject>> objects = std::exchange(m_objects, {});
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+        destroy(it.key(), it.value());
 }
 
 void PeerSession::onDisconnected() {

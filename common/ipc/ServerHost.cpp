@@ -17,6 +17,9 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -54,10 +57,10 @@ ServerHost::~ServerHost() {
 }
 
 void ServerHost::close() {
-    // Sessions release their objects, which unloads their windows.
-    const QList<PeerSession*> sessions = m_sessions;
+    // Sessions release their objects, which unloads their windows. Ended sessions waiting for
+    // deleteLater go too: the event loop that would delete them may be over.
     m_sessions.clear();
-    qDeleteAll(sessions);
+    qDeleteAll(findChildren<PeerSession*>(QString(), Qt::FindDirectChildrenOnly));
     delete m_server;
     m_server = nullptr;
     if (!m_socketPath.isEmpty()) {
@@ -138,6 +141,7 @@ void ServerHost::acceptConnection(const QDBusConnection& connection) {
     // Runs before the bus library dispatches anything on the new connection, so the host object
     // is there for the first call.
     auto* session = new PeerSession(*this, connection);
+    session->setParent(this);
     m_sessions.append(session);
     connect(session, &PeerSession::disconnected, this, [this, session] { endSession(session); });
 }
@@ -185,6 +189,18 @@ int runServer(ServerHost& host, const QString& address) {
     const int code = QCoreApplication::exec();
     host.close();
     return code;
+}
+
+void endServerProcess(int code) {
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check normally runs from the exit handlers skipped below.
+    __lsan_do_leak_check();
+#endif
+    // Qt's D-Bus thread may still be tearing down the closed connections when the exit handlers
+    // destroy the library's statics, and that race can hang the exit for good. Everything a
+    // server must leave tidy was closed before this point.
+    ::_exit(code);
 }
 
 } // namespace ipc

@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <sys/wait.h>
+
 namespace ipc {
 
 namespace {
@@ -169,6 +172,16 @@ void ServerProcess::stop(int graceMs) {
 
 bool ServerProcess::isRunning() const {
     return m_process.state() != QProcess::NotRunning;
+}
+
+bool ServerProcess::hasEnded() const {
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    // WNOWAIT leaves the child to QProcess, which reaps it and records how it ended.
+    siginfo_t info = {};
+    if (::waitid(P_PID, id_t(m_process.processId()), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid != 0;
 }
 
 bool ServerProcess::isConnected() const {

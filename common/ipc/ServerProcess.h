@@ -37,7 +37,13 @@ public:
     void stop(int graceMs = DefaultStopGraceMs);
 
     bool isRunning() const;
+    // Asks the system rather than QProcess, which learns of a child's end only from its event
+    // loop: true once the process has ended, even if nobody has reaped it yet.
+    bool hasEnded() const;
     bool isConnected() const;
+    // How the last process ended (once it has).
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    int exitCode() const { return m_process.exitCode(); }
     QString errorText() const { return m_error; }
     QString programPath() const { return m_program; }
     qint64 processId() const;

@@ -73,7 +73,7 @@ std::optional<qint32> dpdId(qint64 drugCode) {
     return qint32(kDpdIdBase + drugCode);
 }
 
-QList<QStringList> parseCsv(const QByteArray& data) {
+QList<QStringList> parseCsv(const QByteArray& data, char separator) {
     QList<QStringList> rows;
     QStringList row;
     QByteArray field;
@@ -91,14 +91,15 @@ QList<QStringList> parseCsv(const QByteArray& data) {
                 quoted = false;
             continue;
         }
+        if (c == separator) {
+            row << QString::fromUtf8(field);
+            field.clear();
+            pending = true;
+            continue;
+        }
         switch (c) {
         case '"':
             quoted = true;
-            pending = true;
-            break;
-        case ',':
-            row << QString::fromUtf8(field);
-            field.clear();
             pending = true;
             break;
         case '\r':
@@ -126,13 +127,15 @@ QList<QStringList> parseCsv(const QByteArray& data) {
 
 ReadResult readOrangeBook(const QByteArray& productsTxt) {
     ReadResult result;
-    QList<QByteArray> lines = productsTxt.split('\n');
-    if (lines.isEmpty() || lines.first().trimmed().isEmpty()) {
+    // A field that holds double quotes comes quoted as in a CSV file: "HY-PAM ""25""".
+    QList<QStringList> rows = parseCsv(productsTxt, '~');
+    if (rows.isEmpty() || rows.first().join(QString()).trimmed().isEmpty()) {
         result.error = QStringLiteral("products.txt is empty");
         return result;
     }
-    const QStringList header =
-        QString::fromUtf8(lines.takeFirst()).trimmed().split(QLatin1Char('~'));
+    QStringList header = rows.takeFirst();
+    for (QString& h : header)
+        h = h.trimmed();
     const char* const wanted[] = {"Ingredient", "DF;Route", "Trade_Name", "Strength",
                                   "Appl_Type",  "Appl_No",  "Product_No"};
     int col[7];
@@ -144,11 +147,9 @@ ReadResult readOrangeBook(const QByteArray& productsTxt) {
         }
     }
     const int needed = *std::max_element(col, col + 7) + 1;
-    for (const QByteArray& raw : lines) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty())
+    for (const QStringList& f : std::as_const(rows)) {
+        if (f.join(QString()).trimmed().isEmpty())
             continue;
-        const QStringList f = line.split(QLatin1Char('~'));
         bool applOk = false;
         bool productOk = false;
         const std::optional<qint32> id =

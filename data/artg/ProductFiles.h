@@ -35,10 +35,12 @@ struct ReadResult {
     QString error;   // set when the file is not what it should be
 };
 
-// Comma-separated, double-quoted fields ("" inside quotes), CRLF or LF line ends.
-QList<QStringList> parseCsv(const QByteArray& data);
+// Comma-separated (or separator-separated), double-quoted fields ("" inside quotes), CRLF or LF
+// line ends.
+QList<QStringList> parseCsv(const QByteArray& data, char separator = ',');
 
-// The Orange Book's products.txt: "~"-separated with a header row naming the columns.
+// The Orange Book's products.txt: "~"-separated, quoted like CSV where a field holds quotes, with
+// a header row naming the columns.
 ReadResult readOrangeBook(const QByteArray& productsTxt);
 
 // One Drug Product Database extract: drug, ingred, form and route files (no header),

@@ -1,8 +1,11 @@
 #include "Servers.h"
 
-#include "db/DbError.h"
 #include "helpers/AppState.h"
+#include "helpers/ErrorLog.h"
+#include "helpers/Version.h"
+#include "db/DbError.h"
 #include "ipc/LMHelpClient.h"
+#include "ui/MsgBox.h"
 
 namespace lumira {
 
@@ -17,6 +20,8 @@ ipc::LMHelpClient& LMHelp() {
 }
 
 bool CreateLMHelp(db::Error* error) {
+    // A server restarted behind the user's back is worth a line in the log.
+    ipc::setLogSink(LogLine);
     if (LMHelp().create(state().ProgramDir))
         return true;
     if (error) {
@@ -25,6 +30,13 @@ bool CreateLMHelp(db::Error* error) {
         error->engineErrors.clear();
     }
     return false;
+}
+
+void ReportServerNotCreated(const db::Error& error) {
+    ui::MsgBox(QStringLiteral("Error %1, %2\nLumira cannot run without it and will close.")
+                   .arg(error.number)
+                   .arg(error.text),
+               ui::Icon::Critical, ui::Buttons::Ok, VersionTitle());
 }
 
 void ReleaseServers() {

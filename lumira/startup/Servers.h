@@ -15,6 +15,10 @@ ipc::LMHelpClient& LMHelp();
 // Starts the tips server. False with *error set (429: the object could not be created).
 bool CreateLMHelp(db::Error* error);
 
+// Tells the user that a server object could not be created at start-up (the caller logs it and
+// ends the program).
+void ReportServerNotCreated(const db::Error& error);
+
 // Releases every server object (ShutDown); errors are ignored.
 void ReleaseServers();
 

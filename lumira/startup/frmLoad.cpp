@@ -125,8 +125,11 @@ bool frmLoad::loadAnimation() {
 
 bool frmLoad::Activate() {
     // Every failure below ends the program through ShutDown; the step name goes to the log.
-    auto failed = [this](const db::Error& error) {
+    // A server that cannot be created is also told to the user.
+    auto failed = [this](const db::Error& error, void (*tell)(const db::Error&) = nullptr) {
         LogError(QStringLiteral("frmLoad.Activate: ") + m_step, error);
+        if (tell)
+            tell(error);
         ShutDown();
         return false;
     };
@@ -191,7 +194,7 @@ bool frmLoad::Activate() {
     {
         db::Error error;
         if (!CreateLMHelp(&error))
-            return ended() ? false : failed(error);
+            return ended() ? false : failed(error, ReportServerNotCreated);
     }
     if (ended())
         return false;

@@ -569,6 +569,8 @@ void TestArtg::parseCsv_data() {
     QTest::newRow("no final line end") << QByteArray("\"1\",\"2\"") << "1|2";
     QTest::newRow("blank lines") << QByteArray("\r\n\"1\"\r\n\r\n\"2\"\r\n") << "1/2";
     QTest::newRow("unquoted fields") << QByteArray("1,,3\n") << "1||3";
+    QTest::newRow("quoted field among unquoted")
+        << QByteArray("1,\"GERMA-MEDICA \"\"MG\"\"\",3\n") << "1|GERMA-MEDICA \"MG\"|3";
     QTest::newRow("utf-8") << QByteArray("\"Comprim\xc3\xa9\"\n") << QString::fromUtf8("Comprimé");
     QTest::newRow("empty") << QByteArray() << "";
 }
@@ -591,15 +593,23 @@ void TestArtg::readOrangeBook() {
                       "POTASSIUM CHLORIDE IN PLASTIC CONTAINER", "2MEQ/ML", "N", "018634", "002") +
         orangeBookRow("SIMVASTATIN", "TABLET;ORAL", "ZOCOR", "5MG", "B", "019766", "001") +
         orangeBookRow("SIMVASTATIN", "TABLET;ORAL", "ZOCOR", "5MG", "N", "19766X", "001") +
+        // A trade name with quotes in it comes quoted as in a CSV file.
+        orangeBookRow("METOCLOPRAMIDE HYDROCHLORIDE", "TABLET;ORAL", "\"CLOPRA-\"\"YELLOW\"\"\"",
+                      "EQ 10MG BASE", "A", "070632", "001") +
+        orangeBookRow("HYDROXYZINE PAMOATE", "CAPSULE;ORAL", "\"HY-PAM \"\"25\"\"\"",
+                      "EQ 25MG HYDROCHLORIDE", "A", "088713", "001") +
         "SIMVASTATIN~TABLET;ORAL~ZOCOR\r\n\r\n";
     const ReadResult r = artg::readOrangeBook(text);
     QVERIFY(r.error.isEmpty());
-    QCOMPARE(r.products.size(), 2);
+    QCOMPARE(r.products.size(), 4);
     QCOMPARE(r.products.at(0).id, 85055003);
     QCOMPARE(r.products.at(0).name,
              "TYLENOL W/ CODEINE acetaminophen 300mg + codeine phosphate 30mg tablet");
     QCOMPARE(r.products.at(1).id, 1018634002);
     QCOMPARE(r.products.at(1).name, "potassium chloride 2mEq/ml injection");
+    QCOMPARE(r.products.at(2).id, 70632001);
+    QCOMPARE(r.products.at(2).name, "CLOPRA-\"YELLOW\" metoclopramide hydrochloride 10mg tablet");
+    QCOMPARE(r.products.at(3).name, "HY-PAM \"25\" hydroxyzine pamoate 25mg capsule");
     QCOMPARE(r.skipped, 3); // other type, bad number, short row
 }
 
@@ -793,7 +803,9 @@ void TestArtg::failedBuildLeavesPreviousList() {
 void TestArtg::realFiles() {
     const QString drugs = QStringLiteral(LUMIRA_SHARED_DATA "/drugs");
     if (QDir(drugs).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty())
-        QSKIP("no product files in the shared data folder");
+        QSKIP(qPrintable(QStringLiteral("no drug product files in %1 (configure with "
+                                        "-DLUMIRA_SHARED_DATA=<folder that holds drugs/>)")
+                             .arg(drugs)));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("artg.mdb"));
     DrugListBuilder builder; // reads the zips through unzip
@@ -818,6 +830,11 @@ void TestArtg::realFiles() {
     QCOMPARE(query(out, "SELECT count(*) FROM tblDrugs WHERE Drug LIKE '%  %' OR Drug <> "
                         "trim(Drug)"),
              QList<QStringList>({{"0"}}));
+    // No name keeps the files' quoting.
+    QCOMPARE(query(out, "SELECT Drug FROM tblDrugs WHERE Drug LIKE '%\"\"%' OR Drug LIKE '\"%'"),
+             QList<QStringList>());
+    QCOMPARE(query(out, "SELECT Drug FROM tblDrugs WHERE ARTGID = 1017412002"),
+             QList<QStringList>({{"GERMA-MEDICA \"MG\" hexachlorophene 0.25% solution"}}));
     const QList<QStringList> sources =
         query(out, "SELECT sum(Products), count(*) FROM ListSource WHERE Licence LIKE "
                    "'Contains information licensed under the Open Government Licence%'");

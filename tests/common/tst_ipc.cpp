@@ -4,6 +4,7 @@
 #include "../support/ProcessProbe.h"
 #include "ipc/Peer.h"
 #include "ipc/ServerHost.h"
+#include "ipc/ServerObject.h"
 #include "ipc/ServerProcess.h"
 
 #include <QCoreApplication>
@@ -60,8 +61,7 @@ public slots:
     }
 };
 
-int runProbe(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+int serveProbe() {
     const QByteArray mode = qgetenv(ProbeMode);
     if (mode == "exit")
         return 3;
@@ -72,6 +72,16 @@ int runProbe(int argc, char** argv) {
     ipc::ServerHost host;
     host.registerClass(QStringLiteral("clsProbe"), [] { return new Probe; });
     return ipc::runServer(host, ipc::peerAddress(QCoreApplication::arguments()));
+}
+
+// Ends as the real servers do.
+int runProbe(int argc, char** argv) {
+    int code = 0;
+    {
+        QCoreApplication app(argc, argv);
+        code = serveProbe();
+    }
+    ipc::endServerProcess(code);
 }
 
 QString selfDir() {
@@ -119,6 +129,7 @@ private slots:
     void serverEnds();
     void lastObjectKeepsServer();
     void serverEndsWithDeadParent();
+    void serverObjectStartsAgainOncePerUse();
 };
 
 void TestIpc::startCallStop() {
@@ -287,6 +298,68 @@ void TestIpc::serverEndsWithDeadParent() {
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
     // Nobody else is left to remove the socket's folder.
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), 5000);
+}
+
+void TestIpc::serverObjectStartsAgainOncePerUse() {
+    QStringList log;
+    ipc::setLogSink([&log](const QString& line) { log << line; });
+    ipc::ServerObject object(selfName(), QStringLiteral("clsProbe"));
+    QCOMPARE(object.ensure(), ipc::ServerObject::State::Failed); // not created yet
+    QVERIFY2(object.create(selfDir()), qPrintable(object.errorText()));
+    QCOMPARE(object.ensure(), ipc::ServerObject::State::Ready);
+    auto echo = [&object] {
+        return object.process()
+            .call(object.path(), ProbeInterface, QStringLiteral("Echo"), {QStringLiteral("e")})
+            .arguments()
+            .value(0)
+            .toString();
+    };
+    QCOMPARE(echo(), QStringLiteral("e"));
+
+    // Killed: the next use starts it again and logs it.
+    qint64 pid = object.process().processId();
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    // Gone for good, not just its main thread (as processAlive() would say).
+    QTRY_VERIFY_WITH_TIMEOUT(object.process().hasEnded(), 5000);
+    QCOMPARE(object.ensure(), ipc::ServerObject::State::Restarted);
+    QVERIFY(object.process().processId() != pid);
+    QCOMPARE(echo(), QStringLiteral("e"));
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.last().startsWith(selfName() + QStringLiteral(" (clsProbe) ended unexpectedly "
+                                                                "(killed or crashed); started it "
+                                                                "again (process ")),
+             qPrintable(log.last()));
+
+    // Killed again while it cannot start: one try per use, each logged, until it can.
+    pid = object.process().processId();
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    // Gone for good, not just its main thread (as processAlive() would say).
+    QTRY_VERIFY_WITH_TIMEOUT(object.process().hasEnded(), 5000);
+    {
+        ProbeModeScope scope("exit");
+        QCOMPARE(object.ensure(), ipc::ServerObject::State::Failed);
+        QVERIFY2(object.errorText().contains(QStringLiteral("ended while starting (exit code 3)")),
+                 qPrintable(object.errorText()));
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(log.last().contains(QStringLiteral("; starting it again failed: ")),
+                 qPrintable(log.last()));
+        QCOMPARE(object.ensure(), ipc::ServerObject::State::Failed);
+        QCOMPARE(log.size(), 3);
+    }
+    QCOMPARE(object.ensure(), ipc::ServerObject::State::Restarted);
+    QCOMPARE(echo(), QStringLiteral("e"));
+
+    // Abandoned after a call that hung: the next use starts a fresh one.
+    pid = object.process().processId();
+    object.abandon();
+    QVERIFY(!processAlive(pid));
+    QCOMPARE(object.ensure(), ipc::ServerObject::State::Restarted);
+    QCOMPARE(echo(), QStringLiteral("e"));
+
+    object.release();
+    QVERIFY(!object.process().isRunning());
+    QCOMPARE(object.ensure(), ipc::ServerObject::State::Failed);
+    ipc::setLogSink({});
 }
 
 int main(int argc, char** argv) {

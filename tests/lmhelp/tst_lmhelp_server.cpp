@@ -28,6 +28,7 @@ private slots:
     void showAcrossProcesses();
     void createNeedsTheProgram();
     void releaseEndsServer();
+    void killedServerIsStartedAgain();
     void unreachableServer_data();
     void unreachableServer();
 };
@@ -91,25 +92,63 @@ void TestTipsServer::releaseEndsServer() {
     QVERIFY(!processAlive(pid));
 }
 
+void TestTipsServer::killedServerIsStartedAgain() {
+    QStringList log;
+    ipc::setLogSink([&log](const QString& line) { log << line; });
+    ui::ScriptedMessageBoxes boxes;
+    ipc::LMHelpClient client;
+    QVERIFY2(client.create(ProgramDir), qPrintable(client.errorText()));
+    const qint64 first = client.processId();
+    QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
+
+    double x = 1500;
+    double y = 1500;
+    QVERIFY(client.Show(4, x, y));
+    QVERIFY(boxes.shown().isEmpty());
+    const qint64 second = client.processId();
+    QVERIFY(second != first);
+    QVERIFY(processAlive(second));
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log.first().startsWith(QStringLiteral(
+                 "lmhelp (clsLMHelp) ended unexpectedly (killed or crashed); started it again")),
+             qPrintable(log.first()));
+    // Later calls go to the new server as usual.
+    QVERIFY(client.Show(1, x, y));
+    QCOMPARE(log.size(), 1);
+
+    client.release();
+    QVERIFY(!processAlive(second));
+    ipc::setLogSink({});
+}
+
 void TestTipsServer::unreachableServer_data() {
-    QTest::addColumn<int>("signal");
-    QTest::addRow("killed") << int(SIGKILL);
-    QTest::addRow("hanging") << int(SIGSTOP);
-    QTest::addRow("released") << 0;
+    QTest::addColumn<QString>("how");
+    QTest::addRow("hanging") << "hanging";
+    QTest::addRow("killed, program gone") << "gone";
+    QTest::addRow("released") << "released";
 }
 
 void TestTipsServer::unreachableServer() {
-    QFETCH(int, signal);
+    QFETCH(QString, how);
 
+    // A program folder of its own, so the program can be taken away.
+    QTemporaryDir dir;
+    QVERIFY(QFile::link(ProgramDir + QStringLiteral("/lmhelp"), dir.filePath(QStringLiteral("lmhelp"))));
+    QStringList log;
+    ipc::setLogSink([&log](const QString& line) { log << line; });
     ui::ScriptedMessageBoxes boxes;
     ipc::LMHelpClient client;
     client.setTimeout(1000);
-    QVERIFY2(client.create(ProgramDir), qPrintable(client.errorText()));
+    QVERIFY2(client.create(dir.path()), qPrintable(client.errorText()));
     const qint64 pid = client.processId();
-    if (signal)
-        QCOMPARE(::kill(pid_t(pid), signal), 0);
-    else
+    if (how == QLatin1String("hanging")) {
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    } else if (how == QLatin1String("gone")) {
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("lmhelp"))));
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    } else {
         client.release();
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -123,11 +162,18 @@ void TestTipsServer::unreachableServer() {
     QCOMPARE(boxes.last().title, QStringLiteral("Lumira"));
     QCOMPARE(boxes.last().icon, ui::Icon::Warning);
     QCOMPARE(boxes.last().buttons, ui::Buttons::Ok);
-
-    if (signal == SIGSTOP)
-        ::kill(pid_t(pid), SIGCONT);
-    client.release();
+    // A server that hangs is not waited for again.
     QVERIFY(!processAlive(pid));
+    if (how == QLatin1String("gone")) {
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().contains(QStringLiteral("starting it again failed: The program ")),
+                 qPrintable(log.first()));
+    } else {
+        QVERIFY(log.isEmpty());
+    }
+
+    client.release();
+    ipc::setLogSink({});
 }
 
 QTEST_MAIN(TestTipsServer)

@@ -378,17 +378,47 @@ private slots:
         ShutDown();
     }
 
+    void tipsServerThatCannotStartEndsTheStartUp_data() {
+        QTest::addColumn<QByteArray>("program"); // what stands in for lmhelp; none when empty
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<QString>("reason");    // %1: the program's path
+        QTest::newRow("missing") << QByteArray() << false << "The program %1 was not found.";
+        QTest::newRow("not executable")
+            << QByteArray("#!/bin/sh\n") << false << "The program %1 cannot be run.";
+        QTest::newRow("ends at once") << QByteArray("#!/bin/sh\nexit 4\n") << true
+                                      << "The program %1 ended while starting (exit code 4).";
+    }
+
     void tipsServerThatCannotStartEndsTheStartUp() {
+        QFETCH(QByteArray, program);
+        QFETCH(bool, executable);
+        QFETCH(QString, reason);
         makeProgramFolder();
         QFile::remove(file("lmhelp"));
+        if (!program.isEmpty()) {
+            QFile stand(file("lmhelp"));
+            QVERIFY(stand.open(QIODevice::WriteOnly));
+            stand.write(program);
+            stand.close();
+            QVERIFY(stand.setPermissions(QFile::ReadOwner | QFile::WriteOwner |
+                                         (executable ? QFile::ExeOwner : QFile::Permissions())));
+        }
         QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
         QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
         ui::ScriptedMessageBoxes boxes;
         frmLoad load;
         QVERIFY(!load.Activate());
         QCOMPARE(load.currentStep(), QStringLiteral("Load LMHelp..."));
-        QVERIFY(boxes.shown().isEmpty()); // no message, only the log
-        QVERIFY(readLog().contains(QStringLiteral("frmLoad.Activate: Load LMHelp...: 429, ")));
+        // The user is told, not only the log.
+        const QString why = reason.arg(file("lmhelp"));
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("Error 429, ") + why +
+                     QStringLiteral("\nLumira cannot run without it and will close."));
+        QCOMPARE(boxes.last().title, VersionTitle());
+        QCOMPARE(boxes.last().icon, ui::Icon::Critical);
+        QCOMPARE(boxes.last().buttons, ui::Buttons::Ok);
+        QVERIFY(readLog().contains(QStringLiteral("frmLoad.Activate: Load LMHelp...: 429, ") + why));
         QCOMPARE(m_ended, 1);
     }
 
