@@ -1,4 +1,5 @@
 // Writes LMBlank.mdb and LMNtsBlk.mdb into the program folder given on the command line.
+#include "db/LockFile.h"
 #include "store/ReviewSchema.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,9 @@ bool make(const QDir& dir, const QString& name, ReviewSchema::Kind kind) {
         QTextStream(stderr) << "mktemplates: " << name << ": " << error << '\n';
         return false;
     }
+    // The lock file of the finished temporary copy belongs to nobody: the program folder keeps
+    // only what is shipped.
+    QFile::remove(db::LockFile::pathFor(temp));
     // Replace the old template only once the new one is complete.
     QFile::remove(target);
     if (!QFile::rename(temp, target)) {
