@@ -72,10 +72,12 @@ struct Metrics {
 };
 
 Metrics& metricsOf(const FontSpec& spec) {
-    static QHash<QString, Metrics*> cache;
+    // Kept for the life of the process and never destroyed: fonts must not be released after
+    // the application object has gone. (A plain static hash dropped its entries at exit.)
+    static auto* const cache = new QHash<QString, Metrics*>;
     const QString key = fontKey(spec);
-    auto it = cache.find(key);
-    if (it != cache.end())
+    auto it = cache->find(key);
+    if (it != cache->end())
         return **it;
     auto* m = new Metrics;
     m->font = QFont(spec.family);
@@ -86,7 +88,7 @@ Metrics& metricsOf(const FontSpec& spec) {
     m->fm = std::make_unique<QFontMetricsF>(m->font, &device());
     m->lineHeight = m->fm->lineSpacing() * kToPoints;
     m->ascent = m->fm->ascent() * kToPoints;
-    cache.insert(key, m);
+    cache->insert(key, m);
     return *m;
 }
 

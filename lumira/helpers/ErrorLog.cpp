@@ -3,11 +3,11 @@
 #include "DataFolder.h"
 #include "db/DbError.h"
 #include "sys/Clock.h"
+#include "sys/LocaleText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace lumira {
 
@@ -15,13 +15,6 @@ namespace {
 
 // The log names patients (deleted reviews): it is the user's alone, like the databases.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// The system's general date form: short date and long time.
-QString generalDateText(const QDateTime& dt) {
-    const QLocale loc = QLocale::system();
-    return loc.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           loc.toString(dt.time(), QLocale::LongFormat);
-}
 
 void rollOverIfLarge(const QString& log) {
     const QFileInfo info(log);
@@ -57,7 +50,7 @@ void LogLine(const QString& text) {
     QFile f(log);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))
         return;
-    const QString line = generalDateText(sys::Now()) + QLatin1Char('\t') + text + QLatin1Char('\n');
+    const QString line = sys::GeneralDateText(sys::Now()) + QLatin1Char('\t') + text + QLatin1Char('\n');
     f.write(line.toUtf8());
 }
 

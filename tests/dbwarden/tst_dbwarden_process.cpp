@@ -35,6 +35,10 @@ Result runProcess(const QString& program, const QStringList& args, const QString
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("boxanswer"));
     env.insert(QStringLiteral("LUMIRA_BOX_LOG"), boxLog);
     env.insert(QStringLiteral("LUMIRA_BOX_ANSWERS"), answers);
+    // LeakSanitizer cannot work under ptrace: a sanitizer build checks leaks in untraced runs.
+    const QString asan = QStringLiteral("ASAN_OPTIONS");
+    if (QFileInfo(program).fileName() == QLatin1String("strace") && env.contains(asan))
+        env.insert(asan, env.value(asan) + QStringLiteral(":detect_leaks=0"));
     p.setProcessEnvironment(env);
     p.start(program, args);
     Result r;

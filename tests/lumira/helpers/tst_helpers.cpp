@@ -13,6 +13,7 @@
 
 #include "db/DbError.h"
 #include "sys/Clock.h"
+#include "sys/LocaleText.h"
 #include "ui/MsgBox.h"
 #include "ui/Twips.h"
 
@@ -64,10 +65,7 @@ private:
 
     // The line LogLine writes for text at m_now.
     QByteArray logLine(const QString& text) const {
-        const QLocale loc = QLocale::system();
-        return (loc.toString(m_now.date(), QLocale::ShortFormat) + ' ' +
-                loc.toString(m_now.time(), QLocale::LongFormat) + '\t' + text + '\n')
-            .toUtf8();
+        return (sys::GeneralDateText(m_now) + '\t' + text + '\n').toUtf8();
     }
 
 private slots:
@@ -95,6 +93,9 @@ private slots:
         QCOMPARE(readAll(m_dir->filePath("UnTrap.log")),
                  logLine("Lumira Vers 1.0.0 - started") + logLine("second"));
         QVERIFY(!QFile::exists(m_dir->filePath("UnTrap2.log")));
+        // The time ends with its seconds: no time-zone name after it.
+        const QByteArray seconds = QLocale::system().toString(m_now.time(), "ss").toUtf8();
+        QVERIFY(readAll(m_dir->filePath("UnTrap.log")).contains(seconds + "\tsecond\n"));
     }
 
     void logRollsOverAboveLimit_data() {
