@@ -231,6 +231,7 @@ bool Database::openHandle(const QString& path, OpenMode mode, bool immutable) {
     sqlite3_busy_timeout(m_handle, 10000);
     JetFunctions::registerOn(m_handle);
     sqlite3_update_hook(m_handle, &Database::updateHook, this);
+    keepTemporariesInMemory();
     return true;
 }
 
@@ -324,7 +325,9 @@ bool Database::create(const QString& path) {
     sqlite3_busy_timeout(m_handle, 10000);
     JetFunctions::registerOn(m_handle);
     sqlite3_update_hook(m_handle, &Database::updateHook, this);
-    if (!runNative(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+    keepTemporariesInMemory();
+    if (!runNative(QStringLiteral("PRAGMA cache_size=-65536")) ||
+        !runNative(QStringLiteral("PRAGMA journal_mode=WAL")) ||
         !runNative(QStringLiteral("PRAGMA synchronous=FULL"))) {
         const Error e = m_error;
         close();
@@ -332,6 +335,13 @@ bool Database::create(const QString& path) {
         return false;
     }
     return true;
+}
+
+// Every write to a table with rules (triggers) keeps a statement journal of the pages it
+// changes, so that a failing rule undoes only that statement. In a temporary file that costs a
+// write call per page and made each insert several times slower; in memory it is a copy.
+void Database::keepTemporariesInMemory() {
+    sqlite3_exec(m_handle, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
 }
 
 void Database::finalizeCache() {

@@ -145,6 +145,7 @@ private:
     bool runDdl(const QStringList& statements, const QVariantList& params);
     bool abandonSavepoint(const QString& name);
     bool dropTableRules(const QString& table);
+    void keepTemporariesInMemory();
     void finalizeCache();
     static void updateHook(void* self, int op, const char* dbName, const char* table,
                            long long rowid);
