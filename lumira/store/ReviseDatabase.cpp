@@ -1,23 +1,10 @@
 #include "ReviseDatabase.h"
 
-#include "ReviewSchema.h"
+#include "SchemaPatches.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
 
 namespace lumira {
-
-int ApplyPatch(db::Database& database, int number) {
-    if (number > ReviewSchema::kCurrentRevision)
-        return 1;
-    // Databases older than the current revision are not upgraded by this program yet: say so
-    // rather than pretend the patch ran.
-    database.restoreError(
-        {3000,
-         QStringLiteral("This version of Lumira cannot upgrade a database of revision %1.")
-             .arg(number - 1),
-         {}});
-    return 0;
-}
 
 ReviseResult ReviseDatabase(db::Database& database, db::Recordset& params,
                             const ReviseProgress& progress) {
@@ -32,18 +19,22 @@ ReviseResult ReviseDatabase(db::Database& database, db::Recordset& params,
     if (progress.upgrading)
         progress.upgrading(true);
 
+    // One set of patches for the run: its key map must outlive every patch.
+    SchemaPatches patches(database, params, progress.advance);
     for (int n = revision + 1;; ++n) {
         database.clearError();
         if (progress.advance)
             progress.advance();
-        const int r = ApplyPatch(database, n);
+        const int r = patches.ApplyPatch(n);
         if (r == 1)
             break;
-        if (r == 0 || !params.edit() || !params.setValue(QStringLiteral("DBRevision"), n) ||
-            !params.update()) {
+        if (r == 0 || !params.isOpen() || !params.edit() ||
+            !params.setValue(QStringLiteral("DBRevision"), n) || !params.update()) {
             result.outcome = ReviseResult::PatchFailed;
             result.patch = n;
-            result.error = r == 0 ? database.lastError() : params.lastError();
+            result.error = r == 0 ? patches.pendingError() : params.lastError();
+            if (r != 0)
+                params.cancelUpdate();
             return result;
         }
     }

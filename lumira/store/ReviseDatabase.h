@@ -29,13 +29,11 @@ struct ReviseProgress {
     std::function<void()> advance;                 // before each patch is tried
 };
 
-// Brings the database to the current schema revision, one numbered patch at a time, recording
-// each patch in systemParameters (its open System_Parameters table) at once, so a later failure
-// resumes after it.
+// Brings the database to the current schema revision, one numbered patch at a time (see
+// SchemaPatches), recording each patch in systemParameters (its open System_Parameters table)
+// at once, so a later failure resumes after it.
 ReviseResult ReviseDatabase(db::Database& database, db::Recordset& systemParameters,
                             const ReviseProgress& progress = {});
 
-// -1: applied, 0: failed (error pending in the database), 1: no such patch.
-int ApplyPatch(db::Database& database, int number);
 
 } // namespace lumira

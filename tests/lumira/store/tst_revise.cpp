@@ -3,6 +3,7 @@
 #include "db/Recordset.h"
 #include "store/ReviewSchema.h"
 #include "store/ReviseDatabase.h"
+#include "store/SchemaPatches.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,14 +22,15 @@ private slots:
         QTest::addColumn<QString>("progress");
         QTest::newRow("current") << QString() << int(ReviseResult::Current) << 0 << QString()
                                  << "upgrading advance done";
-        QTest::newRow("older revision")
-            << "UPDATE System_Parameters SET DBRevision = 19" << int(ReviseResult::PatchFailed)
-            << 20 << "3000 This version of Lumira cannot upgrade a database of revision 19."
-            << "upgrading advance";
+        QTest::newRow("one patch behind")
+            << "UPDATE System_Parameters SET DBRevision = 19" << int(ReviseResult::Current) << 0
+            << QString() << "upgrading advance advance done";
+        // Revision 0 of a database whose tables have the current shape: the patches that
+        // need the old key columns cannot run.
         QTest::newRow("no revision yet (Null)")
             << "UPDATE System_Parameters SET DBRevision = Null" << int(ReviseResult::PatchFailed)
-            << 1 << "3000 This version of Lumira cannot upgrade a database of revision 0."
-            << "upgrading advance";
+            << 2 << "3061 no such column: PatientKey"
+            << "upgrading advance advance";
         QTest::newRow("no DBRevision field")
             << "ALTER TABLE System_Parameters DROP COLUMN DBRevision"
             << int(ReviseResult::Incompatible) << 0 << QString() << QString();
@@ -64,7 +66,14 @@ private slots:
                      : QString(),
                  error);
         QCOMPARE(seen.join(QLatin1Char(' ')), progress);
-        QCOMPARE(ApplyPatch(database, ReviewSchema::kCurrentRevision + 1), 1);
+        // Beyond the current revision there is no patch, and nothing changes.
+        if (result.outcome == ReviseResult::Current) {
+            SchemaPatches patches(database, params);
+            QCOMPARE(patches.ApplyPatch(ReviewSchema::kCurrentRevision + 1), 1);
+            QVERIFY(params.isOpen());
+            QCOMPARE(params.value(QStringLiteral("DBRevision")).toInt(),
+                     ReviewSchema::kCurrentRevision);
+        }
     }
 };
 
