@@ -1,6 +1,7 @@
 #include "Databases.h"
 
 #include "DatabaseMessages.h"
+#include "JetConversion.h"
 #include "ShutDown.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -109,6 +110,10 @@ bool InitialiseLumiraMDB() {
     const QDir programDir(s.ProgramDir);
     s.ReviewsDbPath = dataDir.filePath(QLatin1String(kReviewsDbName));
     s.NotesDbPath = dataDir.filePath(QLatin1String(kNotesDbName));
+
+    // Files in the earlier program's Access format become ours before anything looks at them.
+    if (!ConvertJetDatabases(s.ReviewsDbPath, s.NotesDbPath))
+        return false;
 
     const bool reviewsMissing = !QFileInfo::exists(s.ReviewsDbPath);
     const bool notesMissing = !QFileInfo::exists(s.NotesDbPath);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace lumira {
+
+// Databases kept in the Access (Jet) format by the earlier program are converted into our
+// format before anything opens them: the user is told what will happen, the original is kept
+// unchanged beside the new file, and a file that cannot be read is left exactly where it was.
+// False: the start-up must end (ShutDown has run).
+bool ConvertJetDatabases(const QString& reviewsPath, const QString& notesPath);
+
+// The name the original keeps: path + ".jet", or with a number when that is taken.
+QString JetKeepPath(const QString& path);
+
+} // namespace lumira
