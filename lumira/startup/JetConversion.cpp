@@ -2,6 +2,7 @@
 
 #include "ShutDown.h"
 #include "db/Database.h"
+#include "db/LockFile.h"
 #include "helpers/AppState.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/LoadProgress.h"
@@ -61,8 +62,8 @@ bool convertOne(const QString& path, QString* why) {
                                  : QStringLiteral("Cannot put the converted file in place.");
         return false;
     }
-    LogLine(QStringLiteral("Converted %1 from the Access format; the original is %2")
-                .arg(path, keep));
+    LogLine(
+        QStringLiteral("Converted %1 from the Access format; the original is %2").arg(path, keep));
     return true;
 }
 
@@ -77,8 +78,10 @@ QString JetKeepPath(const QString& path) {
 
 bool ConvertJetDatabases(const QString& reviewsPath, const QString& notesPath) {
     QStringList found;
+    // Peeking at a file's header closes a descriptor of it, which would drop the SQLite locks
+    // of any connection this process has to it; a file in use is ours anyway.
     for (const QString& path : {reviewsPath, notesPath})
-        if (QFileInfo(path).isFile() && IsJetFile(path))
+        if (QFileInfo(path).isFile() && !db::LockFile::inUse(path) && IsJetFile(path))
             found << path;
     if (found.isEmpty())
         return true;

@@ -73,7 +73,8 @@ QVariant typedValue(const db::FieldDef& f, const QVariant& raw, bool* ok) {
     case db::dbDouble:
         return s.trimmed().toDouble(ok);
     case db::dbDate: {
-        const QDateTime dt = QDateTime::fromString(s.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime dt =
+            QDateTime::fromString(s.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         *ok = dt.isValid();
         return dt;
     }
@@ -96,9 +97,8 @@ bool IsJetFile(const QString& path) {
 JetImport::JetImport(QString toolFolder) : m_toolFolder(std::move(toolFolder)) {}
 
 bool JetImport::runTool(const QString& program, const QStringList& arguments, QByteArray* out) {
-    const QString exe = m_toolFolder.isEmpty()
-                            ? QStandardPaths::findExecutable(program)
-                            : QDir(m_toolFolder).filePath(program);
+    const QString exe = m_toolFolder.isEmpty() ? QStandardPaths::findExecutable(program)
+                                               : QDir(m_toolFolder).filePath(program);
     if (exe.isEmpty() || !QFileInfo(exe).isExecutable()) {
         m_error = QStringLiteral("The program %1 (Debian package mdbtools) is not installed.")
                       .arg(program);
@@ -117,12 +117,11 @@ bool JetImport::runTool(const QString& program, const QStringList& arguments, QB
     const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
     // The programs print nothing on their error stream for a sound file; a damaged one may
     // still end with exit code 0 after skipping what it could not read.
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
-        !err.isEmpty()) {
-        m_error = QStringLiteral("The file cannot be read as an Access database (%1: %2).")
-                      .arg(program, err.isEmpty() ? QStringLiteral("exit code %1")
-                                                        .arg(process.exitCode())
-                                                  : err.section(QLatin1Char('\n'), 0, 0));
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !err.isEmpty()) {
+        m_error =
+            QStringLiteral("The file cannot be read as an Access database (%1: %2).")
+                .arg(program, err.isEmpty() ? QStringLiteral("exit code %1").arg(process.exitCode())
+                                            : err.section(QLatin1Char('\n'), 0, 0));
         return false;
     }
     *out = process.readAllStandardOutput();
@@ -137,8 +136,7 @@ QString JetImport::version(const QString& jetPath) {
 }
 
 bool JetImport::parseFieldLine(const QString& line, db::FieldDef* field, QString* error) {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*\\[([^\\]]+)\\]\\s+(.*?)\\s*,?\\s*$"));
+    static const QRegularExpression re(QStringLiteral("^\\s*\\[([^\\]]+)\\]\\s+(.*?)\\s*,?\\s*$"));
     const auto m = re.match(line);
     if (!m.hasMatch())
         return false;
@@ -217,8 +215,7 @@ bool JetImport::readSchema(const QString& jetPath, QList<JetTable>* tables) {
     QByteArray out;
     if (!runTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), jetPath}, &out))
         return false;
-    const QStringList names =
-        QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList names = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& name : names) {
         if (name.trimmed().isEmpty())
             continue;
@@ -322,7 +319,7 @@ QList<QList<QVariant>> JetImport::parseCsv(const QString& text) {
     QList<QList<QVariant>> rows;
     QList<QVariant> row;
     QString field;
-    bool quoted = false;   // inside quotes now
+    bool quoted = false;    // inside quotes now
     bool wasQuoted = false; // this field had quotes
     auto endField = [&]() {
         row << (wasQuoted || !field.isEmpty() ? QVariant(field) : QVariant());
@@ -363,8 +360,7 @@ QList<QList<QVariant>> JetImport::parseCsv(const QString& text) {
     return rows;
 }
 
-bool JetImport::readRows(const QString& jetPath, const JetTable& table,
-                         QList<QVariantList>* rows) {
+bool JetImport::readRows(const QString& jetPath, const JetTable& table, QList<QVariantList>* rows) {
     rows->clear();
     QByteArray out;
     if (!runTool(QStringLiteral("mdb-export"),
@@ -418,8 +414,8 @@ bool JetImport::convert(const QString& jetPath, const QString& target, const Pro
 
     db::Error sideError;
     if (QFileInfo::exists(target) || !db::clearSideFiles(target, &sideError)) {
-        m_error = sideError.isSet() ? sideError.text
-                                    : QStringLiteral("%1 exists already.").arg(target);
+        m_error =
+            sideError.isSet() ? sideError.text : QStringLiteral("%1 exists already.").arg(target);
         return false;
     }
     db::Database out;
@@ -485,11 +481,10 @@ bool JetImport::convert(const QString& jetPath, const QString& target, const Pro
                     .toLongLong();
             ok = count == rows.size();
             if (!ok)
-                out.restoreError({db::kEngineFailure,
-                                  QStringLiteral("%1 of %2 rows were written.")
-                                      .arg(count)
-                                      .arg(rows.size()),
-                                  {}});
+                out.restoreError(
+                    {db::kEngineFailure,
+                     QStringLiteral("%1 of %2 rows were written.").arg(count).arg(rows.size()),
+                     {}});
         }
         if (!ok) {
             m_error = QStringLiteral("Table %1: %2").arg(table.name, out.lastError().text);

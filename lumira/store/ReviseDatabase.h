@@ -35,5 +35,4 @@ struct ReviseProgress {
 ReviseResult ReviseDatabase(db::Database& database, db::Recordset& systemParameters,
                             const ReviseProgress& progress = {});
 
-
 } // namespace lumira

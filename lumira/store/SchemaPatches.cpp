@@ -95,8 +95,7 @@ bool SchemaPatches::hasIndex(const QString& table, const QString& index) {
     return def.isValid() && def.index(index);
 }
 
-bool SchemaPatches::addColumn(const QString& table, const QString& column,
-                              const QString& jetType) {
+bool SchemaPatches::addColumn(const QString& table, const QString& column, const QString& jetType) {
     if (hasField(table, column))
         return true;
     return run(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + column +
@@ -221,7 +220,8 @@ int SchemaPatches::ConvertKeyColumns(const QString& table, bool primaryKey,
 
     if (walkReview || walkOwn) {
         db::Recordset rs(m_db);
-        if (!retried([&] { return rs.openTable(table) || (m_db.restoreError(rs.lastError()), false); }))
+        if (!retried(
+                [&] { return rs.openTable(table) || (m_db.restoreError(rs.lastError()), false); }))
             return failWith(rs.lastError());
         while (!rs.eof()) {
             bool ok = retried([&] {
@@ -251,24 +251,24 @@ int SchemaPatches::ConvertKeyColumns(const QString& table, bool primaryKey,
         DropColumnAndIndex(table, reviewKey);
         retried([&] {
             return m_db.execute(
-                primaryKey ? QStringLiteral("ALTER TABLE [") + table +
-                                 QStringLiteral("] ADD CONSTRAINT PrimaryKey PRIMARY KEY (ReviewID)")
-                           : QStringLiteral("CREATE INDEX ReviewID ON [") + table +
-                                 QStringLiteral("](ReviewID)"));
+                primaryKey
+                    ? QStringLiteral("ALTER TABLE [") + table +
+                          QStringLiteral("] ADD CONSTRAINT PrimaryKey PRIMARY KEY (ReviewID)")
+                    : QStringLiteral("CREATE INDEX ReviewID ON [") + table +
+                          QStringLiteral("](ReviewID)"));
         });
     }
     if (!newKey.isEmpty()) {
         DropColumnAndIndex(table, ownKey);
         const bool newIsKey = reviewKey.isEmpty() && primaryKey;
         retried([&] {
-            return m_db.execute(newIsKey ? QStringLiteral("ALTER TABLE [") + table +
-                                               QStringLiteral("] ADD CONSTRAINT PrimaryKey "
-                                                              "PRIMARY KEY ([") +
-                                               newKey + QStringLiteral("])")
-                                         : QStringLiteral("CREATE INDEX [") + newKey +
-                                               QStringLiteral("] ON [") + table +
-                                               QStringLiteral("]([") + newKey +
-                                               QStringLiteral("])"));
+            return m_db.execute(
+                newIsKey ? QStringLiteral("ALTER TABLE [") + table +
+                               QStringLiteral("] ADD CONSTRAINT PrimaryKey "
+                                              "PRIMARY KEY ([") +
+                               newKey + QStringLiteral("])")
+                         : QStringLiteral("CREATE INDEX [") + newKey + QStringLiteral("] ON [") +
+                               table + QStringLiteral("]([") + newKey + QStringLiteral("])"));
         });
     }
 
@@ -277,7 +277,8 @@ int SchemaPatches::ConvertKeyColumns(const QString& table, bool primaryKey,
     const db::TableDef after = m_db.tableDef(table);
     auto keyOn = [&after](const QString& column, bool primary) {
         for (const db::IndexDef& idx : after.indexes)
-            if (idx.fields.size() == 1 && idx.fields.first().compare(column, Qt::CaseInsensitive) == 0 &&
+            if (idx.fields.size() == 1 &&
+                idx.fields.first().compare(column, Qt::CaseInsensitive) == 0 &&
                 (!primary || idx.primary))
                 return true;
         return false;
@@ -290,12 +291,13 @@ int SchemaPatches::ConvertKeyColumns(const QString& table, bool primaryKey,
         done = after.field(newKey) && !after.field(ownKey) &&
                keyOn(newKey, reviewKey.isEmpty() && primaryKey);
     if (!done) {
-        m_pending = m_db.lastError().isSet()
-                        ? m_db.lastError()
-                        : db::Error{db::kEngineFailure,
-                                    QStringLiteral("The keys of table %1 could not be converted.")
-                                        .arg(table),
-                                    {}};
+        m_pending =
+            m_db.lastError().isSet()
+                ? m_db.lastError()
+                : db::Error{
+                      db::kEngineFailure,
+                      QStringLiteral("The keys of table %1 could not be converted.").arg(table),
+                      {}};
         return 0;
     }
     m_db.clearError();
@@ -444,9 +446,8 @@ int SchemaPatches::patch4() {
         if (!rs.openTable(QStringLiteral("ReportSections")) || !rs.moveLast())
             return failWith(rs.lastError());
         if (rs.recordCount() < 20)
-            return failWith({db::kEngineFailure,
-                             QStringLiteral("ReportSections holds too few rows."),
-                             {}});
+            return failWith(
+                {db::kEngineFailure, QStringLiteral("ReportSections holds too few rows."), {}});
     }
     closeParams();
     addColumn(kParams, QStringLiteral("Viewport"), QStringLiteral("YesNo"));
@@ -649,8 +650,8 @@ int SchemaPatches::patch14() {
         {32, " where ReportName='PMP' and SecSeq=15"},
     };
     for (const auto& s : sections)
-        run(QStringLiteral("UPDATE ReportSections set Workflow = ") +
-            QString::number(s.workflow) + QLatin1String(s.where));
+        run(QStringLiteral("UPDATE ReportSections set Workflow = ") + QString::number(s.workflow) +
+            QLatin1String(s.where));
     // The workflow bits of sections that are not printed are not required by default.
     qint64 unprinted = 0;
     {
@@ -677,7 +678,8 @@ int SchemaPatches::patch14() {
     bool shaped = true;
     for (const char* column : {"WorkflowRequired", "WorkflowComplete", "WorkflowManual"})
         shaped = dropFillDefault(pd, QLatin1String(column)) && shaped;
-    shaped = dropFillDefault(QStringLiteral("ReportSections"), QStringLiteral("Workflow")) && shaped;
+    shaped =
+        dropFillDefault(QStringLiteral("ReportSections"), QStringLiteral("Workflow")) && shaped;
     for (const char* column : {"WarnReviewDaysOld", "FollowUpDaysOld", "WorkflowDefault"})
         shaped = dropFillDefault(kParams, QLatin1String(column)) && shaped;
     const db::Error shapeError = m_pending;

@@ -91,16 +91,17 @@ private slots:
         QCOMPARE(boxes.last().buttons, ui::Buttons::OkCancel);
         QCOMPARE(m_ended, 1);
         QCOMPARE(fileHash(file("LMNotes.mdb")), before);
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb*")}, QDir::Files), QStringList{"LMNotes.mdb"});
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb*")}, QDir::Files),
+                 QStringList{"LMNotes.mdb"});
     }
 
     // The start-up converts the notes file, keeps the original beside it and goes on to
     // create the missing reviews database.
     void startUpConvertsAndKeepsOriginal() {
         QVERIFY(makeFolder("fruit.mdb", "LMNotes.mdb"));
-        QVERIFY(QFile::copy(QDir(QStringLiteral(LUMIRA_PROGRAM_DIR))
-                                .filePath(QStringLiteral("LMBlank.mdb")),
-                            file("LMBlank.mdb")));
+        QVERIFY(QFile::copy(
+            QDir(QStringLiteral(LUMIRA_PROGRAM_DIR)).filePath(QStringLiteral("LMBlank.mdb")),
+            file("LMBlank.mdb")));
         const QByteArray original = fileHash(sharedMdb(QStringLiteral("fruit.mdb")));
         ui::ScriptedMessageBoxes boxes;
         QVERIFY(InitialiseLumiraMDB());
@@ -153,7 +154,8 @@ private slots:
         QCOMPARE(boxes.last().icon, ui::Icon::Warning);
         QCOMPARE(m_ended, 1);
         QCOMPARE(fileHash(file("Lumira.mdb")), before);
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb*")}, QDir::Files), QStringList{"Lumira.mdb"});
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.mdb*")}, QDir::Files),
+                 QStringList{"Lumira.mdb"});
     }
 };
 

@@ -18,8 +18,7 @@ inline const QList<int> kReviewKeys{1, 2, 257};
 
 // Review identifiers of a database built at revision 13 or later.
 inline QString reviewId(int key) {
-    return QStringLiteral("0000000%1-AAAA-BBBB-CCCC-DDDDDDDDDDDD").arg(key % 10) +
-           QString();
+    return QStringLiteral("0000000%1-AAAA-BBBB-CCCC-DDDDDDDDDDDD").arg(key % 10);
 }
 
 inline QString dateLit(const QDate& d) {
@@ -41,15 +40,20 @@ struct Builder {
 
     // The key column(s) of a review table: "PatientKey" before 13, "ReviewID" after.
     QString reviewKeyCols(bool primary) const {
-        QString s = keys() ? QStringLiteral("PatientKey Long") : QStringLiteral("ReviewID Text(40)");
+        QString s =
+            keys() ? QStringLiteral("PatientKey Long") : QStringLiteral("ReviewID Text(40)");
         if (primary)
             s += QStringLiteral(" not null, CONSTRAINT PrimaryKey PRIMARY KEY (") +
                  (keys() ? QStringLiteral("PatientKey") : QStringLiteral("ReviewID")) +
                  QLatin1Char(')');
         return s;
     }
-    QString oldKeys(const QString& cols) const { return r < 12 ? cols + QStringLiteral(", ") : QString(); }
-    QString key(int k) const { return keys() ? QString::number(k) : QLatin1Char('"') + reviewId(k) + QLatin1Char('"'); }
+    QString oldKeys(const QString& cols) const {
+        return r < 12 ? cols + QStringLiteral(", ") : QString();
+    }
+    QString key(int k) const {
+        return keys() ? QString::number(k) : QLatin1Char('"') + reviewId(k) + QLatin1Char('"');
+    }
 
     void build() {
         const QString perDay = QStringLiteral("Text(%1)").arg(r >= 11 ? 12 : 10);
@@ -75,13 +79,21 @@ struct Builder {
         sql << sp + QLatin1Char(')');
         {
             QStringList cols{"Company", "Version", "Preview", "PrintAll", "Copies", "DBRevision"};
-            QStringList vals{"\"Old Pharmacy\"", "\"QRX\"", "False", "False", "1",
+            QStringList vals{"\"Old Pharmacy\"",
+                             "\"QRX\"",
+                             "False",
+                             "False",
+                             "1",
                              r == 0 ? QStringLiteral("Null") : QString::number(r)};
             if (r < 1)
                 cols << "DBVersion", vals << "3";
             if (r >= 14)
-                cols << "WarnReviewDaysOld" << "FollowUpDaysOld" << "WorkflowDefault",
-                    vals << "180" << "14" << "251663167";
+                cols << "WarnReviewDaysOld"
+                     << "FollowUpDaysOld"
+                     << "WorkflowDefault",
+                    vals << "180"
+                         << "14"
+                         << "251663167";
             if (r >= 15)
                 cols << "DrugSortOrder", vals << "\"FSID\"";
             if (r >= 16)
@@ -152,11 +164,11 @@ struct Builder {
         sql << (keys() ? QStringLiteral("CREATE INDEX PatientKey ON Test_Results (PatientKey)")
                        : QStringLiteral("CREATE INDEX ReviewID ON Test_Results (ReviewID)"));
 
-        QString drugs = QStringLiteral(
-                            "CREATE TABLE DRUGS (NAME Text(%1), STRENGTH Text(100), START "
-                            "Text(50), STOP Text(50), PRESCRIBER Text(100), PURPOSE Text(100), "
-                            "COMMENTS Memo, ModDate Date")
-                            .arg(r >= 11 ? 255 : 100);
+        QString drugs =
+            QStringLiteral("CREATE TABLE DRUGS (NAME Text(%1), STRENGTH Text(100), START "
+                           "Text(50), STOP Text(50), PRESCRIBER Text(100), PURPOSE Text(100), "
+                           "COMMENTS Memo, ModDate Date")
+                .arg(r >= 11 ? 255 : 100);
         if (r < 16)
             drugs += QStringLiteral(", revdate Date");
         if (r < 12)
@@ -193,15 +205,22 @@ struct Builder {
                 << "CREATE INDEX PatientKey1 ON Comprehensive_Med_Review (IVRKey)";
 
         sql << QStringLiteral("CREATE TABLE Intervention_Record_Form (REVIEWDATE Date, ") +
-                   QStringList{numbered("PS", 1, 6, "Text(50)"), numbered("DR", 1, 6, "Text(50)"),
-                               numbered("CP", 1, 5, "Text(50)"), numbered("AEI", 1, 6, "Text(50)"),
-                               numbered("PU", 1, 6, "Text(50)"), numbered("AI", 1, 10, "Text(50)"),
-                               numbered("R", 1, 10, "Text(50)"), numbered("RR", 1, 3, "Text(50)"),
-                               "REC Memo", numbered("OEI", 1, 4, "Text(50)"),
+                   QStringList{numbered("PS", 1, 6, "Text(50)"),
+                               numbered("DR", 1, 6, "Text(50)"),
+                               numbered("CP", 1, 5, "Text(50)"),
+                               numbered("AEI", 1, 6, "Text(50)"),
+                               numbered("PU", 1, 6, "Text(50)"),
+                               numbered("AI", 1, 10, "Text(50)"),
+                               numbered("R", 1, 10, "Text(50)"),
+                               numbered("RR", 1, 3, "Text(50)"),
+                               "REC Memo",
+                               numbered("OEI", 1, 4, "Text(50)"),
                                numbered("OED", 1, 4, "Text(50)"),
                                "RF Memo, RECOM Memo, RECOM1 Memo, RESULTS Memo",
-                               numbered("API", 1, 3, "Text(50)"), numbered("APD", 1, 3, "Text(50)"),
-                               numbered("cs", 1, 4, "Text(50)"), numbered("NOCOM", 1, 8, "YesNo"),
+                               numbered("API", 1, 3, "Text(50)"),
+                               numbered("APD", 1, 3, "Text(50)"),
+                               numbered("cs", 1, 4, "Text(50)"),
+                               numbered("NOCOM", 1, 8, "YesNo"),
                                "ClinSig Text(50), PatOutcome Text(50), ActPotCostImpMedication "
                                "Text(50), ActPotCostImpPathology Text(50), ActPotCostImpMedical "
                                "Text(50)"}
@@ -236,8 +255,8 @@ struct Builder {
             sql << dmmr;
         }
 
-        const QString email = r >= 19 ? QStringLiteral(", EMail Text(50) not null DEFAULT \"\"")
-                                      : QString();
+        const QString email =
+            r >= 19 ? QStringLiteral(", EMail Text(50) not null DEFAULT \"\"") : QString();
         sql << QStringLiteral("CREATE TABLE Nursing_home (Name Text(50), Address_line1 Text(40), "
                               "Address_line2 Text(40), Address_line3 Text(40), Suburb Text(25), "
                               "State Text(17), Postcode Text(6), Contact Text(40), Phone "
@@ -252,8 +271,7 @@ struct Builder {
                    .arg(keys() ? QStringLiteral("[key] Long not null") +
                                      (r < 12 ? QStringLiteral(", modified Date") : QString())
                                : QStringLiteral("DoctorID Text(40) not null"),
-                        email,
-                        keys() ? "[key]" : "DoctorID");
+                        email, keys() ? "[key]" : "DoctorID");
         sql << QStringLiteral("CREATE TABLE User_Details (Name Text(50), Mobile Text(20), Phone "
                               "Text(20), Addr1 Text(40), Addr2 Text(40), Suburb Text(25), "
                               "Postcode Text(6), %1%2, CONSTRAINT PrimaryKey PRIMARY KEY (%3))")
@@ -372,28 +390,42 @@ struct Builder {
         const QString rk = keys() ? "PatientKey" : "ReviewID";
         for (const Rev& v : reviews) {
             QStringList cols{"Surname", "Name", "DocKey", "RelSocHist", "IVRDate", "LstModDate"};
-            QStringList vals{QStringLiteral("\"%1\"").arg(v.surname), "\"Ann\"", "\"Dr Who\"",
-                             "\"Lives alone\"", dateLit(today.addDays(-v.age)),
+            QStringList vals{QStringLiteral("\"%1\"").arg(v.surname),
+                             "\"Ann\"",
+                             "\"Dr Who\"",
+                             "\"Lives alone\"",
+                             dateLit(today.addDays(-v.age)),
                              dateLit(today.addDays(-v.age))};
             if (keys())
-                cols << "[key]" << "NHKey", vals << key(v.key) << nh(v.nh);
+                cols << "[key]"
+                     << "NHKey",
+                    vals << key(v.key) << nh(v.nh);
             else
-                cols << "ReviewID" << "NHID", vals << key(v.key) << nh(v.nh);
+                cols << "ReviewID"
+                     << "NHID",
+                    vals << key(v.key) << nh(v.nh);
             if (r >= 14)
-                cols << "WorkflowRequired" << "WorkflowComplete" << "WorkflowManual",
-                    vals << "251663167" << "0" << "0";
+                cols << "WorkflowRequired"
+                     << "WorkflowComplete"
+                     << "WorkflowManual",
+                    vals << "251663167"
+                         << "0"
+                         << "0";
             sql << QStringLiteral("INSERT INTO Patient_Details (%1) VALUES (%2)")
                        .arg(cols.join(", "), vals.join(", "));
-            sql << QStringLiteral("INSERT INTO Patient_History (SigMedHist, %1) VALUES (\"Asthma\", %2)")
+            sql << QStringLiteral(
+                       "INSERT INTO Patient_History (SigMedHist, %1) VALUES (\"Asthma\", %2)")
                        .arg(rk, key(v.key))
-                << QStringLiteral("INSERT INTO Medical_Problems (ExistingProb, %1) VALUES (Null, %2)")
+                << QStringLiteral(
+                       "INSERT INTO Medical_Problems (ExistingProb, %1) VALUES (Null, %2)")
                        .arg(rk, key(v.key))
                 << QStringLiteral("INSERT INTO therapy (agent, %1) VALUES (\"Penicillin\", %2)")
                        .arg(rk, key(v.key))
                 << QStringLiteral("INSERT INTO Comprehensive_Med_Review (Findings, %1) VALUES "
                                   "(\"Review findings\", %2)")
                        .arg(rk, key(v.key))
-                << QStringLiteral("INSERT INTO Intervention_Record_Form (REC, %1) VALUES (Null, %2)")
+                << QStringLiteral(
+                       "INSERT INTO Intervention_Record_Form (REC, %1) VALUES (Null, %2)")
                        .arg(rk, key(v.key));
             // Two drugs each; the first without a date of change.
             for (int d = 1; d <= 2; ++d) {
@@ -404,7 +436,9 @@ struct Builder {
                 if (r < 12)
                     dc << "[key]", dv << QString::number(v.key * 10 + d);
                 if (r >= 2)
-                    dc << "SeqDisplay" << "SeqAdd", dv << QString::number(d) << QString::number(d);
+                    dc << "SeqDisplay"
+                       << "SeqAdd",
+                        dv << QString::number(d) << QString::number(d);
                 sql << QStringLiteral("INSERT INTO DRUGS (%1) VALUES (%2)")
                            .arg(dc.join(", "), dv.join(", "));
             }

@@ -32,7 +32,8 @@ QStringList toolLines(const QString& program, const QStringList& args) {
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -48,35 +49,37 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("required");
         QTest::addColumn<QString>("defaultValue");
-        QTest::newRow("text") << "\t[Surname]\t\t\tText (50), " << "Surname" << int(db::dbText) << 50
-                              << false << QString();
-        QTest::newRow("name with space, last line") << "\t[Vit A]\t\t\tLong Integer"
-                                                    << "Vit A" << int(db::dbLong) << 4 << false
-                                                    << QString();
-        QTest::newRow("memo") << "\t[FoodRest]\t\t\tMemo/Hyperlink (255), " << "FoodRest"
-                              << int(db::dbMemo) << 0 << false << QString();
-        QTest::newRow("yes/no") << "\t[I]\t\t\tBoolean NOT NULL" << "I" << int(db::dbBoolean) << 1
-                                << true << QString();
-        QTest::newRow("byte") << "[C] Byte," << "C" << int(db::dbByte) << 1 << false << QString();
-        QTest::newRow("integer") << "[D] Integer," << "D" << int(db::dbInteger) << 2 << false
-                                 << QString();
-        QTest::newRow("double") << "[F] Double," << "F" << int(db::dbDouble) << 8 << false
-                                << QString();
-        QTest::newRow("date") << "[G] DateTime," << "G" << int(db::dbDate) << 8 << false
-                              << QString();
-        QTest::newRow("currency") << "[H] Currency," << "H" << int(db::dbCurrency) << 8 << false
-                                  << QString();
+        QTest::newRow("text") << "\t[Surname]\t\t\tText (50), "
+                              << "Surname" << int(db::dbText) << 50 << false << QString();
+        QTest::newRow("name with space, last line")
+            << "\t[Vit A]\t\t\tLong Integer"
+            << "Vit A" << int(db::dbLong) << 4 << false << QString();
+        QTest::newRow("memo") << "\t[FoodRest]\t\t\tMemo/Hyperlink (255), "
+                              << "FoodRest" << int(db::dbMemo) << 0 << false << QString();
+        QTest::newRow("yes/no") << "\t[I]\t\t\tBoolean NOT NULL"
+                                << "I" << int(db::dbBoolean) << 1 << true << QString();
+        QTest::newRow("byte") << "[C] Byte,"
+                              << "C" << int(db::dbByte) << 1 << false << QString();
+        QTest::newRow("integer") << "[D] Integer,"
+                                 << "D" << int(db::dbInteger) << 2 << false << QString();
+        QTest::newRow("double") << "[F] Double,"
+                                << "F" << int(db::dbDouble) << 8 << false << QString();
+        QTest::newRow("date") << "[G] DateTime,"
+                              << "G" << int(db::dbDate) << 8 << false << QString();
+        QTest::newRow("currency") << "[H] Currency,"
+                                  << "H" << int(db::dbCurrency) << 8 << false << QString();
         QTest::newRow("numeric default") << "\t[CD_AGENTE]\t\t\tLong Integer DEFAULT 0, "
                                          << "CD_AGENTE" << int(db::dbLong) << 4 << false << "0";
         QTest::newRow("required text with empty default")
-            << "[EMail] Text (50) NOT NULL DEFAULT \"\"," << "EMail" << int(db::dbText) << 50
-            << true << "\"\"";
-        QTest::newRow("expression default left out") << "[Made] DateTime DEFAULT Now()," << "Made"
-                                                     << int(db::dbDate) << 8 << false << QString();
-        QTest::newRow("GUID as text") << "[data] Replication ID" << "data" << int(db::dbText) << 38
-                                      << false << QString();
-        QTest::newRow("binary refused") << "[Picture] OLE," << "Picture" << 0 << 0 << false
-                                        << QString();
+            << "[EMail] Text (50) NOT NULL DEFAULT \"\","
+            << "EMail" << int(db::dbText) << 50 << true << "\"\"";
+        QTest::newRow("expression default left out")
+            << "[Made] DateTime DEFAULT Now(),"
+            << "Made" << int(db::dbDate) << 8 << false << QString();
+        QTest::newRow("GUID as text") << "[data] Replication ID"
+                                      << "data" << int(db::dbText) << 38 << false << QString();
+        QTest::newRow("binary refused") << "[Picture] OLE,"
+                                        << "Picture" << 0 << 0 << false << QString();
     }
     void parseFieldLine() {
         QFETCH(QString, line);
@@ -136,14 +139,22 @@ private slots:
     void convert_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("version");
-        QTest::newRow("Jet 3") << "testV1997.mdb" << "JET3";
-        QTest::newRow("Jet 3, compound indexes") << "compIndexTestV1997.mdb" << "JET3";
-        QTest::newRow("Jet 3, stored queries") << "queryTestV1997.mdb" << "JET3";
-        QTest::newRow("no tables") << "empty.mdb" << "JET4";
-        QTest::newRow("Jet 4 (2000)") << "testV2000.mdb" << "JET4";
-        QTest::newRow("Jet 4 (2003)") << "testV2003.mdb" << "JET4";
-        QTest::newRow("Jet 4, names with spaces") << "fruit.mdb" << "JET4";
-        QTest::newRow("Jet 4, database password") << "password_V2003_with-password.mdb" << "JET4";
+        QTest::newRow("Jet 3") << "testV1997.mdb"
+                               << "JET3";
+        QTest::newRow("Jet 3, compound indexes") << "compIndexTestV1997.mdb"
+                                                 << "JET3";
+        QTest::newRow("Jet 3, stored queries") << "queryTestV1997.mdb"
+                                               << "JET3";
+        QTest::newRow("no tables") << "empty.mdb"
+                                   << "JET4";
+        QTest::newRow("Jet 4 (2000)") << "testV2000.mdb"
+                                      << "JET4";
+        QTest::newRow("Jet 4 (2003)") << "testV2003.mdb"
+                                      << "JET4";
+        QTest::newRow("Jet 4, names with spaces") << "fruit.mdb"
+                                                  << "JET4";
+        QTest::newRow("Jet 4, database password") << "password_V2003_with-password.mdb"
+                                                  << "JET4";
     }
     void convert() {
         QFETCH(QString, file);
@@ -212,10 +223,13 @@ private slots:
         const db::TableDef def = out.tableDef(QStringLiteral("Table1"));
         QStringList types;
         for (const db::FieldDef& f : def.fields)
-            types << QStringLiteral("%1:%2:%3%4").arg(f.name).arg(f.type).arg(f.size).arg(
-                f.required ? QStringLiteral(":required") : QString());
-        QCOMPARE(types, (QStringList{"A:10:50:required", "B:10:100", "C:2:1", "D:3:2", "E:4:4", "F:7:8",
-                                     "G:8:8", "H:5:8", "I:1:1:required"}));
+            types << QStringLiteral("%1:%2:%3%4")
+                         .arg(f.name)
+                         .arg(f.type)
+                         .arg(f.size)
+                         .arg(f.required ? QStringLiteral(":required") : QString());
+        QCOMPARE(types, (QStringList{"A:10:50:required", "B:10:100", "C:2:1", "D:3:2", "E:4:4",
+                                     "F:7:8", "G:8:8", "H:5:8", "I:1:1:required"}));
         db::Recordset rs(out);
         QVERIFY(rs.open(QStringLiteral("SELECT * FROM Table1 WHERE A = 'abcdefg'")));
         QVERIFY(!rs.eof());
@@ -228,7 +242,8 @@ private slots:
         QCOMPARE(rs.value(QStringLiteral("H")).toDouble(), 3.5);
         QCOMPARE(rs.value(QStringLiteral("I")).toBool(), true);
         // Yes/No is stored one way whatever wrote it.
-        QCOMPARE(out.scalar(QStringLiteral("SELECT count(*) FROM Table1 WHERE I = True")).toInt(), 1);
+        QCOMPARE(out.scalar(QStringLiteral("SELECT count(*) FROM Table1 WHERE I = True")).toInt(),
+                 1);
         // The primary key and the index mdbtools reports keep their names.
         QVERIFY(def.index(QStringLiteral("PrimaryKey")));
     }

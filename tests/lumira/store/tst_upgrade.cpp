@@ -144,7 +144,8 @@ private slots:
         QTest::addColumn<QVariant>("second");
         QTest::addColumn<bool>("same");
         QTest::newRow("same number") << QVariant(5) << QVariant(5) << true;
-        QTest::newRow("number and its text") << QVariant(5) << QVariant(QStringLiteral("5")) << true;
+        QTest::newRow("number and its text")
+            << QVariant(5) << QVariant(QStringLiteral("5")) << true;
         QTest::newRow("same bucket, other number") << QVariant(1) << QVariant(257) << false;
         QTest::newRow("negative and its low byte") << QVariant(-1) << QVariant(255) << false;
         QTest::newRow("zero is never remembered") << QVariant(0) << QVariant(0) << false;
@@ -159,8 +160,8 @@ private slots:
         OldKeyMap map;
         const QString a = map.MapOldKey(first);
         const QString b = map.MapOldKey(second);
-        static const QRegularExpression shape(QStringLiteral(
-            "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+        static const QRegularExpression shape(
+            QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
         QVERIFY2(shape.match(a).hasMatch(), qPrintable(a));
         QCOMPARE(a == b, same);
         // A second map (another start-up) does not know the first one's numbers.
@@ -179,12 +180,12 @@ private slots:
                            << QStringList{"!col System_Parameters.DBVersion",
                                           "col System_Parameters.DBRevision"};
         QTest::newRow("2") << 2
-                           << QStringList{"sql SELECT SeqAdd FROM DRUGS WHERE [key] = 12 => 2",
-                                          "sql SELECT SeqDisplay FROM DRUGS WHERE [key] = 2571 => 1",
-                                          "sql SELECT count(*) FROM DRUGS WHERE SeqAdd = 1 => 3",
-                                          "sql SELECT Max(SeqAdd) FROM DRUGS => 2"};
-        QTest::newRow("3") << 3
-                           << QStringList{"idx DRUGS.DrugDisplayOrder PatientKey,SeqDisplay"};
+                           << QStringList{
+                                  "sql SELECT SeqAdd FROM DRUGS WHERE [key] = 12 => 2",
+                                  "sql SELECT SeqDisplay FROM DRUGS WHERE [key] = 2571 => 1",
+                                  "sql SELECT count(*) FROM DRUGS WHERE SeqAdd = 1 => 3",
+                                  "sql SELECT Max(SeqAdd) FROM DRUGS => 2"};
+        QTest::newRow("3") << 3 << QStringList{"idx DRUGS.DrugDisplayOrder PatientKey,SeqDisplay"};
         QTest::newRow("4")
             << 4
             << QStringList{"sql SELECT count(*) FROM ReportSections => 27",
@@ -193,11 +194,15 @@ private slots:
                            "sql SELECT SecTitle FROM ReportSections WHERE ReportName = 'PMP' AND "
                            "SecSeq = 4 =>     Smoking History",
                            "sql SELECT count(*) FROM ReportSections WHERE SecPrint = False => 1",
-                           "col System_Parameters.Viewport", "col System_Parameters.Tabs",
+                           "col System_Parameters.Viewport",
+                           "col System_Parameters.Tabs",
                            "sql SELECT count(*) FROM Nursing_home WHERE Name = 'Example Nursing "
                            "Home' => 1",
-                           "col Patient_Details.Deceased", "sql SELECT count(*) FROM DMMR => 0",
-                           "def DMMR.Addr1 \"\"", "def DMMR.IssueOther \"\"", "req DMMR.Suburb",
+                           "col Patient_Details.Deceased",
+                           "sql SELECT count(*) FROM DMMR => 0",
+                           "def DMMR.Addr1 \"\"",
+                           "def DMMR.IssueOther \"\"",
+                           "req DMMR.Suburb",
                            "idx DMMR.PrimaryKey PatientKey"};
         QTest::newRow("5") << 5 << QStringList{"idx Patient_Details.LstModDate LstModDate"};
         // Stored only where the columns it names exist (they arrive with patch 13).
@@ -206,7 +211,8 @@ private slots:
         QTest::newRow("8") << 8 << QStringList{"idx Patient_Details.OnePatient Surname,Name,NHKey"};
         QTest::newRow("9")
             << 9
-            << QStringList{"!tbl DRUG", "idx Abbreviations.PrimaryKey AbbreviationID",
+            << QStringList{"!tbl DRUG",
+                           "idx Abbreviations.PrimaryKey AbbreviationID",
                            "idx Abbreviations.AbbreviationKeyword Keyword",
                            "sql SELECT count(*) FROM ReportSections => 28",
                            "sql SELECT SecTitle FROM ReportSections WHERE ReportName = 'CMR' AND "
@@ -219,25 +225,35 @@ private slots:
                                            "size System_Parameters.PrintFontSize 3"};
         QTest::newRow("11")
             << 11
-            << QStringList{"size DRUGS.NAME 255", "size Patient_History.PackPerDay 12",
-                           "size Patient_History.CafPerDay 12", "size Patient_History.AlcoPerDay 12",
+            << QStringList{"size DRUGS.NAME 255",
+                           "size Patient_History.PackPerDay 12",
+                           "size Patient_History.CafPerDay 12",
+                           "size Patient_History.AlcoPerDay 12",
                            "sql SELECT count(*) FROM DRUGS WHERE NAME Like 'Aspirin*' => 6",
                            "sql SELECT count(*) FROM Patient_History WHERE SigMedHist = 'Asthma' "
                            "=> 3",
                            "idx DRUGS.DrugDisplayOrder PatientKey,SeqDisplay"};
-        QTest::newRow("12")
-            << 12
-            << QStringList{"!col DRUGS.key", "!col DRUGS.interventionKey", "col DRUGS.PatientKey",
-                           "!idx DRUGS.DrugDisplayOrder", "!col Test_Results.key",
-                           "!col Test_Results.IVRkey", "!col Comprehensive_Med_Review.key",
-                           "!col Comprehensive_Med_Review.IVRKey",
-                           "!idx Comprehensive_Med_Review.PatientKey",
-                           "!col Intervention_Record_Form.idnumber",
-                           "!col Intervention_Record_Form.key", "!col Medical_Problems.key",
-                           "!col Patient_History.key", "!col therapy.key",
-                           "!col Patient_Details.locked", "!col Doctor.modified", "!tbl Help",
-                           "!tbl Purpose", "!tbl Result",
-                           "sql SELECT count(*) FROM DRUGS => 6"};
+        QTest::newRow("12") << 12
+                            << QStringList{"!col DRUGS.key",
+                                           "!col DRUGS.interventionKey",
+                                           "col DRUGS.PatientKey",
+                                           "!idx DRUGS.DrugDisplayOrder",
+                                           "!col Test_Results.key",
+                                           "!col Test_Results.IVRkey",
+                                           "!col Comprehensive_Med_Review.key",
+                                           "!col Comprehensive_Med_Review.IVRKey",
+                                           "!idx Comprehensive_Med_Review.PatientKey",
+                                           "!col Intervention_Record_Form.idnumber",
+                                           "!col Intervention_Record_Form.key",
+                                           "!col Medical_Problems.key",
+                                           "!col Patient_History.key",
+                                           "!col therapy.key",
+                                           "!col Patient_Details.locked",
+                                           "!col Doctor.modified",
+                                           "!tbl Help",
+                                           "!tbl Purpose",
+                                           "!tbl Result",
+                                           "sql SELECT count(*) FROM DRUGS => 6"};
         QTest::newRow("13")
             << 13
             << QStringList{
@@ -286,14 +302,18 @@ private slots:
                            "sql SELECT Sum(Workflow) FROM ReportSections WHERE SecPrint = False "
                            "=> 0",
                            "req Patient_Details.WorkflowComplete",
-                           "def Patient_Details.WorkflowComplete ", "def ReportSections.Workflow ",
-                           "def System_Parameters.WorkflowDefault ", "col Patient_Details.Billed"};
+                           "def Patient_Details.WorkflowComplete ",
+                           "def ReportSections.Workflow ",
+                           "def System_Parameters.WorkflowDefault ",
+                           "col Patient_Details.Billed"};
         QTest::newRow("15") << 15
-                            << QStringList{"sql SELECT DrugSortOrder FROM System_Parameters => FSID"};
+                            << QStringList{
+                                   "sql SELECT DrugSortOrder FROM System_Parameters => FSID"};
         QTest::newRow("16")
             << 16
-            << QStringList{"!col DRUGS.revdate", "sql SELECT count(*) FROM DRUGS WHERE ModDate Is "
-                                                 "Null => 0",
+            << QStringList{"!col DRUGS.revdate",
+                           "sql SELECT count(*) FROM DRUGS WHERE ModDate Is "
+                           "Null => 0",
                            "sql SELECT count(*) FROM DRUGS d, Patient_Details p WHERE d.ReviewID "
                            "= p.ReviewID AND d.ModDate = p.IVRDate => 3",
                            "sql SELECT count(*) FROM DRUGS WHERE DrugLookup Is Null => 0",
@@ -316,12 +336,14 @@ private slots:
         QTest::newRow("18") << 18
                             << QStringList{"size DRUGS.NAME 255",
                                            "idx DRUGS.DrugLookupExact NAME,ModDate"};
-        QTest::newRow("19")
-            << 19
-            << QStringList{"def Nursing_home.EMail \"\"", "req Nursing_home.EMail",
-                           "size Doctor.EMail 50", "req User_Details.State",
-                           "size User_Details.Fax 20", "size User_Details.Addr3 40",
-                           "sql SELECT count(*) FROM Doctor WHERE EMail = '' => 2"};
+        QTest::newRow("19") << 19
+                            << QStringList{"def Nursing_home.EMail \"\"",
+                                           "req Nursing_home.EMail",
+                                           "size Doctor.EMail 50",
+                                           "req User_Details.State",
+                                           "size User_Details.Fax 20",
+                                           "size User_Details.Addr3 40",
+                                           "sql SELECT count(*) FROM Doctor WHERE EMail = '' => 2"};
         QTest::newRow("20") << 20
                             << QStringList{"col Doctor.LstModDate",
                                            "sql SELECT count(*) FROM Doctor WHERE LstModDate = "
@@ -339,8 +361,9 @@ private slots:
         QVERIFY2(old.make(start, &why), qPrintable(why));
         SchemaPatches patches(old.database, old.params);
         for (int n = start + 1; n < number; ++n)
-            QVERIFY2(patches.ApplyPatch(n) == -1,
-                     qPrintable(QStringLiteral("patch %1: %2").arg(n).arg(patches.pendingError().text)));
+            QVERIFY2(
+                patches.ApplyPatch(n) == -1,
+                qPrintable(QStringLiteral("patch %1: %2").arg(n).arg(patches.pendingError().text)));
         QCOMPARE(patches.ApplyPatch(number), -1);
         checkProbes(old.database, probes);
         QVERIFY(old.params.isOpen());
@@ -364,8 +387,9 @@ private slots:
         hooks.upgrading = [&seen](bool on) { seen << (on ? "upgrading" : "done"); };
         hooks.advance = [&seen]() { seen << "advance"; };
         const ReviseResult result = ReviseDatabase(old.database, old.params, hooks);
-        QVERIFY2(result.outcome == ReviseResult::Current,
-                 qPrintable(QStringLiteral("patch %1: %2").arg(result.patch).arg(result.error.text)));
+        QVERIFY2(
+            result.outcome == ReviseResult::Current,
+            qPrintable(QStringLiteral("patch %1: %2").arg(result.patch).arg(result.error.text)));
         QCOMPARE(old.revision(), ReviewSchema::kCurrentRevision);
         QCOMPARE(seen.first(), QStringLiteral("upgrading"));
         QCOMPARE(seen.last(), QStringLiteral("done"));
@@ -387,8 +411,9 @@ private slots:
         QString why;
         QVERIFY2(old.make(0, &why), qPrintable(why));
         const ReviseResult result = ReviseDatabase(old.database, old.params);
-        QVERIFY2(result.outcome == ReviseResult::Current,
-                 qPrintable(QStringLiteral("patch %1: %2").arg(result.patch).arg(result.error.text)));
+        QVERIFY2(
+            result.outcome == ReviseResult::Current,
+            qPrintable(QStringLiteral("patch %1: %2").arg(result.patch).arg(result.error.text)));
         old.params.close();
 
         QTemporaryDir dir;
@@ -404,8 +429,8 @@ private slots:
             const QStringList created = describe(fresh, table);
             QVERIFY2(upgraded == created,
                      qPrintable(table + QStringLiteral(":\n upgraded: ") +
-                                upgraded.join(QStringLiteral("\n  ")) +
-                                QStringLiteral("\n new: ") + created.join(QStringLiteral("\n  "))));
+                                upgraded.join(QStringLiteral("\n  ")) + QStringLiteral("\n new: ") +
+                                created.join(QStringLiteral("\n  "))));
         }
         QCOMPARE(old.database.queryDefNames(), fresh.queryDefNames());
 
@@ -480,7 +505,8 @@ private slots:
                  result);
         const db::TableDef after = old.database.tableDef(QStringLiteral("DRUGS"));
         QCOMPARE(after.field(QStringLiteral("NAME"))->size, sizeAfter);
-        QCOMPARE(after.field(QStringLiteral("NAME"))->description, QStringLiteral("medication name"));
+        QCOMPARE(after.field(QStringLiteral("NAME"))->description,
+                 QStringLiteral("medication name"));
         QCOMPARE(positionOfName(), position);
         QVERIFY(!after.field(QStringLiteral("NAME_WrongSize")));
         if (sizeAfter == 100)
