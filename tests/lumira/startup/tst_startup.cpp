@@ -264,14 +264,15 @@ private slots:
     }
 
     // The store reports; the start-up shows the message and ends.
-    void olderRevisionIsReportedNotPretended() {
+    // Revision 0 over tables of the current shape: patch 2 finds no old key column.
+    void failedPatchIsReported() {
         makeProgramFolder();
         QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
         QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
         {
             db::Database d;
             QVERIFY(d.open(file("Lumira.mdb")));
-            QVERIFY(d.execute(QStringLiteral("UPDATE System_Parameters SET DBRevision = 19")));
+            QVERIFY(d.execute(QStringLiteral("UPDATE System_Parameters SET DBRevision = Null")));
         }
         ui::ScriptedMessageBoxes boxes;
         frmLoad load;
@@ -279,9 +280,8 @@ private slots:
         QCOMPARE(load.currentStep(), QStringLiteral("Load DB revision..."));
         QCOMPARE(
             boxes.last().text,
-            QStringLiteral("Could not revise database to apply patch number 20\nErr 3000, This "
-                           "version of Lumira cannot upgrade a database of revision 19.\nPlease "
-                           "contact Brightwater for assistance."));
+            QStringLiteral("Could not revise database to apply patch number 2\nErr 3061, no "
+                           "such column: PatientKey\nPlease contact Brightwater for assistance."));
         QCOMPARE(boxes.last().title, QStringLiteral("Lumira v") + VersionNumber());
         QCOMPARE(boxes.last().icon, ui::Icon::Critical);
         QCOMPARE(load.lblPlsWait()->text(), QStringLiteral("Please Wait. Upgrading..."));
