@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace db {
+class Database;
+class Recordset;
+} // namespace db
+
+// Workflow tasks of a review: three masks over one bit layout (required, complete, set by hand),
+// shared with System_Parameters.WorkflowDefault and ReportSections.Workflow.
+namespace lumira {
+
+using WorkflowMask = quint32;
+
+namespace wf {
+inline constexpr WorkflowMask kPatientDetails = 0x1;      // "PMPrd"
+inline constexpr WorkflowMask kSocialHistory = 0x2;       // "PMPsh"
+inline constexpr WorkflowMask kMedicalHistory = 0x4;      // "PMPmh"
+inline constexpr WorkflowMask kExistingConditions = 0x8;  // "PMPec"
+inline constexpr WorkflowMask kLabTests = 0x10;           // "PMPlt"
+inline constexpr WorkflowMask kMedications = 0x20;        // "PMPdr"
+inline constexpr WorkflowMask kReviewFindings = 0x100;    // "CMRrf"
+inline constexpr WorkflowMask kActionsComments = 0x200;   // "CMRar"
+inline constexpr WorkflowMask kIrfComments = 0x1000;      // "IRFAll"
+inline constexpr WorkflowMask kOnlyOneOfIrfOrCmr = 0x1000000; // an option, in required masks only
+inline constexpr WorkflowMask kSent = 0x2000000;          // "Sent"
+inline constexpr WorkflowMask kFollowUp = 0x4000000;      // "FUp"
+inline constexpr WorkflowMask kBill = 0x8000000;          // "Bill"
+
+inline constexpr WorkflowMask kPmpTasks = 0x3F;
+inline constexpr WorkflowMask kCmrTasks = 0x300;
+inline constexpr WorkflowMask kAllTasks = 0x0E00133F;
+// What a new review leaves to the pharmacist: follow-up and billing.
+inline constexpr WorkflowMask kNewReviewManual = 0x0C000000;
+// A deceased patient's review: everything but posting and billing counts as done.
+inline constexpr WorkflowMask kDeceasedDone = 0xF5FFFFFF;
+} // namespace wf
+
+// A Long field as a mask: Null (or anything unreadable) is 0; negative Longs keep their bits.
+WorkflowMask MaskFromValue(const QVariant& value);
+// The mask as the Long the database stores (bit 31 gives a negative number).
+qint32 MaskToLong(WorkflowMask mask);
+
+// The complete mask of a review: the patient row's WorkflowComplete plus the tasks whose fields
+// are filled in (patient DocKey, RelSocHist; history SigMedHist/SigSurgHist; problems
+// ExistingProb; medication review Findings, Actions_interventions, Recommendations; intervention
+// REC). Bits are only added. medReview and intervention may be null (not considered). One row
+// holding all those fields may be passed for every argument. A missing field counts as empty.
+WorkflowMask ComputeWorkflowComplete(db::Recordset& patient, db::Recordset& history,
+                                     db::Recordset& problems, db::Recordset* medReview,
+                                     db::Recordset* intervention);
+
+// Settings from System_Parameters that decide the tree images; 0 means "never".
+struct WorkflowSettings {
+    int warnReviewDaysOld = 0;
+    int followUpDaysOld = 0;
+};
+// Reads them from the database's System_Parameters row (0 when missing or Null).
+WorkflowSettings ReadWorkflowSettings(db::Database& database);
+
+// What the image of a review depends on, from its Patient_Details row.
+struct ReviewWorkflowFacts {
+    bool deceased = false;
+    QDateTime reviewDate; // IVRDate; invalid when Null
+    QDateTime sent;       // invalid when Null
+    bool billed = false;  // Billed is not Null
+};
+ReviewWorkflowFacts ReviewWorkflowFactsFrom(db::Recordset& patient);
+
+// The image key of a review's tree node: the next thing to do. One of "OldReview", "PMP",
+// "IRF", "CMR", "Send", "FollowUp", "Bill", "Complete". olderReview: an older review of its
+// patient (never "OldReview").
+QString WorkflowIconKey(WorkflowMask required, WorkflowMask complete,
+                        const ReviewWorkflowFacts& review, bool olderReview,
+                        const WorkflowSettings& settings, const QDateTime& now);
+// The same against the program's reviews database settings and the clock (sys::Now).
+QString WorkflowIconKey(WorkflowMask required, WorkflowMask complete, db::Recordset& patient,
+                        bool olderReview);
+
+// The day the follow-up count of a new review starts from: day 1 of the scale whose day 0 is
+// 30 December 1899.
+QDate NewReviewSentDate();
+
+// Gives a Patient_Details row being added or edited the workflow of a new review: required =
+// workflowDefault, complete 0, manual = follow-up and bill, Sent = NewReviewSentDate().
+// False, with the recordset's error, when a value cannot be written.
+bool ApplyNewReviewWorkflow(db::Recordset& patient, WorkflowMask workflowDefault);
+// The same with System_Parameters.WorkflowDefault of the program's reviews database; false, with
+// the database's error, when that cannot be read.
+bool ApplyNewReviewWorkflow(db::Recordset& patient);
+
+} // namespace lumira
