@@ -1,7 +1,8 @@
 // The main window's tree: a reviews database with 100 facilities and 20,000 reviews (about
 // 8,000 patients, 1 to 5 reviews each, some deceased), UpdateTree from an empty tree to a
 // filled one, against the time of the queries it runs on their own.
-//   bench_tree [runs]
+//   bench_tree [runs] [--screenshot file.png]   the window with a facility open and a review
+//                                               selected, saved as a picture
 
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -64,6 +65,11 @@ bool generate(db::Database& d, QRandomGenerator& rng, int* reviews) {
                            {id, nhid, surname, name, dob, ivr, deceased,
                             int(rng.bounded(0x0E00133F)), ivr.addDays(20)}))
                 return false;
+            // Every review has its intervention record; without one the tree offers deletion.
+            if (!d.execute(
+                    QStringLiteral("INSERT INTO Intervention_Record_Form (ReviewID) VALUES (?)"),
+                    {id}))
+                return false;
         }
         count += n;
         ++patient;
@@ -111,7 +117,11 @@ double rawQueries() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int runs = argc > 1 && argv[1][0] != '-' ? std::max(1, atoi(argv[1])) : 5;
+    QString screenshot;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--screenshot") == 0)
+            screenshot = QString::fromLocal8Bit(argv[i + 1]);
     QTemporaryDir dir;
     state().ProgramDir = dir.path();
     const QString path = dir.filePath(QStringLiteral("Lumira.mdb"));
@@ -147,5 +157,18 @@ int main(int argc, char** argv) {
     std::printf("UpdateTree: %.1f ms (median of %d), %d nodes\n", treeMs, runs, nodes);
     std::printf("raw queries: %.1f ms; ratio %.2f (target <= 3), under 300 ms: %s\n", rawMs,
                 treeMs / rawMs, treeMs < 300 ? "yes" : "no");
+    if (!screenshot.isEmpty()) {
+        // The first facility open, its first patient's latest review selected.
+        QTreeWidgetItem* root = main.tree()->topLevelItem(0);
+        QTreeWidgetItem* facility = root->child(1);
+        facility->setExpanded(true);
+        for (int i = 0; i < facility->childCount() && i < 12; ++i)
+            facility->child(i)->setExpanded(i % 3 == 0);
+        main.show();
+        main.tree()->setCurrentItem(facility->child(0));
+        QApplication::processEvents();
+        if (!main.grab().save(screenshot))
+            std::fprintf(stderr, "could not save %s\n", qPrintable(screenshot));
+    }
     return 0;
 }

@@ -937,9 +937,14 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if ((watched == m_dbcUser || watched == m_dbcUser->lineEdit()) &&
-        event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
-        !m_dbcUser->hasFocus())
-        pharmacistLostFocus();
+        event->type() == QEvent::FocusOut && !m_dbcUser->hasFocus() && !m_inPharmacist) {
+        // Only the focus moving inside this window counts, not a box or another window.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason) {
+            m_inPharmacist = true;
+            pharmacistLostFocus();
+            m_inPharmacist = false;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -121,6 +121,7 @@ private:
     bool m_reviewSelected = false;
     bool m_justLoaded = false;
     bool m_building = false;
+    bool m_inPharmacist = false;
     QString m_reviewToSelect;
     QString m_selectedReviewDateText;
 };

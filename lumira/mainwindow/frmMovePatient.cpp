@@ -244,7 +244,7 @@ bool frmMovePatient::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut &&
         (watched == m_dbcSelNH || watched == m_dbcSelNH->lineEdit()) && isVisible()) {
         auto* fe = static_cast<QFocusEvent*>(event);
-        if (fe->reason() != Qt::PopupFocusReason)
+        if (fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason)
             ResolveTypedFacility();
     }
     return QDialog::eventFilter(watched, event);

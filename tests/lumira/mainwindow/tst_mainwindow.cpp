@@ -317,6 +317,29 @@ private slots:
         QVERIFY(m_main->reviewSelected());
     }
 
+    // Enter and a double-click open the review; Enter does nothing on a facility.
+    void keysAndDoubleClick() {
+        addPatients();
+        makeMain();
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        select(kElm);
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QVERIFY(editor.calls.isEmpty());
+        select(id(3));
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QCOMPARE(editor.calls, QStringList{"ShowPMP"});
+        QCOMPARE(editor.reviewAtShow, id(3));
+        emit tree()->itemDoubleClicked(node(id(3)), 0);
+        QCOMPARE(editor.calls.size(), 2);
+        // Collapsing keeps the selected review's panes filled.
+        select(id(2));
+        node(id(2))->setExpanded(true);
+        node(id(2))->setExpanded(false);
+        QVERIFY(m_main->reviewSelected());
+        QCOMPARE(label("lblDOR"), QStringLiteral("01/02/2024"));
+    }
+
     void newReviewWithoutAnEditorStaysHere() {
         addPatients();
         makeMain();
