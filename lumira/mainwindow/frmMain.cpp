@@ -1,9 +1,29 @@
 #include "frmMain.h"
 
+#include "DesktopCommands.h"
+#include "ReviewOps.h"
+#include "frmAboutLM.h"
+#include "frmMovePatient.h"
+
+#include "db/Database.h"
+#include "db/FieldHelpers.h"
+#include "db/Recordset.h"
+#include "db/Values.h"
+#include "exchange/ExchangeCommands.h"
 #include "helpers/AppState.h"
+#include "helpers/DateEntry.h"
+#include "helpers/ErrorLog.h"
 #include "helpers/FormPlacement.h"
 #include "helpers/LoadedForms.h"
+#include "helpers/NewGuidText.h"
+#include "helpers/ReviewsDb.h"
 #include "helpers/ShutDownRequest.h"
+#include "helpers/SqlText.h"
+#include "helpers/clsShowHourglass.h"
+#include "sys/Clock.h"
+#include "ui/MsgBox.h"
+#include "workflow/WorkflowImages.h"
+#include "workflow/usrWorkflow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,16 +32,45 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMovie>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace lumira;
+
+namespace {
+
+const QString kRootKey = QStringLiteral("root");
+const QString kReviewTag = QStringLiteral("Review");
+const QString kFacilityTag = QStringLiteral("NHName");
+const QString kDeceasedPrefix = QStringLiteral("(dec) ");
+constexpr int kExpandedImageRole = Qt::UserRole + 3;
+
+// The node text of a review: "(dec) Surname, Name - date".
+QString reviewText(db::Recordset& rs, const QString& dateText) {
+    QString given = rs.value(QStringLiteral("Name")).toString();
+    if (given.isEmpty())
+        given = QStringLiteral("<No Name>");
+    const QString names =
+        rs.value(QStringLiteral("Surname")).toString() + QStringLiteral(", ") + given;
+    return (rs.value(QStringLiteral("Deceased")).toBool() ? kDeceasedPrefix : QString()) + names +
+           QStringLiteral(" - ") + dateText;
+}
+
+QString dateOrNA(const QVariant& v) {
+    const QString text = FormatDateValue(v);
+    return text.isEmpty() ? QStringLiteral(" N/A") : text;
+}
+
+} // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
@@ -31,6 +80,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(state().AppTitle + QStringLiteral("Main Menu"));
     RegisterLoadedForm(this);
     RegisterPlacementWindow(PlacementWindow::Main, this);
+    SetMainWindowLink(this);
     buildMenus();
 
     auto* central = new QWidget(this);
@@ -45,11 +95,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     m_cmdDel = addButton("cmdDel", QStringLiteral("&Delete Review"));
     m_chkPatientDeceased = addButton("chkPatientDeceased", QStringLiteral(" Patien&t is Deceased"));
     m_chkPatientDeceased->setCheckable(true);
-    QPushButton* chkShowDeceased =
-        addButton("chkShowDeceased", QStringLiteral("    Sho&w     Deceased"));
-    chkShowDeceased->setCheckable(true);
-    for (QPushButton* b :
-         {m_cmdNew, m_cmdEdit, m_cmdNxt, cmdPrint, m_cmdDel, m_chkPatientDeceased, chkShowDeceased})
+    m_chkShowDeceased = addButton("chkShowDeceased", QStringLiteral("    Sho&w     Deceased"));
+    m_chkShowDeceased->setCheckable(true);
+    for (QPushButton* b : {m_cmdNew, m_cmdEdit, m_cmdNxt, cmdPrint, m_cmdDel, m_chkPatientDeceased,
+                           m_chkShowDeceased})
         left->addWidget(b);
     left->addStretch();
     QPushButton* cmdNH = addButton("cmdNH", QStringLiteral("&Facilities/Homes"));
@@ -58,9 +107,18 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     for (QPushButton* b : {cmdNH, cmdCfg, cmdExit})
         left->addWidget(b);
     outer->addLayout(left);
-    // Quit is the window's cancel button.
-    cmdExit->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(cmdExit, &QPushButton::clicked, this, []() { RequestShutDown(); });
+    // Quit is the window's cancel button (Escape, see keyPressEvent); it asks first, as closing
+    // the window does.
+    connect(cmdExit, &QPushButton::clicked, this, &frmMain::requestQuit);
+    connect(m_cmdNew, &QPushButton::clicked, this, &frmMain::NewReview);
+    connect(m_cmdEdit, &QPushButton::clicked, this, &frmMain::EditReview);
+    connect(m_cmdNxt, &QPushButton::clicked, this, &frmMain::NextReview);
+    connect(m_cmdDel, &QPushButton::clicked, this, &frmMain::DeleteReview);
+    connect(m_chkPatientDeceased, &QPushButton::clicked, this, &frmMain::PatientDeceasedClicked);
+    connect(m_chkShowDeceased, &QPushButton::clicked, this, [this]() {
+        SetUpdate();
+        UpdateTree();
+    });
 
     auto* rightSide = new QVBoxLayout();
     // Top: logo, product line, pharmacy and pharmacist.
@@ -75,30 +133,32 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     bold.setBold(true);
     product->setFont(bold);
     topText->addRow(product);
-    auto* lblPharmacy = new QLabel(central);
-    lblPharmacy->setObjectName(QStringLiteral("lblPharmacy"));
-    topText->addRow(QStringLiteral("Pharmacy name:"), lblPharmacy);
-    auto* dbcUser = new QComboBox(central);
-    dbcUser->setObjectName(QStringLiteral("dbcUser"));
-    dbcUser->setEditable(true);
-    dbcUser->setMinimumWidth(220);
-    topText->addRow(QStringLiteral("Pharmacist:"), dbcUser);
+    m_lblPharmacy = new QLabel(central);
+    m_lblPharmacy->setObjectName(QStringLiteral("lblPharmacy"));
+    topText->addRow(QStringLiteral("Pharmacy name:"), m_lblPharmacy);
+    m_dbcUser = new QComboBox(central);
+    m_dbcUser->setObjectName(QStringLiteral("dbcUser"));
+    m_dbcUser->setEditable(true);
+    m_dbcUser->setInsertPolicy(QComboBox::NoInsert);
+    m_dbcUser->setMinimumWidth(220);
+    m_dbcUser->installEventFilter(this);
+    m_dbcUser->lineEdit()->installEventFilter(this);
+    topText->addRow(QStringLiteral("Pharmacist:"), m_dbcUser);
     top->addLayout(topText, 1);
     rightSide->addLayout(top);
 
     // Centre: the tree; right of it the workflow state and the review's dates.
     auto* middle = new QHBoxLayout();
-    auto* tree = new QTreeWidget(central);
-    tree->setObjectName(QStringLiteral("TreeView1"));
-    tree->setHeaderHidden(true);
-    tree->setMinimumSize(380, 360);
-    middle->addWidget(tree, 1);
+    m_tree = new QTreeWidget(central);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setMinimumSize(380, 400);
+    m_tree->installEventFilter(this);
+    middle->addWidget(m_tree, 1);
     auto* rightColumn = new QVBoxLayout();
-    auto* workflow = new QGroupBox(QStringLiteral("Workflow"), central);
-    workflow->setObjectName(QStringLiteral("usrWorkflow"));
-    workflow->setMinimumSize(200, 220);
-    workflow->setEnabled(false);
-    rightColumn->addWidget(workflow);
+    m_workflow = new usrWorkflow(central);
+    m_workflow->setMinimumWidth(230);
+    rightColumn->addWidget(m_workflow);
     auto* reviewDetails = new QGroupBox(QStringLiteral("Review Details"), central);
     auto* reviewForm = new QFormLayout(reviewDetails);
     auto addDetail = [this, central](QFormLayout* form, const char* name, const QString& caption) {
@@ -107,25 +167,37 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
         label->setMinimumWidth(90);
         form->addRow(caption, label);
         m_detailLabels << label;
+        return label;
     };
-    addDetail(reviewForm, "lblDOR", QStringLiteral("Last Review:"));
-    addDetail(reviewForm, "lblLastMod", QStringLiteral("Last Update:"));
-    addDetail(reviewForm, "lblDOFR", QStringLiteral("Created:"));
+    m_lblDOR = addDetail(reviewForm, "lblDOR", QStringLiteral("Last Review:"));
+    m_lblLastMod = addDetail(reviewForm, "lblLastMod", QStringLiteral("Last Update:"));
+    m_lblDOFR = addDetail(reviewForm, "lblDOFR", QStringLiteral("Created:"));
     rightColumn->addWidget(reviewDetails);
-    rightColumn->addStretch();
     middle->addLayout(rightColumn);
     rightSide->addLayout(middle, 1);
 
     // Bottom: the selected patient.
     auto* patient = new QGroupBox(QStringLiteral("Patient Details"), central);
     auto* patientForm = new QFormLayout(patient);
-    addDetail(patientForm, "lblSurname", QStringLiteral(" Surname:"));
-    addDetail(patientForm, "lblName", QStringLiteral("Name:"));
-    addDetail(patientForm, "lblDOB", QStringLiteral("Date of Birth:"));
+    m_lblSurname = addDetail(patientForm, "lblSurname", QStringLiteral(" Surname:"));
+    m_lblName = addDetail(patientForm, "lblName", QStringLiteral("Name:"));
+    m_lblDOB = addDetail(patientForm, "lblDOB", QStringLiteral("Date of Birth:"));
     rightSide->addWidget(patient);
 
     outer->addLayout(rightSide, 1);
     setCentralWidget(central);
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (!m_building && current)
+            nodeClick(current);
+    });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this]() {
+        if (m_reviewSelected)
+            EditReview();
+    });
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, &frmMain::onCollapsed);
+    connect(m_tree, &QTreeWidget::itemExpanded, this, &frmMain::onExpanded);
+    connect(m_workflow, &usrWorkflow::Change, this, &frmMain::onWorkflowChange);
 
     EnableReviewCommands(false);
     m_cmdNew->setEnabled(false);
@@ -147,6 +219,14 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setFixedSize(sizeHint());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+
+    if (ReviewsDb().isOpen())
+        RefreshMainWindow(true);
+}
+
+frmMain::~frmMain() {
+    if (MainWindow() == this)
+        SetMainWindowLink(nullptr);
 }
 
 QPushButton* frmMain::addButton(const char* name, const QString& caption) {
@@ -171,11 +251,18 @@ void frmMain::buildMenus() {
     m_mnuDelete = addMenuItem(reviews, "mnuDelete", QStringLiteral("&Delete"));
     m_mnuMovePatient = addMenuItem(reviews, "mnuMovePatient", QStringLiteral("&Move Patient"));
     reviews->addSeparator();
-    addMenuItem(reviews, "mnuImport", QStringLiteral("&Import..."));
-    addMenuItem(reviews, "mnuExport", QStringLiteral("Ex&port..."));
+    QAction* import = addMenuItem(reviews, "mnuImport", QStringLiteral("&Import..."));
+    QAction* exportAction = addMenuItem(reviews, "mnuExport", QStringLiteral("Ex&port..."));
     reviews->addSeparator();
     QAction* quit = addMenuItem(reviews, "mnuQuit", QStringLiteral("&Quit"));
-    connect(quit, &QAction::triggered, this, []() { RequestShutDown(); });
+    connect(m_mnuNew, &QAction::triggered, this, &frmMain::NewReview);
+    connect(m_mnuEdit, &QAction::triggered, this, &frmMain::EditReview);
+    connect(m_mnuNext, &QAction::triggered, this, &frmMain::NextReview);
+    connect(m_mnuDelete, &QAction::triggered, this, &frmMain::DeleteReview);
+    connect(m_mnuMovePatient, &QAction::triggered, this, &frmMain::MovePatient);
+    connect(import, &QAction::triggered, this, &frmMain::ImportReviews);
+    connect(exportAction, &QAction::triggered, this, &frmMain::ExportReviews);
+    connect(quit, &QAction::triggered, this, &frmMain::requestQuit);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("mnuOptions"));
@@ -193,9 +280,362 @@ void frmMain::buildMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    addMenuItem(help, "mnuManual", QStringLiteral("Open the Lumira Manual in &Word"));
-    addMenuItem(help, "mnuSupportEmail", QStringLiteral("Send &EMail to Lumira Support"));
-    addMenuItem(help, "mnuAbout", QStringLiteral("&About Lumira"));
+    connect(addMenuItem(help, "mnuManual", QStringLiteral("Open the Lumira Manual in &Word")),
+            &QAction::triggered, this, &frmMain::OpenManual);
+    connect(addMenuItem(help, "mnuSupportEmail", QStringLiteral("Send &EMail to Lumira Support")),
+            &QAction::triggered, this, &frmMain::SendSupportEmail);
+    connect(addMenuItem(help, "mnuAbout", QStringLiteral("&About Lumira")), &QAction::triggered,
+            this, &frmMain::ShowAbout);
+}
+
+// ---- Refresh and the tree ---------------------------------------------------------------
+
+void frmMain::SetUpdate() {
+    m_needsUpdate = true;
+}
+
+void frmMain::ShowMainWindow() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmMain::RefreshMainWindow(bool first) {
+    if (m_justLoaded) {
+        // The load ran the full refresh just now.
+        m_justLoaded = false;
+        return;
+    }
+    clsShowHourglass busy;
+    m_justLoaded = first;
+    m_lblPharmacy->setText(
+        ReviewsDb().scalar(QStringLiteral("SELECT Company FROM System_Parameters")).toString());
+    EnableReviewCommands(false);
+    ensureDmmrFacility();
+    loadPharmacists();
+    UpdateTree();
+    // The panes are empty now: a click on the node still selected must fill them again.
+    QTreeWidgetItem* cur = m_tree->currentItem();
+    if (!m_reviewSelected && cur && cur->data(0, kTagRole).toString() == kReviewTag) {
+        m_building = true;
+        m_tree->setCurrentItem(nullptr);
+        m_building = false;
+    }
+    setWindowTitle(state().AppTitle + QStringLiteral("Main Menu"));
+}
+
+void frmMain::ensureDmmrFacility() {
+    const QVariant found = ReviewsDb().scalar(
+        QStringLiteral("SELECT NHID FROM Nursing_Home WHERE Name = ?"), {QStringLiteral("DMMR")});
+    if (found.isValid())
+        return;
+    if (!ReviewsDb().execute(QStringLiteral("INSERT INTO Nursing_Home (NHID, Name) VALUES (?, ?)"),
+                             {NewGuidText(), QStringLiteral("DMMR")}))
+        LogError(QStringLiteral("frmMain.RefreshMainWindow"), ReviewsDb().lastError());
+}
+
+void frmMain::loadPharmacists() {
+    const QSignalBlocker block(m_dbcUser);
+    m_dbcUser->clear();
+    db::Recordset rs(ReviewsDb());
+    if (rs.open(QStringLiteral("SELECT UserID, Name FROM User_Details ORDER BY Name"),
+                db::RecordsetType::Snapshot))
+        for (; !rs.eof(); rs.moveNext())
+            m_dbcUser->addItem(rs.value(1).toString(), rs.value(0));
+    int index = m_dbcUser->findText(state().CurrentPharmacist, Qt::MatchFixedString);
+    if (index < 0 && m_dbcUser->count() > 0) {
+        index = 0;
+        state().CurrentPharmacist = m_dbcUser->itemText(0);
+    }
+    m_dbcUser->setCurrentIndex(index);
+    m_dbcUser->setEditText(state().CurrentPharmacist);
+}
+
+void frmMain::pharmacistLostFocus() {
+    const QString text = m_dbcUser->currentText();
+    state().CurrentPharmacist = text;
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return;
+    if (m_dbcUser->count() > 0) {
+        const int found = m_dbcUser->findText(name, Qt::MatchFixedString);
+        if (found >= 0) {
+            const QSignalBlocker block(m_dbcUser);
+            m_dbcUser->setCurrentIndex(found);
+            return;
+        }
+        if (ui::MsgBox(QStringLiteral("Add a new pharmacist \"") + text + QStringLiteral("\" ?"),
+                       ui::Icon::Question, ui::Buttons::YesNo,
+                       QStringLiteral("Select Pharmacist/User"), this) != ui::Answer::Yes) {
+            const QSignalBlocker block(m_dbcUser);
+            const QString back = m_dbcUser->itemText(qMax(0, m_dbcUser->currentIndex()));
+            m_dbcUser->setEditText(back);
+            state().CurrentPharmacist = back;
+            return;
+        }
+    }
+    if (!ReviewsDb().execute(
+            QStringLiteral("INSERT INTO User_Details (UserID, Name) VALUES (?, ?)"),
+            {NewGuidText(), text})) {
+        LogError(QStringLiteral("frmMain.dbcUser_LostFocus"), ReviewsDb().lastError());
+        ui::MsgBox(QStringLiteral("The pharmacist could not be added.") + QLatin1Char('\n') +
+                       ReviewsDb().lastError().text,
+                   ui::Icon::Critical, ui::Buttons::Ok, QStringLiteral("Fast-Add Pharmacist"),
+                   this);
+        return;
+    }
+    loadPharmacists();
+    ui::MsgBox(QStringLiteral("Don't forget you can edit more pharmacist or user details in "
+                              "Options/Maintain Pharmacist"),
+               ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Fast-Add Pharmacist"), this);
+}
+
+QTreeWidgetItem* frmMain::addNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
+                                  const QString& image, const QString& tag) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+    item->setText(0, text);
+    item->setData(0, kKeyRole, key);
+    item->setData(0, kTagRole, tag);
+    setNodeImage(item, image);
+    m_nodes.insert(key, item);
+    return item;
+}
+
+void frmMain::setNodeImage(QTreeWidgetItem* item, const QString& image) {
+    item->setData(0, kImageRole, image);
+    item->setIcon(0, WorkflowImage(image));
+}
+
+void frmMain::UpdateTree() {
+    if (!m_needsUpdate)
+        return;
+    clsShowHourglass busy;
+    // The node to select afterwards.
+    QString select = m_reviewToSelect;
+    bool expandSelected = !select.isEmpty();
+    if (select.isEmpty()) {
+        if (QTreeWidgetItem* cur = m_tree->currentItem()) {
+            select = cur->data(0, kKeyRole).toString();
+            expandSelected = cur->childCount() == 0 || cur->isExpanded();
+        }
+    }
+    m_building = true;
+    m_tree->setUpdatesEnabled(false);
+    m_tree->clear();
+    m_nodes.clear();
+    m_tree->setRootIsDecorated(true);
+    QTreeWidgetItem* root = addNode(nullptr, kRootKey, QStringLiteral("Nursing Homes"),
+                                    QStringLiteral("cabnh"), QStringLiteral("root"));
+    root->setData(0, kExpandedImageRole, QStringLiteral("open"));
+
+    const bool showDeceased = m_chkShowDeceased->isChecked();
+    const WorkflowSettings settings = ReadWorkflowSettings(ReviewsDb());
+    const QDateTime now = sys::Now();
+    db::Error failure;
+
+    // The reviews of one facility (or of none), newest first within each patient.
+    auto addReviews = [&](QTreeWidgetItem* parent, const QString& sql, const QVariantList& params) {
+        db::Recordset rs(ReviewsDb());
+        if (!rs.open(sql, db::RecordsetType::Snapshot, params)) {
+            if (rs.lastError().number != 3021)
+                failure = rs.lastError();
+            return;
+        }
+        QTreeWidgetItem* patient = nullptr;
+        QString lastNames;
+        QVariant lastDob;
+        for (; !rs.eof(); rs.moveNext()) {
+            const QVariant ivr = rs.value(QStringLiteral("IVRDate"));
+            const QString text = reviewText(rs, FormatDateValue(ivr));
+            const QString names = text.left(text.lastIndexOf(QStringLiteral(" - ")));
+            const QVariant dob = rs.value(QStringLiteral("DOB"));
+            // Same names and the same date of birth, or both without one: the same patient.
+            const bool samePatient = patient && names == lastNames &&
+                                     dob.isNull() == lastDob.isNull() &&
+                                     (dob.isNull() || db::Values::dateFromStorage(dob) ==
+                                                          db::Values::dateFromStorage(lastDob));
+            const WorkflowMask req = MaskFromValue(rs.value(QStringLiteral("WorkflowRequired")));
+            const WorkflowMask done = MaskFromValue(rs.value(QStringLiteral("WorkflowComplete")));
+            const QString image =
+                WorkflowIconKey(req, done, ReviewWorkflowFactsFrom(rs), samePatient, settings, now);
+            const QString id = rs.value(QStringLiteral("ReviewID")).toString();
+            if (samePatient) {
+                addNode(patient, id, text, image, kReviewTag);
+            } else {
+                patient = addNode(parent, id, text, image, kReviewTag);
+                lastNames = names;
+                lastDob = dob;
+            }
+        }
+    };
+
+    {
+        db::Recordset nh(ReviewsDb());
+        if (!nh.open(QStringLiteral("SELECT NHID, Name FROM Nursing_Home ORDER BY Name"),
+                     db::RecordsetType::Snapshot)) {
+            failure = nh.lastError();
+        } else {
+            for (; !nh.eof() && !failure.isSet(); nh.moveNext()) {
+                const QString nhid = nh.value(0).toString();
+                QTreeWidgetItem* facility =
+                    addNode(root, nhid, nh.value(1).toString(), QStringLiteral("nh"), kFacilityTag);
+                facility->setData(0, kExpandedImageRole, QStringLiteral("nhopen"));
+                addReviews(facility,
+                           QStringLiteral("SELECT * FROM Patient_Details WHERE NHID = ? AND "
+                                          "Deceased = ? ORDER BY Surname, Name, DOB, IVRDate DESC"),
+                           {nhid, showDeceased});
+            }
+        }
+    }
+    if (!failure.isSet())
+        addReviews(root,
+                   QStringLiteral("SELECT pd.* FROM Patient_Details pd LEFT JOIN Nursing_Home nh "
+                                  "ON nh.NHID = pd.NHID WHERE nh.NHID Is Null AND pd.Deceased = ? "
+                                  "ORDER BY pd.Surname, pd.Name, pd.DOB, pd.IVRDate DESC"),
+                   {showDeceased});
+    root->setExpanded(true);
+    m_building = false;
+    EnableReviewCommands(false);
+
+    if (QTreeWidgetItem* item = m_nodes.value(select)) {
+        m_building = true;
+        m_tree->setCurrentItem(item);
+        m_building = false;
+        m_tree->scrollToItem(item);
+        nodeClick(item);
+        if (item->childCount() > 0 && expandSelected)
+            item->setExpanded(true);
+    }
+    m_tree->setUpdatesEnabled(true);
+    if (isVisible())
+        m_tree->setFocus();
+    if (failure.isSet()) {
+        ui::MsgBox(QString::number(failure.number) + QStringLiteral(", ") + failure.text,
+                   ui::Icon::None, ui::Buttons::Ok, QString(), this);
+        LogError(QStringLiteral("frmMain.UpdateTree"), failure);
+    }
+    m_reviewToSelect.clear();
+    m_needsUpdate = false;
+}
+
+void frmMain::onExpanded(QTreeWidgetItem* item) {
+    const QString open = item->data(0, kExpandedImageRole).toString();
+    if (!open.isEmpty())
+        item->setIcon(0, WorkflowImage(open));
+}
+
+void frmMain::onCollapsed(QTreeWidgetItem* item) {
+    if (!item->data(0, kExpandedImageRole).toString().isEmpty())
+        item->setIcon(0, WorkflowImage(item->data(0, kImageRole).toString()));
+    if (m_building)
+        return;
+    if (QTreeWidgetItem* cur = m_tree->currentItem())
+        nodeClick(cur);
+    else
+        EnableReviewCommands(false);
+}
+
+void frmMain::nodeClick(QTreeWidgetItem* item) {
+    m_reviewSelected = false;
+    const QString tag = item->data(0, kTagRole).toString();
+    const QString key = item->data(0, kKeyRole).toString();
+    if (tag == kFacilityTag) {
+        state().CurrentNHID = key;
+        EnableReviewCommands(false);
+    } else if (tag == QLatin1String("root")) {
+        state().CurrentNHID.clear();
+        EnableReviewCommands(false);
+    } else if (tag == kReviewTag) {
+        reviewClick(item);
+    } else {
+        ui::MsgBox(QStringLiteral("Lumira has experienced an internal error.") + QLatin1Char('\n') +
+                       QStringLiteral("Please close and restart Lumira.") + QLatin1Char('\n') +
+                       QStringLiteral("Please contact Lumira support if this happens again."),
+                   ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"), this);
+    }
+}
+
+void frmMain::reviewClick(QTreeWidgetItem* item) {
+    const QString id = item->data(0, kKeyRole).toString();
+    state().CurrentReviewID = id;
+    db::Recordset pat(ReviewsDb());
+    if (!pat.open(QStringLiteral("SELECT * FROM Patient_Details WHERE ReviewID = ?"),
+                  db::RecordsetType::Snapshot, {id}) ||
+        pat.eof()) {
+        EnableReviewCommands(false);
+        checkReviewStillThere();
+        return;
+    }
+    const bool hasIrf =
+        ReviewsDb()
+            .scalar(
+                QStringLiteral("SELECT ReviewID FROM Intervention_Record_Form WHERE ReviewID = ?"),
+                {id})
+            .isValid();
+    state().CurrentNHID = pat.value(QStringLiteral("NHID")).toString();
+    const QString surname = pat.value(QStringLiteral("Surname")).toString();
+    const QString name = pat.value(QStringLiteral("Name")).toString();
+    m_lblSurname->setText(QStringLiteral(" ") + surname);
+    m_lblName->setText(QStringLiteral(" ") + name);
+    state().PatientDisplayName = name + QStringLiteral(" ") + surname;
+    m_lblDOB->setText(dateOrNA(pat.value(QStringLiteral("DOB"))));
+    m_lblDOR->setText(dateOrNA(pat.value(QStringLiteral("IVRDate"))));
+    m_lblDOFR->setText(dateOrNA(pat.value(QStringLiteral("FstRevDate"))));
+    m_lblLastMod->setText(dateOrNA(pat.value(QStringLiteral("LstModDate"))));
+    m_selectedReviewDateText = m_lblDOR->text();
+    {
+        const QSignalBlocker block(m_chkPatientDeceased);
+        m_chkPatientDeceased->setChecked(pat.value(QStringLiteral("Deceased")).toBool());
+    }
+    if (!hasIrf) {
+        EnableReviewCommands(false);
+        const ui::Answer a = ui::MsgBox(
+            QStringLiteral("This patient record is corrupted and data is missing. You can delete "
+                           "this record or contact Brightwater to have the problem looked at.") +
+                QStringLiteral("\n\n") +
+                QStringLiteral("Would you like to delete this record now?"),
+            ui::Icon::Critical, ui::Buttons::YesNoCancel,
+            QStringLiteral("Lumira - Missing Details"), this);
+        if (a == ui::Answer::Yes)
+            DeleteReview();
+        return;
+    }
+    m_workflow->Populate(MaskFromValue(pat.value(QStringLiteral("WorkflowRequired"))),
+                         MaskFromValue(pat.value(QStringLiteral("WorkflowComplete"))),
+                         MaskFromValue(pat.value(QStringLiteral("WorkflowManual"))),
+                         usrWorkflow::ReviewMode, id);
+    EnableReviewCommands(true);
+    m_reviewSelected = true;
+}
+
+void frmMain::onWorkflowChange(const QString& key, WorkflowMask required, WorkflowMask value,
+                               WorkflowMask manual, bool final) {
+    db::Recordset pat(ReviewsDb());
+    if (!pat.open(QStringLiteral("SELECT * FROM Patient_Details WHERE ReviewID = ?"),
+                  db::RecordsetType::Dynaset, {key}) ||
+        pat.eof())
+        return;
+    if (final) {
+        bool any = false;
+        for (const auto& [field, mask] :
+             {std::pair{"WorkflowRequired", required}, std::pair{"WorkflowComplete", value},
+              std::pair{"WorkflowManual", manual}}) {
+            bool changed = false;
+            if (!db::SetFieldIfChanged(pat, QLatin1String(field), MaskToLong(mask), &changed))
+                break;
+            any = any || changed;
+        }
+        if (any && !pat.update()) {
+            LogError(QStringLiteral("frmMain.usrWorkflow_Change"), pat.lastError());
+            pat.cancelUpdate();
+            reportFailure(QStringLiteral("save the workflow of this review"), pat.lastError());
+        }
+    }
+    if (QTreeWidgetItem* item = m_nodes.value(key)) {
+        const bool older =
+            item->parent() && item->parent()->data(0, kTagRole).toString() == kReviewTag;
+        setNodeImage(item, WorkflowIconKey(required, value, pat, older));
+    }
 }
 
 void frmMain::EnableReviewCommands(bool enabled) {
@@ -203,22 +643,274 @@ void frmMain::EnableReviewCommands(bool enabled) {
         b->setEnabled(enabled);
     for (QAction* a : {m_mnuEdit, m_mnuDelete, m_mnuNext, m_mnuMovePatient})
         a->setEnabled(enabled);
-    if (QWidget* workflow = findChild<QWidget*>(QStringLiteral("usrWorkflow")))
-        workflow->setEnabled(enabled);
+    m_workflow->setEnabled(enabled);
     if (!enabled) {
+        m_workflow->Clear();
+        m_reviewSelected = false;
         for (QLabel* l : std::as_const(m_detailLabels))
             l->clear();
+        const QSignalBlocker block(m_chkPatientDeceased);
         m_chkPatientDeceased->setChecked(false);
     }
     m_cmdNew->setEnabled(true);
     m_mnuNew->setEnabled(true);
 }
 
+bool frmMain::checkReviewStillThere() {
+    if (ReviewExists(ReviewsDb(), state().CurrentReviewID))
+        return true;
+    ui::MsgBox(QStringLiteral("This review is no longer in the database: it may have been deleted "
+                              "by another user of Lumira.") +
+                   QLatin1Char('\n') + QStringLiteral("The list of reviews will be refreshed."),
+               ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"), this);
+    // Rebuilt once the handler that noticed it has returned.
+    SetUpdate();
+    QTimer::singleShot(0, this, [this]() { UpdateTree(); });
+    return false;
+}
+
+void frmMain::reportFailure(const QString& what, const db::Error& error) {
+    ui::MsgBox(QStringLiteral("Lumira could not ") + what +
+                   QStringLiteral("; nothing has been "
+                                  "changed.") +
+                   QLatin1Char('\n') + QString::number(error.number) + QStringLiteral(", ") +
+                   error.text,
+               ui::Icon::Critical, ui::Buttons::Ok, QStringLiteral("Lumira"), this);
+}
+
+// ---- Commands ---------------------------------------------------------------------------
+
+bool frmMain::CreateReview() {
+    clsShowHourglass busy;
+    QString nhid = state().CurrentNHID;
+    QString id;
+    db::Error error;
+    if (!CreateReviewRecord(ReviewsDb(), &nhid, &id, &error)) {
+        LogError(QStringLiteral("frmMain.CreateReview"), error);
+        reportFailure(QStringLiteral("create the new review"), error);
+        return false;
+    }
+    state().CurrentNHID = nhid;
+    state().CurrentReviewID = id;
+    m_reviewToSelect = id;
+    SetUpdate();
+    return true;
+}
+
+void frmMain::handOverToEditor(bool newReview, bool home) {
+    ReviewEditorLink* editor = ReviewEditor();
+    if (!editor) {
+        // No editor loaded: the main window stays, showing the review.
+        UpdateTree();
+        return;
+    }
+    state().NewReview = newReview;
+    if (home)
+        editor->Home();
+    if (QWidget* w = editor->window())
+        w->update();
+    editor->ShowPMP();
+    hide();
+}
+
+void frmMain::NewReview() {
+    if (!CreateReview())
+        return;
+    handOverToEditor(true, true);
+}
+
+void frmMain::EditReview() {
+    if (!m_reviewSelected || !checkReviewStillThere())
+        return;
+    handOverToEditor(false, false);
+}
+
+void frmMain::NextReview() {
+    if (!m_reviewSelected || !checkReviewStillThere())
+        return;
+    if (ui::MsgBox(QStringLiteral("This will create the next Review on ") +
+                       state().PatientDisplayName + QStringLiteral(". Do you wish to continue?"),
+                   ui::Icon::Question, ui::Buttons::YesNo, QStringLiteral("New Review?"),
+                   this) != ui::Answer::Yes)
+        return;
+    clsShowHourglass busy;
+    QString newId;
+    db::Error error;
+    if (!CopyReviewForward(ReviewsDb(), state().CurrentReviewID, &newId, &error)) {
+        LogError(QStringLiteral("frmMain.cmdNxt"), error);
+        reportFailure(QStringLiteral("create the next review"), error);
+        return;
+    }
+    state().CurrentReviewID = newId;
+    m_reviewToSelect = newId;
+    SetUpdate();
+    handOverToEditor(false, true);
+    state().NewReview = false;
+}
+
+void frmMain::DeleteReview() {
+    const QString id = state().CurrentReviewID;
+    const QString which =
+        state().PatientDisplayName + QStringLiteral(" - ") + m_selectedReviewDateText;
+    if (ui::MsgBox(QStringLiteral("Do you wish to delete the Review on ") + which +
+                       QLatin1Char('?'),
+                   ui::Icon::Question, ui::Buttons::YesNo, QStringLiteral("Delete Review?"),
+                   this) == ui::Answer::Yes) {
+        LogLine(QStringLiteral("frmMain delete ") + which + QStringLiteral(".  PatKey = ") +
+                QuoteId(id));
+        db::Error error;
+        if (!DeleteReviewRecord(ReviewsDb(), id, &error)) {
+            LogError(QStringLiteral("frmMain.cmdDel"), error);
+            reportFailure(QStringLiteral("delete the review"), error);
+        } else {
+            ui::MsgBox(QStringLiteral("Review on ") + which +
+                           QStringLiteral(" has been successfully deleted."),
+                       ui::Icon::Information, ui::Buttons::Ok, QStringLiteral("Review Deleted."),
+                       this);
+            SetUpdate();
+            UpdateTree();
+        }
+    } else {
+        ui::MsgBox(QStringLiteral("Review on ") + which + QStringLiteral(" has NOT been deleted."),
+                   ui::Icon::Information, ui::Buttons::Ok, QStringLiteral("Review Not Deleted."),
+                   this);
+    }
+    EnableReviewCommands(false);
+}
+
+void frmMain::PatientDeceasedClicked() {
+    const bool down = m_chkPatientDeceased->isChecked();
+    auto undo = [this, down]() {
+        const QSignalBlocker block(m_chkPatientDeceased);
+        m_chkPatientDeceased->setChecked(!down);
+    };
+    if (!m_reviewSelected || state().CurrentNHID.isEmpty()) {
+        undo();
+        return;
+    }
+    db::Recordset pat(ReviewsDb());
+    if (!pat.open(QStringLiteral("SELECT Surname, Name FROM Patient_Details WHERE ReviewID = ?"),
+                  db::RecordsetType::Snapshot, {state().CurrentReviewID}) ||
+        pat.eof()) {
+        undo();
+        EnableReviewCommands(false);
+        checkReviewStillThere();
+        return;
+    }
+    db::Error error;
+    if (!SetPatientDeceased(ReviewsDb(), pat.value(0), pat.value(1), state().CurrentNHID, down,
+                            nullptr, &error)) {
+        undo();
+        LogError(QStringLiteral("frmMain.chkPatientDeceased"), error);
+        reportFailure(QStringLiteral("change the patient's reviews"), error);
+        return;
+    }
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item || item->text(0).startsWith(kDeceasedPrefix) == down)
+        return;
+    auto retext = [down](QTreeWidgetItem* n) {
+        n->setText(0, down ? kDeceasedPrefix + n->text(0) : n->text(0).mid(6));
+    };
+    retext(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        retext(item->child(i));
+}
+
+void frmMain::MovePatient() {
+    if (!m_reviewSelected || !checkReviewStillThere())
+        return;
+    frmMovePatient dialog(state().CurrentReviewID, state().CurrentNHID, this);
+    if (!dialog.isLoaded())
+        return;
+    dialog.exec();
+    RefreshMainWindow(false);
+}
+
+void frmMain::ImportReviews() {
+    if (exchange::ImportReviewsCommand(this, ReviewsDb())) {
+        SetUpdate();
+        UpdateTree();
+    }
+}
+
+void frmMain::ExportReviews() {
+    exchange::ExportReviewsCommand(this, ReviewsDb());
+}
+
+void frmMain::ShowAbout() {
+    frmAboutLM about(this);
+    about.exec();
+}
+
+void frmMain::OpenManual() {
+    OpenUserManual(this);
+}
+
+void frmMain::SendSupportEmail() {
+    SendEmailToSupport(this);
+}
+
+qint32 frmMain::RequestUpdateBeforePrint(bool* cancelPrint) {
+    if (ReviewEditorLink* editor = ReviewEditor()) {
+        if (!editor->WriteDatabase()) {
+            *cancelPrint = true;
+            return 0;
+        }
+    }
+    // The printing server reads through its own connection: end our reads so it sees the save.
+    ReviewsDb().idle();
+    ReviewsDb().idle();
+    db::Recordset& sp = SystemParameters();
+    const bool own = !sp.isOpen();
+    db::Recordset local(ReviewsDb());
+    db::Recordset& rs = own ? local : sp;
+    if (own && !local.openTable(QStringLiteral("System_Parameters")))
+        return 0;
+    rs.moveFirst();
+    const qint32 synch = NextPrintSynch(rs.value(QStringLiteral("PrintSynch")));
+    if (!db::EnsureEditing(rs) || !rs.setValue(QStringLiteral("PrintSynch"), synch) ||
+        !rs.update()) {
+        LogError(QStringLiteral("frmMain.RequestUpdateBeforePrint"), rs.lastError());
+        rs.cancelUpdate();
+        *cancelPrint = true;
+        return 0;
+    }
+    return synch;
+}
+
+// ---- Window events ----------------------------------------------------------------------
+
+void frmMain::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        requestQuit();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void frmMain::requestQuit() {
+    close();
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
-    // Closing the window is the same as Quit; the window goes once the program is ending.
-    if (!state().ShuttingDown)
+    if (!state().ShuttingDown) {
+        m_workflow->Commit();
+        if (ui::MsgBox(QStringLiteral("Are you sure you want to quit?"), ui::Icon::Question,
+                       ui::Buttons::YesNo, QStringLiteral("Lumira - Quit"),
+                       this) != ui::Answer::Yes) {
+            event->ignore();
+            return;
+        }
+        // The start-up sequence ends the program; it closes this window again on its way.
         RequestShutDown();
+    }
     event->setAccepted(state().ShuttingDown);
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous() && ReviewsDb().isOpen())
+        RefreshMainWindow(false);
 }
 
 void frmMain::changeEvent(QEvent* event) {
@@ -230,4 +922,29 @@ void frmMain::changeEvent(QEvent* event) {
         ApplyFormPlacement(this);
     else
         SaveFormPlacement(this);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_cmdEdit->isEnabled()) {
+            EditReview();
+            return true;
+        }
+        if (key == Qt::Key_Delete && m_cmdDel->isEnabled()) {
+            DeleteReview();
+            return true;
+        }
+    }
+    if ((watched == m_dbcUser || watched == m_dbcUser->lineEdit()) &&
+        event->type() == QEvent::FocusOut && !m_dbcUser->hasFocus() && !m_inPharmacist) {
+        // Only the focus moving inside this window counts, not a box or another window.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason) {
+            m_inPharmacist = true;
+            pharmacistLostFocus();
+            m_inPharmacist = false;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

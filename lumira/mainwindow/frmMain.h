@@ -1,40 +1,127 @@
 #pragma once
 
+#include "db/DbError.h"
+#include "helpers/FormLinks.h"
+#include "workflow/WorkflowCore.h"
+
+#include <QHash>
 #include <QMainWindow>
 
 class QAction;
-class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
+class usrWorkflow;
 
 // The main window: facilities, patients and reviews in a tree, with the review commands.
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public lumira::MainWindowLink {
     Q_OBJECT
 public:
-    explicit frmMain(QWidget* parent = nullptr);
+    // Item data of the tree's nodes.
+    static constexpr int kKeyRole = Qt::UserRole;
+    static constexpr int kTagRole = Qt::UserRole + 1;
+    static constexpr int kImageRole = Qt::UserRole + 2;
 
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // MainWindowLink
+    void SetUpdate() override;
+    void ShowMainWindow() override;
+    QWidget* window() override { return this; }
+
+    // Run when the window loads (first) and whenever it is shown again.
+    void RefreshMainWindow(bool first);
+    // Rebuilds the tree when an update was asked for.
+    void UpdateTree();
     // Enables or disables the commands that act on the selected review.
     void EnableReviewCommands(bool enabled);
+    bool needsUpdate() const { return m_needsUpdate; }
+    bool reviewSelected() const { return m_reviewSelected; }
+
+    // Commands (buttons and menus run the same code).
+    bool CreateReview();
+    void NewReview();
+    void EditReview();
+    void NextReview();
+    void DeleteReview();
+    void PatientDeceasedClicked();
+    void MovePatient();
+    void ImportReviews();
+    void ExportReviews();
+    void ShowAbout();
+    void OpenManual();
+    void SendSupportEmail();
+    // The printing server's hand-shake before it prints: saves the open review and returns the
+    // new synch number (0 with *cancelPrint set when the save failed).
+    qint32 RequestUpdateBeforePrint(bool* cancelPrint);
+
+    QTreeWidget* tree() const { return m_tree; }
+    usrWorkflow* workflow() const { return m_workflow; }
+    QTreeWidgetItem* node(const QString& key) const { return m_nodes.value(key); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPushButton* addButton(const char* name, const QString& caption);
     QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption);
     void buildMenus();
+    void buildTree();
+    QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
+                             const QString& image, const QString& tag);
+    void setNodeImage(QTreeWidgetItem* item, const QString& image);
+    void nodeClick(QTreeWidgetItem* item);
+    void reviewClick(QTreeWidgetItem* item);
+    void onCollapsed(QTreeWidgetItem* item);
+    void onExpanded(QTreeWidgetItem* item);
+    void onWorkflowChange(const QString& key, lumira::WorkflowMask required,
+                          lumira::WorkflowMask value, lumira::WorkflowMask manual, bool final);
+    void pharmacistLostFocus();
+    void loadPharmacists();
+    void ensureDmmrFacility();
+    // A review gone from under the tree (another copy of the program deleted it): says so and
+    // rebuilds. True while the review is still there.
+    bool checkReviewStillThere();
+    void reportFailure(const QString& what, const db::Error& error);
+    void handOverToEditor(bool newReview, bool home);
+    void requestQuit();
 
+    QTreeWidget* m_tree = nullptr;
+    usrWorkflow* m_workflow = nullptr;
+    QComboBox* m_dbcUser = nullptr;
+    QLabel* m_lblPharmacy = nullptr;
+    QLabel* m_lblSurname = nullptr;
+    QLabel* m_lblName = nullptr;
+    QLabel* m_lblDOB = nullptr;
+    QLabel* m_lblDOR = nullptr;
+    QLabel* m_lblLastMod = nullptr;
+    QLabel* m_lblDOFR = nullptr;
     QPushButton* m_cmdNew = nullptr;
     QPushButton* m_cmdEdit = nullptr;
     QPushButton* m_cmdNxt = nullptr;
     QPushButton* m_cmdDel = nullptr;
     QPushButton* m_chkPatientDeceased = nullptr;
+    QPushButton* m_chkShowDeceased = nullptr;
     QAction* m_mnuNew = nullptr;
     QAction* m_mnuEdit = nullptr;
     QAction* m_mnuNext = nullptr;
     QAction* m_mnuDelete = nullptr;
     QAction* m_mnuMovePatient = nullptr;
     QList<QLabel*> m_detailLabels;
+    QHash<QString, QTreeWidgetItem*> m_nodes;
+
+    bool m_needsUpdate = true;
+    bool m_reviewSelected = false;
+    bool m_justLoaded = false;
+    bool m_building = false;
+    bool m_inPharmacist = false;
+    QString m_reviewToSelect;
+    QString m_selectedReviewDateText;
 };

@@ -61,8 +61,7 @@ WorkflowMask ComputeWorkflowComplete(db::Recordset& patient, db::Recordset& hist
                                      db::Recordset& problems, db::Recordset* medReview,
                                      db::Recordset* intervention) {
     WorkflowMask mask = MaskFromValue(fieldOf(patient, "WorkflowComplete"));
-    addFilled(mask, patient,
-              {{wf::kPatientDetails, "DocKey"}, {wf::kSocialHistory, "RelSocHist"}});
+    addFilled(mask, patient, {{wf::kPatientDetails, "DocKey"}, {wf::kSocialHistory, "RelSocHist"}});
     addFilled(mask, history,
               {{wf::kMedicalHistory, "SigMedHist"}, {wf::kMedicalHistory, "SigSurgHist"}});
     addFilled(mask, problems, {{wf::kExistingConditions, "ExistingProb"}});

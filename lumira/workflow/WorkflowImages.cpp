@@ -136,10 +136,10 @@ QIcon WorkflowImage(const QString& key) {
 }
 
 QStringList TreeImageKeys() {
-    return {QStringLiteral("cabnh"), QStringLiteral("open"),     QStringLiteral("nh"),
-            QStringLiteral("nhopen"), QStringLiteral("PMP"),     QStringLiteral("CMR"),
-            QStringLiteral("IRF"),   QStringLiteral("Send"),     QStringLiteral("FollowUp"),
-            QStringLiteral("Complete"), QStringLiteral("Bill"),  QStringLiteral("OldReview"),
+    return {QStringLiteral("cabnh"),    QStringLiteral("open"), QStringLiteral("nh"),
+            QStringLiteral("nhopen"),   QStringLiteral("PMP"),  QStringLiteral("CMR"),
+            QStringLiteral("IRF"),      QStringLiteral("Send"), QStringLiteral("FollowUp"),
+            QStringLiteral("Complete"), QStringLiteral("Bill"), QStringLiteral("OldReview"),
             QStringLiteral("lt")};
 }
 

@@ -211,7 +211,8 @@ void usrWorkflow::Refresh() {
     const WorkflowMask shown = completed ? m_completed : m_required;
     m_updating = true;
     for (QTreeWidgetItem* leaf : leaves())
-        leaf->setCheckState(0, (bitsOf(leaf) & shown) == bitsOf(leaf) ? Qt::Checked : Qt::Unchecked);
+        leaf->setCheckState(0,
+                            (bitsOf(leaf) & shown) == bitsOf(leaf) ? Qt::Checked : Qt::Unchecked);
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* top = m_tree->topLevelItem(i);
         if (top->childCount() > 0)

@@ -43,8 +43,7 @@ public:
 
 signals:
     void Change(const QString& vKey, lumira::WorkflowMask eNewRequirements,
-                lumira::WorkflowMask eNewValue, lumira::WorkflowMask eNewManuallySet,
-                bool bFinal);
+                lumira::WorkflowMask eNewValue, lumira::WorkflowMask eNewManuallySet, bool bFinal);
 
 protected:
     void changeEvent(QEvent* event) override;

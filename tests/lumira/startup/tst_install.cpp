@@ -103,6 +103,7 @@ private slots:
         QTest::newRow("notes template") << "LMNtsBlk.mdb" << 0644;
         QTest::newRow("drug list") << "artg.mdb" << 0644;
         QTest::newRow("logo") << "BWLogo2.avi" << 0644;
+        QTest::newRow("manual") << "Lumira 1.0 User Manual.html" << 0644;
     }
     void layoutAndModes() {
         QFETCH(QString, name);

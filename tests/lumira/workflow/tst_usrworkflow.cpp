@@ -33,7 +33,9 @@ private:
 
     QTreeWidget* tree() { return m_ctl->findChild<QTreeWidget*>(QStringLiteral("tvwWorkflow")); }
     QTabBar* tabs() { return m_ctl->findChild<QTabBar*>(QStringLiteral("tsRequiredOrCompleted")); }
-    QCheckBox* either() { return m_ctl->findChild<QCheckBox*>(QStringLiteral("chkEitherCMRorIRF")); }
+    QCheckBox* either() {
+        return m_ctl->findChild<QCheckBox*>(QStringLiteral("chkEitherCMRorIRF"));
+    }
     QTreeWidget* legend() { return m_ctl->findChild<QTreeWidget*>(QStringLiteral("tvwLegend")); }
 
     QTreeWidgetItem* item(const QString& key) {
@@ -81,7 +83,8 @@ private slots:
         QVERIFY(item("PMPAll")->isExpanded() && item("CMRAll")->isExpanded());
         QCOMPARE(either()->text(), QStringLiteral("(Only require one of IRF or CMR)"));
         QCOMPARE(legend()->topLevelItemCount(), 3);
-        QCOMPARE(legend()->topLevelItem(0)->text(0), QStringLiteral("Task set manually by pharmacist"));
+        QCOMPARE(legend()->topLevelItem(0)->text(0),
+                 QStringLiteral("Task set manually by pharmacist"));
         QCOMPARE(legend()->topLevelItem(0)->foreground(0).color(), QColor(255, 0, 0));
     }
 

@@ -48,8 +48,9 @@ private:
     }
 
     bool openRow(db::Recordset& rs, const char* table) {
-        return rs.open(QStringLiteral("select * from %1 where ReviewID = ?").arg(QLatin1String(table)),
-                       db::RecordsetType::Dynaset, {kId}) &&
+        return rs.open(
+                   QStringLiteral("select * from %1 where ReviewID = ?").arg(QLatin1String(table)),
+                   db::RecordsetType::Dynaset, {kId}) &&
                !rs.eof();
     }
 
@@ -97,35 +98,37 @@ private slots:
         QTest::addColumn<quint32>("expected");
         const QVariant x(QStringLiteral("filled"));
         const QVariant empty(QStringLiteral(""));
-        QTest::newRow("nothing filled") << 0ll << QString() << QString() << QVariant() << true << 0u;
-        QTest::newRow("doctor") << 0ll << "Patient_Details" << "DocKey" << x << true << 1u;
-        QTest::newRow("doctor empty text") << 0ll << "Patient_Details" << "DocKey" << empty << true
-                                           << 0u;
-        QTest::newRow("social history") << 0ll << "Patient_Details" << "RelSocHist" << x << true
-                                        << 2u;
-        QTest::newRow("medical history") << 0ll << "Patient_History" << "SigMedHist" << x << true
-                                         << 4u;
-        QTest::newRow("surgical history") << 0ll << "Patient_History" << "SigSurgHist" << x
-                                          << true << 4u;
-        QTest::newRow("existing conditions") << 0ll << "Medical_Problems" << "ExistingProb" << x
-                                             << true << 8u;
-        QTest::newRow("findings") << 0ll << "Comprehensive_Med_Review" << "Findings" << x << true
-                                  << 256u;
-        QTest::newRow("findings, review row not given")
-            << 0ll << "Comprehensive_Med_Review" << "Findings" << x << false << 0u;
-        QTest::newRow("actions") << 0ll << "Comprehensive_Med_Review" << "Actions_interventions"
-                                 << x << true << 512u;
-        QTest::newRow("recommendations") << 0ll << "Comprehensive_Med_Review" << "Recommendations"
-                                         << x << true << 512u;
-        QTest::newRow("intervention comments") << 0ll << "Intervention_Record_Form" << "REC" << x
-                                               << true << 4096u;
-        QTest::newRow("intervention row not given")
-            << 0ll << "Intervention_Record_Form" << "REC" << x << false << 0u;
+        QTest::newRow("nothing filled")
+            << 0ll << QString() << QString() << QVariant() << true << 0u;
+        QTest::newRow("doctor") << 0ll << "Patient_Details"
+                                << "DocKey" << x << true << 1u;
+        QTest::newRow("doctor empty text") << 0ll << "Patient_Details"
+                                           << "DocKey" << empty << true << 0u;
+        QTest::newRow("social history") << 0ll << "Patient_Details"
+                                        << "RelSocHist" << x << true << 2u;
+        QTest::newRow("medical history") << 0ll << "Patient_History"
+                                         << "SigMedHist" << x << true << 4u;
+        QTest::newRow("surgical history") << 0ll << "Patient_History"
+                                          << "SigSurgHist" << x << true << 4u;
+        QTest::newRow("existing conditions") << 0ll << "Medical_Problems"
+                                             << "ExistingProb" << x << true << 8u;
+        QTest::newRow("findings") << 0ll << "Comprehensive_Med_Review"
+                                  << "Findings" << x << true << 256u;
+        QTest::newRow("findings, review row not given") << 0ll << "Comprehensive_Med_Review"
+                                                        << "Findings" << x << false << 0u;
+        QTest::newRow("actions") << 0ll << "Comprehensive_Med_Review"
+                                 << "Actions_interventions" << x << true << 512u;
+        QTest::newRow("recommendations") << 0ll << "Comprehensive_Med_Review"
+                                         << "Recommendations" << x << true << 512u;
+        QTest::newRow("intervention comments") << 0ll << "Intervention_Record_Form"
+                                               << "REC" << x << true << 4096u;
+        QTest::newRow("intervention row not given") << 0ll << "Intervention_Record_Form"
+                                                    << "REC" << x << false << 0u;
         // Ticks already there stay, whatever the fields say.
         QTest::newRow("bits only added") << qint64(0x2000008) << "Medical_Problems"
                                          << "ExistingProb" << empty << true << 0x2000008u;
-        QTest::newRow("added to stored bits") << qint64(0x8000000) << "Patient_Details" << "DocKey"
-                                              << x << true << 0x8000001u;
+        QTest::newRow("added to stored bits") << qint64(0x8000000) << "Patient_Details"
+                                              << "DocKey" << x << true << 0x8000001u;
     }
     void computeComplete() {
         QFETCH(qint64, start);
@@ -157,16 +160,17 @@ private slots:
         setField("Comprehensive_Med_Review", "Recommendations", QStringLiteral("stop"));
         setField("Intervention_Record_Form", "REC", QStringLiteral("GP aware"));
         db::Recordset row(database());
-        QVERIFY2(row.open(QStringLiteral(
-                              "SELECT pd.WorkflowComplete, pd.DocKey, pd.RelSocHist, ph.SigMedHist, "
-                              "ph.SigSurgHist, mp.ExistingProb, c.Findings, c.Actions_interventions, "
-                              "c.Recommendations, i.REC FROM (((Patient_Details pd INNER JOIN "
-                              "Patient_History ph ON ph.ReviewID = pd.ReviewID) INNER JOIN "
-                              "Medical_Problems mp ON mp.ReviewID = pd.ReviewID) INNER JOIN "
-                              "Comprehensive_Med_Review c ON c.ReviewID = pd.ReviewID) INNER JOIN "
-                              "Intervention_Record_Form i ON i.ReviewID = pd.ReviewID"),
-                          db::RecordsetType::Snapshot),
-                 qPrintable(row.lastError().text));
+        QVERIFY2(
+            row.open(QStringLiteral(
+                         "SELECT pd.WorkflowComplete, pd.DocKey, pd.RelSocHist, ph.SigMedHist, "
+                         "ph.SigSurgHist, mp.ExistingProb, c.Findings, c.Actions_interventions, "
+                         "c.Recommendations, i.REC FROM (((Patient_Details pd INNER JOIN "
+                         "Patient_History ph ON ph.ReviewID = pd.ReviewID) INNER JOIN "
+                         "Medical_Problems mp ON mp.ReviewID = pd.ReviewID) INNER JOIN "
+                         "Comprehensive_Med_Review c ON c.ReviewID = pd.ReviewID) INNER JOIN "
+                         "Intervention_Record_Form i ON i.ReviewID = pd.ReviewID"),
+                     db::RecordsetType::Snapshot),
+            qPrintable(row.lastError().text));
         QVERIFY(!row.eof());
         QCOMPARE(ComputeWorkflowComplete(row, row, row, &row, &row), 2u | 4u | 512u | 4096u);
         QCOMPARE(row.lastError().number, 0);
@@ -231,8 +235,7 @@ private slots:
         QFETCH(QString, key);
         // Dates late in the day, the clock in the morning: days are counted by the calendar.
         auto daysAgo = [](int days) {
-            return days < 0 ? QDateTime()
-                            : QDateTime(kNow.date().addDays(-days), QTime(23, 30));
+            return days < 0 ? QDateTime() : QDateTime(kNow.date().addDays(-days), QTime(23, 30));
         };
         ReviewWorkflowFacts facts;
         facts.deceased = deceased;
@@ -257,8 +260,9 @@ private slots:
         const WorkflowMask req = MaskFromValue(pat.value(QStringLiteral("WorkflowRequired")));
         const WorkflowMask done = MaskFromValue(pat.value(QStringLiteral("WorkflowComplete")));
         QCOMPARE(WorkflowIconKey(req, done, pat, false), QStringLiteral("FollowUp"));
-        QVERIFY(database().execute(QStringLiteral("update System_Parameters set FollowUpDaysOld = 21, "
-                                                  "WarnReviewDaysOld = 10")));
+        QVERIFY(
+            database().execute(QStringLiteral("update System_Parameters set FollowUpDaysOld = 21, "
+                                              "WarnReviewDaysOld = 10")));
         QCOMPARE(WorkflowIconKey(req, done, pat, true), QStringLiteral("Bill"));
         QCOMPARE(WorkflowIconKey(req, done, pat, false), QStringLiteral("OldReview"));
         QVERIFY(database().execute(QStringLiteral("update Patient_Details set Deceased = True, "
@@ -277,8 +281,8 @@ private slots:
     void applyNewReviewWorkflow() {
         QFETCH(bool, adding);
         const WorkflowMask def = kDefault | 0x1000000;
-        QVERIFY(database().execute(QStringLiteral("update System_Parameters set WorkflowDefault = ?"),
-                                   {MaskToLong(def)}));
+        QVERIFY(database().execute(
+            QStringLiteral("update System_Parameters set WorkflowDefault = ?"), {MaskToLong(def)}));
         db::Recordset pat(database());
         if (adding) {
             QVERIFY(pat.openTable(QStringLiteral("Patient_Details")));

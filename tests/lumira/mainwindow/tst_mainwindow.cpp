@@ -1,0 +1,656 @@
+#include "MainWindowFixture.h"
+
+#include "helpers/ErrorLog.h"
+#include "helpers/FormLinks.h"
+#include "helpers/ShutDownRequest.h"
+#include "mainwindow/DesktopCommands.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmMovePatient.h"
+#include "ui/MsgBox.h"
+#include "workflow/usrWorkflow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace lumira;
+using fixture::id;
+
+namespace {
+
+// The review editor as the main window sees it.
+class EditorDouble : public ReviewEditorLink {
+public:
+    QStringList calls;
+    bool newReviewAtShow = false;
+    QString reviewAtShow;
+    bool saves = true;
+    QWidget widget;
+    void Home() override { calls << QStringLiteral("Home"); }
+    void ShowPMP() override {
+        calls << QStringLiteral("ShowPMP");
+        newReviewAtShow = state().NewReview;
+        reviewAtShow = state().CurrentReviewID;
+    }
+    bool WriteDatabase() override {
+        calls << QStringLiteral("WriteDatabase");
+        return saves;
+    }
+    QWidget* window() override { return &widget; }
+};
+
+const QString kElm = id(901);
+const QString kOak = id(902);
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<fixture::Db> m_db;
+    std::unique_ptr<ui::ScriptedMessageBoxes> m_boxes;
+    std::unique_ptr<frmMain> m_main;
+
+    frmMain* makeMain() {
+        m_main = std::make_unique<frmMain>();
+        return m_main.get();
+    }
+    QTreeWidget* tree() { return m_main->tree(); }
+    QTreeWidgetItem* node(const QString& key) { return m_main->node(key); }
+    QString text(const QString& key) { return node(key) ? node(key)->text(0) : QString(); }
+    QString image(const QString& key) { return node(key)->data(0, frmMain::kImageRole).toString(); }
+    QString label(const char* name) {
+        return m_main->findChild<QLabel*>(QLatin1String(name))->text();
+    }
+    QPushButton* button(const char* name) {
+        return m_main->findChild<QPushButton*>(QLatin1String(name));
+    }
+    void select(const QString& key) {
+        QVERIFY(node(key));
+        tree()->setCurrentItem(node(key));
+    }
+    QStringList childTexts(QTreeWidgetItem* item) {
+        QStringList out;
+        for (int i = 0; i < item->childCount(); ++i)
+            out << item->child(i)->text(0);
+        return out;
+    }
+    void rebuild() {
+        m_main->SetUpdate();
+        m_main->UpdateTree();
+    }
+    QString readLog() {
+        QFile f(LogFilePath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Ann Smith twice and Bo Ng at Elm, a deceased patient at Oak, one review of a facility
+    // that was deleted.
+    void addPatients() {
+        QVERIFY(m_db->addFacility(kElm, QStringLiteral("Elm")));
+        QVERIFY(m_db->addFacility(kOak, QStringLiteral("Oak")));
+        QVERIFY(m_db->addReview({id(1), kElm, QStringLiteral("Smith"), QStringLiteral("Ann"),
+                                 QDate(1930, 2, 1), QDate(2023, 6, 1)}));
+        fixture::ReviewSpec newer{id(2),
+                                  kElm,
+                                  QStringLiteral("Smith"),
+                                  QStringLiteral("Ann"),
+                                  QDate(1930, 2, 1),
+                                  QDate(2024, 2, 1)};
+        newer.complete = 63;
+        QVERIFY(m_db->addReview(newer));
+        QVERIFY(m_db->addReview({id(3), kElm, QStringLiteral("Smith"), QStringLiteral("Ann"),
+                                 QDate(1941, 5, 5), QDate(2024, 1, 1)}));
+        QVERIFY(m_db->addReview(
+            {id(4), kElm, QStringLiteral("Ng"), QString(), QVariant(), QDate(2024, 1, 2)}));
+        QVERIFY(m_db->addReview(
+            {id(5), kElm, QStringLiteral("Ng"), QString(), QVariant(), QDate(2023, 1, 2)}));
+        fixture::ReviewSpec dead{id(6),
+                                 kOak,
+                                 QStringLiteral("Lee"),
+                                 QStringLiteral("Kim"),
+                                 QDate(1920, 1, 1),
+                                 QDate(2022, 1, 1)};
+        dead.deceased = true;
+        QVERIFY(m_db->addReview(dead));
+        QVERIFY(m_db->addReview({id(7), id(999), QStringLiteral("Orphan"), QStringLiteral("Jo"),
+                                 QVariant(), QDate(2024, 3, 1)}));
+    }
+
+private slots:
+    void init() {
+        m_db = std::make_unique<fixture::Db>();
+        QVERIFY(m_db->setUp());
+        m_boxes = std::make_unique<ui::ScriptedMessageBoxes>();
+    }
+    void cleanup() {
+        m_main.reset();
+        SetReviewEditorLink(nullptr);
+        setShutDownHandler({});
+        setProgramStarter({});
+        m_boxes.reset();
+        m_db->tearDown();
+        m_db.reset();
+    }
+
+    void emptyDatabaseShowsTheHomeReviewFacility() {
+        makeMain();
+        QCOMPARE(MainWindow(), static_cast<MainWindowLink*>(m_main.get()));
+        QCOMPARE(tree()->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = tree()->topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("Nursing Homes"));
+        QCOMPARE(childTexts(root), QStringList{QStringLiteral("DMMR")});
+        QVERIFY(root->isExpanded());
+        QVERIFY(!m_main->needsUpdate());
+        QVERIFY(m_boxes->shown().isEmpty());
+        // Only one, however often the window refreshes.
+        m_main->RefreshMainWindow(false);
+        m_main->RefreshMainWindow(false);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT Count(*) FROM Nursing_Home")).toInt(), 1);
+        m_main.reset();
+        QVERIFY(MainWindow() == nullptr);
+    }
+
+    void treeGroupsReviewsByPatient() {
+        addPatients();
+        makeMain();
+        QTreeWidgetItem* root = tree()->topLevelItem(0);
+        // Facilities by name, then the review whose facility is gone.
+        QCOMPARE(childTexts(root), (QStringList{"DMMR", "Elm", "Oak", "Orphan, Jo - 01/03/2024"}));
+        // Newest review of a patient first, older ones beneath it; another date of birth is
+        // another patient; the same name without a date of birth is one patient.
+        QCOMPARE(childTexts(node(kElm)),
+                 (QStringList{"Ng, <No Name> - 02/01/2024", "Smith, Ann - 01/02/2024",
+                              "Smith, Ann - 01/01/2024"}));
+        QCOMPARE(node(id(1))->parent(), node(id(2)));
+        QCOMPARE(node(id(5))->parent(), node(id(4)));
+        QCOMPARE(node(id(3))->parent(), node(kElm));
+        QVERIFY(!node(id(6))); // deceased: hidden
+        QCOMPARE(node(id(2))->data(0, frmMain::kTagRole).toString(), QStringLiteral("Review"));
+        QCOMPARE(node(kElm)->data(0, frmMain::kTagRole).toString(), QStringLiteral("NHName"));
+        // Images: the next task; the older review of a patient never "OldReview".
+        QCOMPARE(image(id(2)), QStringLiteral("CMR"));
+        QCOMPARE(image(id(1)), QStringLiteral("PMP"));
+        QCOMPARE(image(id(7)), QStringLiteral("PMP"));
+        QCOMPARE(image(kElm), QStringLiteral("nh"));
+
+        button("chkShowDeceased")->click();
+        QCOMPARE(childTexts(node(kOak)), QStringList{"(dec) Lee, Kim - 01/01/2022"});
+        QVERIFY(!node(id(2)));
+        QCOMPARE(node(kElm)->childCount(), 0);
+    }
+
+    void oldReviewImage() {
+        QVERIFY(m_db->addFacility(kElm, QStringLiteral("Elm")));
+        QVERIFY(m_db->addReview({id(1), kElm, QStringLiteral("Smith"), QStringLiteral("Ann"),
+                                 QVariant(), fixture::kNow.date().addDays(-180)}));
+        QVERIFY(m_db->addReview({id(2), kElm, QStringLiteral("Smith"), QStringLiteral("Ann"),
+                                 QVariant(), fixture::kNow.date().addDays(-400)}));
+        makeMain();
+        QCOMPARE(image(id(1)), QStringLiteral("OldReview"));
+        QCOMPARE(image(id(2)), QStringLiteral("PMP"));
+    }
+
+    void clickingNodes() {
+        addPatients();
+        makeMain();
+        select(id(2));
+        QCOMPARE(state().CurrentReviewID, id(2));
+        QCOMPARE(state().CurrentNHID, kElm);
+        QCOMPARE(label("lblSurname"), QStringLiteral(" Smith"));
+        QCOMPARE(label("lblName"), QStringLiteral(" Ann"));
+        QCOMPARE(label("lblDOB"), QStringLiteral("01/02/1930"));
+        QCOMPARE(label("lblDOR"), QStringLiteral("01/02/2024"));
+        QCOMPARE(label("lblDOFR"), QStringLiteral("01/02/2024"));
+        QCOMPARE(label("lblLastMod"), QStringLiteral("01/02/2024"));
+        QCOMPARE(state().PatientDisplayName, QStringLiteral("Ann Smith"));
+        QVERIFY(m_main->reviewSelected());
+        QVERIFY(button("cmdEdit")->isEnabled() && button("cmdDel")->isEnabled());
+        QVERIFY(m_main->workflow()->isPopulated());
+        QCOMPARE(m_main->workflow()->Key(), id(2));
+
+        select(id(4));
+        QCOMPARE(label("lblDOB"), QStringLiteral(" N/A"));
+
+        select(kOak);
+        QCOMPARE(state().CurrentNHID, kOak);
+        QVERIFY(!m_main->reviewSelected());
+        QVERIFY(!button("cmdEdit")->isEnabled());
+        QVERIFY(button("cmdNew")->isEnabled());
+        QCOMPARE(label("lblSurname"), QString());
+        QVERIFY(!m_main->workflow()->isPopulated());
+        select(QStringLiteral("root"));
+        QVERIFY(state().CurrentNHID.isEmpty());
+        QVERIFY(m_boxes->shown().isEmpty());
+    }
+
+    void missingInterventionRecordOffersDeletion() {
+        QVERIFY(m_db->addFacility(kElm, QStringLiteral("Elm")));
+        QVERIFY(m_db->addReview({id(1), kElm, QStringLiteral("Smith"), QStringLiteral("Ann"),
+                                 QVariant(), QDate(2024, 2, 1)},
+                                false));
+        makeMain();
+        m_boxes->answer(ui::Answer::No);
+        select(id(1));
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("This patient record is corrupted and data is missing. You can "
+                                "delete this record or contact Brightwater to have the problem "
+                                "looked at.\n\nWould you like to delete this record now?"));
+        QCOMPARE(m_boxes->last().title, QStringLiteral("Lumira - Missing Details"));
+        QCOMPARE(m_boxes->last().buttons, ui::Buttons::YesNoCancel);
+        QCOMPARE(m_boxes->last().icon, ui::Icon::Critical);
+        QVERIFY(!button("cmdEdit")->isEnabled());
+        // Yes asks the delete question; Yes again deletes.
+        m_boxes->clear();
+        m_boxes->answer(ui::Answer::Yes);
+        m_boxes->answer(ui::Answer::Yes);
+        tree()->setCurrentItem(node(kElm));
+        select(id(1));
+        QCOMPARE(m_boxes->shown().size(), 3);
+        QCOMPARE(m_boxes->shown()[1].text,
+                 QStringLiteral("Do you wish to delete the Review on Ann Smith - 01/02/2024?"));
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("Review on Ann Smith - 01/02/2024 has been successfully deleted."));
+        QCOMPARE(m_db->count(QStringLiteral("Patient_Details"), id(1)), 0);
+        QVERIFY(!node(id(1)));
+    }
+
+    void workflowChangeReachesTheDatabase() {
+        addPatients();
+        makeMain();
+        select(id(2));
+        usrWorkflow* wf = m_main->workflow();
+        auto* tasks = wf->findChild<QTreeWidget*>(QStringLiteral("tvwWorkflow"));
+        QTreeWidgetItem* irf = tasks->topLevelItem(1);
+        QCOMPARE(irf->data(0, Qt::UserRole).toString(), QStringLiteral("IRFAll"));
+        QTreeWidgetItem* cmr = tasks->topLevelItem(2);
+        // Not final yet: the image follows, the database not.
+        cmr->setCheckState(0, Qt::Checked);
+        QCOMPARE(image(id(2)), QStringLiteral("Send")); // one of IRF or CMR is enough
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT WorkflowComplete FROM Patient_Details WHERE "
+                                             "ReviewID = ?"),
+                              {id(2)})
+                     .toLongLong(),
+                 63);
+        wf->Commit();
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT WorkflowComplete FROM Patient_Details WHERE "
+                                             "ReviewID = ?"),
+                              {id(2)})
+                     .toLongLong(),
+                 63 + 768);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT WorkflowManual FROM Patient_Details WHERE "
+                                             "ReviewID = ?"),
+                              {id(2)})
+                     .toLongLong(),
+                 201326592 + 768);
+        // Posted, with Sent long ago: the follow-up is due at once.
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE Patient_Details SET Sent = ? WHERE ReviewID = ?"),
+                           {QDate(1899, 12, 31), id(2)}));
+        tasks->topLevelItem(3)->setCheckState(0, Qt::Checked);
+        QCOMPARE(image(id(2)), QStringLiteral("FollowUp"));
+    }
+
+    void newReviewHandsOverToTheEditor() {
+        addPatients();
+        makeMain();
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        m_main->show();
+        select(kOak);
+        button("cmdNew")->click();
+        QCOMPARE(editor.calls, (QStringList{"Home", "ShowPMP"}));
+        QVERIFY(editor.newReviewAtShow);
+        QVERIFY(!m_main->isVisible());
+        const QString fresh = editor.reviewAtShow;
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT NHID FROM Patient_Details WHERE ReviewID = ?"),
+                              {fresh})
+                     .toString(),
+                 kOak);
+        // Shown again: the tree is rebuilt with the new review selected.
+        m_main->ShowMainWindow();
+        QVERIFY(node(fresh));
+        QCOMPARE(tree()->currentItem(), node(fresh));
+        QVERIFY(m_main->reviewSelected());
+    }
+
+    // Enter and a double-click open the review; Enter does nothing on a facility.
+    void keysAndDoubleClick() {
+        addPatients();
+        makeMain();
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        select(kElm);
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QVERIFY(editor.calls.isEmpty());
+        select(id(3));
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QCOMPARE(editor.calls, QStringList{"ShowPMP"});
+        QCOMPARE(editor.reviewAtShow, id(3));
+        emit tree()->itemDoubleClicked(node(id(3)), 0);
+        QCOMPARE(editor.calls.size(), 2);
+        // Collapsing keeps the selected review's panes filled.
+        select(id(2));
+        node(id(2))->setExpanded(true);
+        node(id(2))->setExpanded(false);
+        QVERIFY(m_main->reviewSelected());
+        QCOMPARE(label("lblDOR"), QStringLiteral("01/02/2024"));
+    }
+
+    void newReviewWithoutAnEditorStaysHere() {
+        addPatients();
+        makeMain();
+        m_main->show();
+        select(kElm);
+        button("cmdNew")->click();
+        QVERIFY(m_main->isVisible());
+        const QString fresh = state().CurrentReviewID;
+        QCOMPARE(tree()->currentItem(), node(fresh));
+        QCOMPARE(text(fresh), QStringLiteral(", <No Name> - 05/03/2024"));
+        QCOMPARE(image(fresh), QStringLiteral("PMP"));
+    }
+
+    void editAndNext() {
+        addPatients();
+        makeMain();
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        m_main->show();
+        select(id(2));
+        state().NewReview = true;
+        button("cmdEdit")->click();
+        QCOMPARE(editor.calls, QStringList{"ShowPMP"});
+        QVERIFY(!editor.newReviewAtShow);
+        QCOMPARE(editor.reviewAtShow, id(2));
+        QVERIFY(!m_main->isVisible());
+
+        m_main->ShowMainWindow();
+        select(id(2));
+        editor.calls.clear();
+        m_boxes->answer(ui::Answer::No);
+        button("cmdNxt")->click();
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("This will create the next Review on Ann Smith. Do you wish to "
+                                "continue?"));
+        QCOMPARE(m_boxes->last().title, QStringLiteral("New Review?"));
+        QVERIFY(editor.calls.isEmpty());
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT Count(*) FROM Patient_Details")).toInt(), 7);
+
+        button("cmdNxt")->click(); // answered Yes
+        QCOMPARE(editor.calls, (QStringList{"Home", "ShowPMP"}));
+        QVERIFY(editor.reviewAtShow != id(2));
+        QVERIFY(!state().NewReview);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT Count(*) FROM Patient_Details WHERE Surname = "
+                                             "'Smith' AND DOB = ?"),
+                              {QDate(1930, 2, 1)})
+                     .toInt(),
+                 3);
+    }
+
+    void deleteAsksAndLogs() {
+        addPatients();
+        makeMain();
+        select(id(3));
+        m_boxes->answer(ui::Answer::No);
+        button("cmdDel")->click();
+        QCOMPARE(m_boxes->shown()[0].text,
+                 QStringLiteral("Do you wish to delete the Review on Ann Smith - 01/01/2024?"));
+        QCOMPARE(m_boxes->shown()[0].title, QStringLiteral("Delete Review?"));
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("Review on Ann Smith - 01/01/2024 has NOT been deleted."));
+        QCOMPARE(m_boxes->last().title, QStringLiteral("Review Not Deleted."));
+        QCOMPARE(m_db->count(QStringLiteral("Patient_Details"), id(3)), 1);
+        QVERIFY(!button("cmdDel")->isEnabled());
+
+        select(id(5));
+        m_boxes->clear();
+        QTest::keyClick(tree(), Qt::Key_Delete); // answered Yes
+        QCOMPARE(m_boxes->last().title, QStringLiteral("Review Deleted."));
+        QCOMPARE(m_db->count(QStringLiteral("Patient_Details"), id(5)), 0);
+        QVERIFY(!node(id(5)));
+        QCOMPARE(node(id(4))->childCount(), 0);
+        QVERIFY(readLog().contains(QStringLiteral("frmMain delete  Ng - 02/01/2023.  PatKey = '") +
+                                   id(5) + QLatin1Char('\'')));
+    }
+
+    void patientIsDeceased() {
+        addPatients();
+        // The same patient at Oak stays as it is.
+        QVERIFY(m_db->addReview({id(8), kOak, QStringLiteral("Smith"), QStringLiteral("Ann"),
+                                 QDate(1930, 2, 1), QDate(2024, 2, 2)}));
+        makeMain();
+        select(id(2));
+        button("chkPatientDeceased")->click();
+        QVERIFY(text(id(2)).startsWith(QStringLiteral("(dec) Smith, Ann")));
+        QVERIFY(text(id(1)).startsWith(QStringLiteral("(dec) ")));
+        // Same names in the facility, whatever the date of birth: the rule of the command.
+        QCOMPARE(
+            m_db->scalar(QStringLiteral("SELECT Count(*) FROM Patient_Details WHERE Deceased = "
+                                        "True"))
+                .toInt(),
+            4);
+        QCOMPARE(
+            m_db->scalar(QStringLiteral("SELECT Deceased FROM Patient_Details WHERE ReviewID = ?"),
+                         {id(8)})
+                .toBool(),
+            false);
+        button("chkPatientDeceased")->click();
+        QCOMPARE(text(id(2)), QStringLiteral("Smith, Ann - 01/02/2024"));
+        QCOMPARE(
+            m_db->scalar(QStringLiteral("SELECT Count(*) FROM Patient_Details WHERE Deceased = "
+                                        "True"))
+                .toInt(),
+            1);
+    }
+
+    // Another copy of the program deleted the review the tree still shows.
+    void reviewDeletedElsewhere() {
+        addPatients();
+        makeMain();
+        select(id(3));
+        db::Database other;
+        QVERIFY(other.open(m_db->db().path()));
+        QVERIFY(other.execute(QStringLiteral("DELETE FROM Patient_Details WHERE ReviewID = ?"),
+                              {id(3)}));
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        button("cmdEdit")->click();
+        QVERIFY(editor.calls.isEmpty());
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("This review is no longer in the database: it may have been "
+                                "deleted by another user of Lumira.\nThe list of reviews will be "
+                                "refreshed."));
+        QTRY_VERIFY(!node(id(3)));
+        QVERIFY(node(id(2)));
+    }
+
+    void quitAsksFirst() {
+        addPatients();
+        makeMain();
+        int ended = 0;
+        setShutDownHandler([&ended]() {
+            ++ended;
+            state().ShuttingDown = true;
+        });
+        select(id(2));
+        auto* tasks = m_main->workflow()->findChild<QTreeWidget*>(QStringLiteral("tvwWorkflow"));
+        tasks->topLevelItem(4)->setCheckState(0, Qt::Checked); // Bill
+        m_main->show();
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        m_boxes->answer(ui::Answer::No);
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_Escape);
+        QCOMPARE(m_boxes->last().text, QStringLiteral("Are you sure you want to quit?"));
+        QCOMPARE(m_boxes->last().title, QStringLiteral("Lumira - Quit"));
+        QCOMPARE(ended, 0);
+        // The tick reached the database before the question.
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT WorkflowComplete FROM Patient_Details WHERE "
+                                             "ReviewID = ?"),
+                              {id(2)})
+                     .toLongLong(),
+                 63 + 0x8000000);
+        button("cmdExit")->click(); // Yes
+        QCOMPARE(ended, 1);
+        // Once the program is ending (a backup chosen in the options), no question.
+        m_boxes->clear();
+        QVERIFY(m_main->close());
+        QVERIFY(m_boxes->shown().isEmpty());
+    }
+
+    void pharmacistFastAdd() {
+        QVERIFY(m_db->exec(
+            QStringLiteral("INSERT INTO User_Details (UserID, Name) VALUES (?, 'Pat')"), {id(50)}));
+        makeMain();
+        auto* combo = m_main->findChild<QComboBox*>(QStringLiteral("dbcUser"));
+        QCOMPARE(combo->currentText(), QStringLiteral("Pat"));
+        QCOMPARE(state().CurrentPharmacist, QStringLiteral("Pat"));
+        m_main->show();
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
+        const QString name = QStringLiteral("Jo \"JJ\" O'Neil");
+        combo->setEditText(name);
+        tree()->setFocus();
+        QTRY_COMPARE(m_boxes->shown().size(), 2);
+        QCOMPARE(m_boxes->shown()[0].text,
+                 QStringLiteral("Add a new pharmacist \"") + name + QStringLiteral("\" ?"));
+        QCOMPARE(m_boxes->shown()[0].title, QStringLiteral("Select Pharmacist/User"));
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("Don't forget you can edit more pharmacist or user details in "
+                                "Options/Maintain Pharmacist"));
+        QCOMPARE(m_boxes->last().title, QStringLiteral("Fast-Add Pharmacist"));
+        QCOMPARE(
+            m_db->scalar(QStringLiteral("SELECT Count(*) FROM User_Details WHERE Name = ?"), {name})
+                .toInt(),
+            1);
+        QCOMPARE(state().CurrentPharmacist, name);
+    }
+
+    void printHandShake() {
+        makeMain();
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        bool cancel = false;
+        QCOMPARE(m_main->RequestUpdateBeforePrint(&cancel), 1);
+        QCOMPARE(m_main->RequestUpdateBeforePrint(&cancel), 2);
+        QVERIFY(!cancel);
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE System_Parameters SET PrintSynch = 16777215")));
+        QCOMPARE(m_main->RequestUpdateBeforePrint(&cancel), 16777216);
+        QCOMPARE(m_main->RequestUpdateBeforePrint(&cancel), 1);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT PrintSynch FROM System_Parameters")).toInt(),
+                 1);
+        QCOMPARE(editor.calls.size(), 4);
+        editor.saves = false;
+        m_main->RequestUpdateBeforePrint(&cancel);
+        QVERIFY(cancel);
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT PrintSynch FROM System_Parameters")).toInt(),
+                 1);
+    }
+
+    void movePatient() {
+        addPatients();
+        QVERIFY(m_db->exec(
+            QStringLiteral("UPDATE Patient_Details SET Surname = ? WHERE Surname = 'Smith'"),
+            {QStringLiteral("O'Smith")}));
+        makeMain();
+        frmMovePatient move(id(2), kElm);
+        QVERIFY(move.isLoaded());
+        QCOMPARE(move.findChild<QLabel*>(QStringLiteral("lblSurname"))->text(),
+                 QStringLiteral("O'Smith"));
+        QCOMPARE(move.combo()->currentText(), QStringLiteral("Elm"));
+        // Part of a name finds the facility.
+        move.combo()->setEditText(QStringLiteral("oa"));
+        move.ResolveTypedFacility();
+        QCOMPARE(move.combo()->currentText(), QStringLiteral("Oak"));
+        QCOMPARE(move.chosenNhid(), kOak);
+        // An unknown name: No picks the next facility by name, never a home one.
+        m_boxes->answer(ui::Answer::No);
+        move.combo()->setEditText(QStringLiteral("Fir"));
+        move.ResolveTypedFacility();
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("Do you wish to create a new Facility\n\"Fir\"?"));
+        QCOMPARE(m_boxes->last().title, QStringLiteral("New Lumira Facility"));
+        QCOMPARE(move.combo()->currentText(), QStringLiteral("Oak"));
+        // Yes adds it.
+        move.combo()->setEditText(QStringLiteral("Pine \"Lodge\""));
+        move.ResolveTypedFacility();
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("A new facility name \"Pine \"Lodge\"\" has been created.\nDon't "
+                                "forget you can edit more facility details in Options/Facilities"));
+        const QString pine = move.chosenNhid();
+        QCOMPARE(
+            m_db->scalar(QStringLiteral("SELECT Name FROM Nursing_Home WHERE NHID = ?"), {pine})
+                .toString(),
+            QStringLiteral("Pine \"Lodge\""));
+        QVERIFY(m_main->needsUpdate());
+        move.Ok(); // Yes
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("Do you wish to move this patient's reviews to:\nPine \"Lodge\"?"));
+        QVERIFY(move.moved());
+        QCOMPARE(m_db->scalar(QStringLiteral("SELECT Count(*) FROM Patient_Details WHERE NHID = ?"),
+                              {pine})
+                     .toInt(),
+                 2);
+        m_main->UpdateTree();
+        QCOMPARE(node(id(2))->parent()->text(0), QStringLiteral("Pine \"Lodge\""));
+    }
+
+    void moveRefusesAnUnmatchedName() {
+        addPatients();
+        makeMain();
+        frmMovePatient move(id(2), kElm);
+        move.combo()->setEditText(QStringLiteral("Nowhere"));
+        move.Ok();
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("Could not match the entered Facility Name to a facility.\nPlease "
+                                "choose from the dropdown list."));
+        QVERIFY(!move.moved());
+    }
+
+    void manualAndSupportEmail() {
+        makeMain();
+        QStringList started;
+        bool startWorks = true;
+        setProgramStarter([&](const QString& program, const QStringList& args, QString* error) {
+            started << program + QLatin1Char(' ') + args.join(QLatin1Char('|'));
+            if (!startWorks)
+                *error = QStringLiteral("no mail program");
+            return startWorks;
+        });
+        // No manual in the folder.
+        m_main->OpenManual();
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("Could not open the manual automatically.\n\nPlease open the "
+                                "manual from the program folder, via\n") +
+                     QDir::toNativeSeparators(ManualPath()));
+        QCOMPARE(m_boxes->last().title, QStringLiteral("Lumira Help"));
+        QVERIFY(started.isEmpty());
+        QFile manual(ManualPath());
+        QVERIFY(manual.open(QIODevice::WriteOnly));
+        manual.close();
+        m_boxes->clear();
+        m_main->OpenManual();
+        QVERIFY(m_boxes->shown().isEmpty());
+        QCOMPARE(started, QStringList{QStringLiteral("xdg-open ") + ManualPath()});
+
+        LogLine(QStringLiteral("something worth sending"));
+        started.clear();
+        m_main->SendSupportEmail();
+        QCOMPARE(started,
+                 QStringList{QStringLiteral("xdg-email --utf8|--subject|Lumira Support|--attach|") +
+                             LogFilePath() + QStringLiteral("|support@lumira.example")});
+        startWorks = false;
+        m_main->SendSupportEmail();
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("Error 1, no mail program\nCould not send mail."));
+        QCOMPARE(m_boxes->last().title, QStringLiteral("Send EMail To Lumira"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
