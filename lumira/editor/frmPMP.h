@@ -15,6 +15,7 @@
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QTabBar;
