@@ -1441,10 +1441,17 @@ void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
         w->setGeometry(ui::Twips::toPixelsX(60), px(300), inner.width() - ui::Twips::toPixelsX(120),
                        inner.height() - px(330));
     };
+    auto placeTitles = [this] {
+        lblViewportTitle->adjustSize();
+        lblViewportTitle->move(2, 2);
+        lblViewportHint->adjustSize();
+        lblViewportHint->move(lblViewportTitle->geometry().right() + 24, 2);
+    };
     if (m_viewportBox) {
         QWidget* box = m_viewportBox;
         QWidget* home = picViewport->parentWidget();
         box->setParent(home);
+        box->setFixedHeight(box->property("PageHeight").toInt());
         if (home && home->layout())
             home->layout()->replaceWidget(picViewport, box);
         box->show();
@@ -1454,6 +1461,7 @@ void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
         lblViewportLabel->setGeometry(picViewport->rect());
         lblViewportTitle->setText(QStringLiteral("  Viewport:"));
         lblViewportHint->hide();
+        placeTitles();
         lblViewportLabel->setText(
             QStringLiteral(" Select a (large) text field ... you can edit it in this Viewport "
                            "while \"scrolling\" the rest of the Review (eg by using PgUp/PgDn) "));
@@ -1463,6 +1471,7 @@ void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
     } else if (bForceRefresh) {
         placeInViewport(picViewport);
         lblViewportLabel->setGeometry(picViewport->rect());
+        placeTitles();
     }
     fraViewport->setVisible(ViewportActive());
     if (ViewportActive() && isMemo(focused) && focused->parentWidget() &&
@@ -1474,11 +1483,16 @@ void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
         picViewport->setFixedHeight(focused->height());
         picViewport->show();
         lblViewportLabel->setGeometry(picViewport->rect());
+        // The box takes the Viewport's height while it is there, and its own again after.
+        focused->setProperty("PageHeight", focused->height());
         focused->setParent(fraViewport);
+        focused->setMinimumHeight(0);
+        focused->setMaximumHeight(QWIDGETSIZE_MAX);
         placeInViewport(focused);
         focused->show();
         lblViewportTitle->setText(QStringLiteral("  Viewport: ") + title);
         lblViewportHint->show();
+        placeTitles();
         lblViewportLabel->setText(QStringLiteral(" edit in Viewport below "));
         m_viewportBox = focused;
         m_lastActive = focused;

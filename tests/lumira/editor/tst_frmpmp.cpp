@@ -20,6 +20,7 @@
 #include "ui/MsgBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -487,6 +488,7 @@ private slots:
         QCOMPARE(m_main.shown, 1);
         QCOMPARE(stored("Patient_Details", "Phone").toString(), QStringLiteral("999"));
         QVERIFY(LoadedForms().contains(m_pmp.get()));
+        QVERIFY(m_main.updates > 0); // activating the editor asks for the tree to be rebuilt
         QCOMPARE(ReviewEditor(), static_cast<ReviewEditorLink*>(m_pmp.get()));
     }
 
@@ -688,8 +690,42 @@ private slots:
         QCOMPARE(m_pmp->lblViewportTitle->text(), QStringLiteral("  Viewport:"));
         QVERIFY(!m_pmp->lblViewportHint->isVisible());
         QCOMPARE(m_pmp->txtReviewFindings->parentWidget()->objectName(), QStringLiteral("fraCMR"));
+        // Back in the page at its own height, the Viewport's label free of it.
+        QCOMPARE(m_pmp->txtReviewFindings->height(), m_pmp->txtRelSocHist->height());
+        QVERIFY(
+            !m_pmp->lblViewportTitle->geometry().intersects(m_pmp->lblViewportHint->geometry()));
         QVERIFY(m_pmp->WriteDatabase());
         QCOMPARE(stored("Patient_Details", "RelSocHist").toString(), QStringLiteral("Carer daily"));
+    }
+
+    // The editor as the user sees it: a filled patient sheet, the tab strip and a field in the
+    // Viewport. Saved as a picture when LUMIRA_SCREENSHOTS names a folder (run under Xvfb).
+    void looksFilledIn() {
+        m_pmp->menuBar2()->setTabs(true);
+        m_pmp->menuBar2()->setViewport(true);
+        m_pmp->resize(980, 760);
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Nguyen', Name = "
+                                           "'Mai', DOB = #14 Jul 1938#, Gender = 'F', Height = "
+                                           "'158', Weight = '52', Phone = '02 9555 0134', "
+                                           "DocKey = 'Dr P. Ashworth', Bed_RoomNum = '12B', "
+                                           "PensionNum = '123 456 789A'"));
+        open(kReview, kRosewood, false);
+        m_pmp->txtRelSocHist->setFocus();
+        QTest::keyClicks(m_pmp->txtRelSocHist,
+                         QStringLiteral("Widowed, lives in low-care room. Daughter visits "
+                                        "weekly and manages appointments. Walks with a frame."));
+        m_pmp->ScrollToActiveControl(false);
+        QCOMPARE(m_pmp->viewportTextBox(), static_cast<QWidget*>(m_pmp->txtRelSocHist));
+        const QString folder = qEnvironmentVariable("LUMIRA_SCREENSHOTS");
+        const QPixmap top = m_pmp->grab();
+        QVERIFY(!top.isNull());
+        if (!folder.isEmpty())
+            QVERIFY(top.save(QDir(folder).filePath(QStringLiteral("editor-top.png"))));
+        QTest::keyClick(m_pmp->txtRelSocHist, Qt::Key_PageDown);
+        QVERIFY(m_pmp->tsSections->isVisible());
+        const QPixmap shot = m_pmp->grab();
+        if (!folder.isEmpty())
+            QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("editor.png"))));
     }
 
     void f1ShowsTheTipsPage() {
