@@ -1613,7 +1613,12 @@ bool frmPMP::ShowNewForm(QWidget* button) {
 bool frmPMP::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tsSections && event->type() == QEvent::MouseButtonPress)
         m_pressedTab = tsSections->currentIndex();
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving a field validates it; a message box or a list dropping down is not leaving.
+    const auto reason = event->type() == QEvent::FocusOut
+                            ? static_cast<QFocusEvent*>(event)->reason()
+                            : Qt::OtherFocusReason;
+    if (event->type() == QEvent::FocusOut && reason != Qt::PopupFocusReason &&
+        reason != Qt::ActiveWindowFocusReason) {
         if (watched == dbcSelNH && !m_loadingReview && isVisible()) {
             m_validationFailed = false;
             validateFacility();

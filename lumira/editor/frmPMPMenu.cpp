@@ -13,8 +13,10 @@
 #include <QTimer>
 
 frmPMPMenu::frmPMPMenu(frmPMP* editor)
-    : QWidget(editor, Qt::Tool | Qt::FramelessWindowHint), m_editor(editor) {
+    : QWidget(editor, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      m_editor(editor) {
     setObjectName(QStringLiteral("frmPMPMenu"));
+    setAttribute(Qt::WA_ShowWithoutActivating); // the editor keeps the focus
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);

@@ -635,6 +635,52 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->txtSurname));
     }
 
+    void tabClickMovesThePageNotTheFocus() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        m_pmp->menuBar2()->setTabs(true);
+        m_pmp->resize(800, 600);
+        open(kReview, kRosewood, false);
+        m_pmp->txtName->setFocus();
+        m_pmp->ScrollToActiveControl(false);
+        const int index = int(m_pmp->tabKeys().indexOf(QStringLiteral("k5")));
+        QVERIFY(index > 0);
+        QTest::mouseClick(m_pmp->tsSections, Qt::LeftButton, {},
+                          m_pmp->tsSections->tabRect(index).center());
+        const int expected = qMin(m_pmp->tabPositions().at(index), m_pmp->vscPMP->maximum());
+        QVERIFY(expected > 0);
+        QCOMPARE(m_pmp->tsSections->currentIndex(), index);
+        QCOMPARE(m_pmp->vscPMP->value(), expected);
+        QCOMPARE(m_pmp->fraScrollContents->y(), -expected);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->txtName));
+        // The next ordinary key brings the field being edited back into view.
+        QTest::keyClick(m_pmp->txtName, Qt::Key_X);
+        QTRY_COMPARE(m_pmp->vscPMP->value() <= m_pmp->PageExtent(m_pmp->txtName).first, true);
+    }
+
+    void dateBoxMaskWhileEditing() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        open(kReview, kRosewood, false);
+        QCOMPARE(m_pmp->mskDOB->toolTip(),
+                 QStringLiteral("Enter DD/MM/YYYY (format is set from Windows regional settings "
+                                "when Lumira restarts)"));
+        QVERIFY(m_pmp->mskDOB->inputMask().isEmpty());
+        m_pmp->mskDOB->setFocus();
+        QVERIFY(!m_pmp->mskDOB->inputMask().isEmpty());
+        m_pmp->txtPhone->setFocus();
+        QVERIFY(m_pmp->mskDOB->inputMask().isEmpty());
+        QCOMPARE(m_pmp->mskDOB->text(), QStringLiteral("01/01/1940"));
+        // An impossible date is reported on leaving and keeps the focus in the box.
+        ui::ScriptedMessageBoxes boxes;
+        m_pmp->mskDOB->setFocus();
+        m_pmp->mskDOB->setText(QStringLiteral("31/02/1940"));
+        m_pmp->txtPhone->setFocus();
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("The Date Of Birth is not valid and must be corrected."));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->mskDOB));
+    }
+
     void leavingTheTopNeedsTheRequiredFields() {
         open(kReview, kRosewood, true);
         m_pmp->resize(800, 600);
