@@ -6,6 +6,7 @@
 #include "ShutDown.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
+#include "editor/frmPMP.h"
 #include "helpers/AppState.h"
 #include "helpers/DateEntry.h"
 #include "helpers/ErrorLog.h"
@@ -15,6 +16,7 @@
 #include "helpers/ShutDownRequest.h"
 #include "helpers/Version.h"
 #include "helpers/clsShowHourglass.h"
+#include "ipc/LMHelpClient.h"
 #include "mainwindow/frmMain.h"
 #include "store/ReviseDatabase.h"
 #include "sys/Clock.h"
@@ -190,12 +192,22 @@ bool frmLoad::Activate() {
         }
     }
 
+    setStep("Load PMP...");
+    {
+        // Loaded hidden; the main window opens reviews in it.
+        auto* pmp = new frmPMP();
+        repaint();
+        AdvanceLoadProgress();
+        pmp->HideSections();
+    }
+
     setStep("Load LMHelp...");
     {
         db::Error error;
         if (!CreateLMHelp(&error))
             return ended() ? false : failed(error, ReportServerNotCreated);
     }
+    frmPMP::setTipsShower([](int page, double x, double y) { LMHelp().Show(page, x, y); });
     if (ended())
         return false;
     AdvanceLoadProgress();
@@ -239,7 +251,8 @@ void frmLoad::tmrUnloadTimer() {
             m_stepWorkedOut = true;
         }
         m_barValue = qMin<double>(max, m_barValue + m_barStep);
-        m_prgLoad->setValue(int(m_barValue));
+        // A step worked out in fractions must still land on the end, not a hair below it.
+        m_prgLoad->setValue(int(m_barValue + 1e-9));
         return;
     }
     if (m_prgLoad->value() < max) {

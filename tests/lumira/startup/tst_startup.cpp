@@ -4,6 +4,7 @@
 #include "db/Recordset.h"
 #include "helpers/AppState.h"
 #include "helpers/ErrorLog.h"
+#include "helpers/FormLinks.h"
 #include "helpers/LoadedForms.h"
 #include "helpers/ReportSections.h"
 #include "helpers/Version.h"
@@ -327,6 +328,12 @@ private slots:
         QVERIFY(main && !main->isVisible());
         QCOMPARE(main->windowTitle(), VersionTitle() + QStringLiteral(" - Main Menu"));
         QCOMPARE(load->handOverDeadline(), now.addSecs(5));
+        // The review editor is loaded hidden before the main window.
+        QWidget* editor = ReviewEditor() ? ReviewEditor()->window() : nullptr;
+        QVERIFY(editor && !editor->isVisible());
+        QCOMPARE(editor->objectName(), QStringLiteral("frmPMP"));
+        QVERIFY(LoadedForms().indexOf(editor) < LoadedForms().indexOf(main));
+        QPointer<QWidget> editorAlive(editor);
 
         // The bar moves evenly to its end at the deadline, never past it.
         QProgressBar* bar = load->prgLoad();
@@ -359,6 +366,8 @@ private slots:
         QCOMPARE(m_started, QStringList{state().ShutdownCommand});
         QVERIFY(readLog().contains(VersionTitle() + QStringLiteral(" - ended 0,0")));
         QTRY_VERIFY(mainAlive.isNull());
+        QTRY_VERIFY(editorAlive.isNull());
+        QVERIFY(!ReviewEditor());
     }
 
     void slowLoadingHandsOverOnTheTickAfterTheBarFills() {

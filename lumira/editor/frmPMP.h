@@ -1,0 +1,208 @@
+#pragma once
+
+#include "bound/BoundCheckBox.h"
+#include "bound/BoundList.h"
+#include "bound/BoundTextBox.h"
+#include "bound/DataSource.h"
+#include "helpers/FormLinks.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QVector>
+#include <functional>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTabBar;
+class QTimer;
+class QVBoxLayout;
+class frmPMPMenu;
+
+// The review editor: one long page holding the whole review, loaded once at start-up and shown
+// for each review the main window opens. Everything is saved in one transaction.
+class frmPMP : public QMainWindow, public lumira::ReviewEditorLink {
+    Q_OBJECT
+public:
+    explicit frmPMP(QWidget* parent = nullptr);
+    ~frmPMP() override;
+
+    // ReviewEditorLink
+    void Home() override;
+    void ShowPMP() override;
+    bool WriteDatabase() override;
+    QWidget* window() override { return this; }
+
+    void RollbackDatabase();
+    void HideAll();
+    void HideSections();
+    // Required patient fields; false when something is missing or a validator refused.
+    bool RequiredFieldsCheck();
+    // Date check of the whole editor (first step of the save).
+    bool CheckDates();
+
+    // Layout and navigation.
+    void SizeScrollArea();
+    void ScrollToActiveControl(bool bForceRefresh);
+    void SetPrevActiveControl();
+    bool MultiPageActive() const;
+    bool ViewportActive() const;
+    bool ShowNewForm(QWidget* button);
+    // Moves the page to a scroll value (animated unless told otherwise).
+    void ScrollTo(int value, bool animate = true);
+
+    // F1 and the help images call the tips server through this (set at start-up).
+    using TipsShower = std::function<void(int page, double xTwips, double yTwips)>;
+    static void setTipsShower(TipsShower shower);
+
+    // Section tab keys shown now, in order ("k0", "k2", ...), and their page positions.
+    QStringList tabKeys() const;
+    QVector<int> tabPositions() const { return m_tabTags; }
+    // Page extent (pixels) of the block that holds a control.
+    QPair<int, int> PageExtent(QWidget* control) const;
+
+    int highestDrugNumber() const { return m_maxSeqAdd; }
+    double highestDisplayPosition() const { return m_maxSeqDisplay; }
+    bool validationFailed() const { return m_validationFailed; }
+    QWidget* viewportTextBox() const { return m_viewportBox; }
+    frmPMPMenu* menuBar2() const { return m_menu; }
+
+    // Record sources, in the window's order.
+    bound::DataSource* datDMMR;
+    bound::DataSource* datPat;
+    bound::DataSource* datNH;
+    bound::DataSource* datDrugs;
+    bound::DataSource* datTherapy;
+    bound::DataSource* datPatHist;
+    bound::DataSource* datMedProb;
+    bound::DataSource* datTstRes;
+    bound::DataSource* datCMR;
+    bound::DataSource* datIVR;
+    bound::DataSource* datIRFDrugs;
+
+    // Patient details.
+    bound::BoundLineEdit* txtSurname;
+    bound::BoundLineEdit* txtName;
+    bound::BoundLineEdit* mskDOB;
+    QLabel* lblDOBFormat;
+    bound::BoundComboBox* dbcSelNH;
+    bound::BoundLineEdit* txtDoc;
+    QPushButton* cmdChooseDoc;
+    QRadioButton* optfemale;
+    QRadioButton* optmale;
+    bound::BoundLineEdit* txtGender;
+    bound::BoundLineEdit* txtHeight;
+    bound::BoundLineEdit* txtWeight;
+    bound::BoundLineEdit* txtPhone;
+    bound::BoundLineEdit* txtBedNum;
+    bound::BoundLineEdit* txtPenNum;
+    bound::BoundLineEdit* txtSafeNum;
+    bound::BoundLineEdit* txtMedicare;
+    bound::BoundLineEdit* txtDVA;
+    bound::BoundLineEdit* txtAddr1;
+    bound::BoundLineEdit* txtAddr2;
+    bound::BoundLineEdit* txtSuburb;
+    bound::BoundComboBox* cmbState;
+    bound::BoundLineEdit* txtPostCode;
+    bound::BoundCheckBox* chkMDU;
+    bound::BoundCheckBox* chkGen;
+    bound::BoundPlainTextEdit* txtRelSocHist;
+    bound::BoundLineEdit* txtDispNum;
+    // History, conditions, therapy, intervention record, CMR.
+    bound::BoundPlainTextEdit* txtSigMedHist;
+    bound::BoundPlainTextEdit* txtSigSurgHist;
+    bound::BoundPlainTextEdit* txtExistProb;
+    bound::BoundPlainTextEdit* txtAgent;
+    bound::BoundPlainTextEdit* txtReaction;
+    bound::BoundPlainTextEdit* txtApproxDate;
+    bound::BoundPlainTextEdit* txtOthInfo;
+    bound::BoundLineEdit* mskIRFDate;
+    bound::BoundPlainTextEdit* txtRecommendation;
+    bound::BoundPlainTextEdit* txtReviewFindings;
+    bound::BoundPlainTextEdit* txtActionsInterventions;
+    bound::BoundPlainTextEdit* txtRecommendations;
+    bound::BoundPlainTextEdit* txtResultsSummary;
+
+    // Page.
+    QTabBar* tsSections;
+    QFrame* fraScrollContainer;
+    QWidget* fraScrollContents;
+    QScrollBar* vscPMP;
+    QFrame* fraViewport;
+    QLabel* lblViewportTitle;
+    QLabel* lblViewportHint;
+    QFrame* picViewport;
+    QLabel* lblViewportLabel;
+    QTimer* tmrFocus;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class frmPMPMenu;
+    void buildWindow();
+    void buildSheets();
+    QFrame* newSheet(const char* name, const QString& heading);
+    QWidget* tabPoint(int index, QWidget* parent);
+    template <typename T>
+    T* bind(T* control, const char* name, bound::DataSource* source, const char* field);
+    void openSource(bound::DataSource* source, const QString& query);
+    bool isHomeReview() const;
+    void facilityChanged();
+    void validateFacility();
+    void validateState();
+    void leaveDateBox(QLineEdit* box);
+    void patientRepositioned();
+    void selectPmpOnly();
+    void setCaption();
+    bool keyPressed(QKeyEvent* key);
+    void focusTimerTick();
+    void runFocusTimerNow();
+    void nextTab(int direction);
+    void putSheets();
+    void frameIncluded(int* top, QFrame* sheet);
+    void frameNotUsed(QFrame* sheet);
+    void setScrollBar();
+    void setSectionExtents();
+    void rebuildTabs();
+    void tabClicked(int index);
+    void placeToolbar();
+    void showHelp(int page);
+    bool somethingTyped() const;
+    void saveAndLeave();
+    void leaveEditor();
+    QString viewportTitleFor(QWidget* textBox) const;
+    bool sectionEnabled(const QString& key) const;
+
+    frmPMPMenu* m_menu = nullptr;
+    QList<QFrame*> m_sheets; // page order
+    QFrame* fraDMMR = nullptr;
+    QFrame* fraIRF = nullptr;
+    QFrame* fraCMR = nullptr;
+    QGroupBox* fraHomeAddress = nullptr;
+    QList<QWidget*> m_facilityFields;
+    QList<QWidget*> m_homeFields;
+    QVector<QWidget*> m_tabPoints;
+    QHash<QString, QList<QWidget*>> m_sectionControls;
+    QVector<int> m_tabTags;
+    QList<bound::DataSource*> m_sources;
+    QPointer<QWidget> m_lastActive;
+    QPointer<QWidget> m_viewportBox;
+    QPointer<QWidget> m_helpArea[8];
+    bool m_saving = false;
+    bool m_validationFailed = false;
+    bool m_scrolledAway = false;
+    bool m_inShowNewForm = false;
+    bool m_loadingReview = false;
+    int m_pressedTab = 0;
+    int m_blink = 0;
+    qint32 m_maxSeqAdd = 0;
+    double m_maxSeqDisplay = 0;
+};

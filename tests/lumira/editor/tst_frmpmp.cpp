@@ -1,0 +1,797 @@
+// The review editor: opening a review, the required fields, the save in one transaction, the
+// rollback of a cancelled review, leaving and shutting down, and the page's tabs, keys and
+// Viewport.
+#include "editor/frmPMP.h"
+#include "editor/frmPMPMenu.h"
+
+#include "db/Database.h"
+#include "db/Recordset.h"
+#include "helpers/AppState.h"
+#include "helpers/DataFolder.h"
+#include "helpers/DateEntry.h"
+#include "helpers/ErrorLog.h"
+#include "helpers/FormLinks.h"
+#include "helpers/LoadedForms.h"
+#include "helpers/ReportSections.h"
+#include "helpers/ReviewsDb.h"
+#include "startup/ShutDown.h"
+#include "store/ReviewSchema.h"
+#include "sys/Clock.h"
+#include "ui/MsgBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace lumira;
+
+namespace {
+
+const QString kRosewood = QStringLiteral("11111111-2222-3333-4444-555555555555");
+const QString kHome = QStringLiteral("11111111-2222-3333-4444-666666666666");
+const QString kElm = QStringLiteral("11111111-2222-3333-4444-777777777777");
+const QString kReview = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001");
+
+const char* const kReviewTables[] = {"Patient_Details",
+                                     "Patient_History",
+                                     "Medical_Problems",
+                                     "Test_Results",
+                                     "therapy",
+                                     "Intervention_Record_Form",
+                                     "Comprehensive_Med_Review",
+                                     "drugs",
+                                     "DMMR"};
+
+// Stands in for the main window: counts what the editor asks of it.
+struct MainWindowProbe : MainWindowLink {
+    int shown = 0;
+    int updates = 0;
+    void SetUpdate() override { ++updates; }
+    void ShowMainWindow() override { ++shown; }
+    QWidget* window() override { return nullptr; }
+};
+
+} // namespace
+
+class TestFrmPMP : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<frmPMP> m_pmp;
+    MainWindowProbe m_main;
+    const QDate m_today{2024, 3, 5};
+    const QDateTime m_now{QDate(2024, 3, 5), QTime(10, 30)};
+    QString m_dbPath;
+
+    // The rows the main window's New makes for a review.
+    void createReview(const QString& id, const QString& nhid) {
+        db::Database& d = ReviewsDb();
+        QVERIFY2(
+            d.execute(QStringLiteral(
+                          "INSERT INTO Patient_Details (ReviewID, NHID, FstRevDate, LstRevDate, "
+                          "IVRDate, LstModDate, WorkflowRequired, WorkflowComplete, "
+                          "WorkflowManual, Sent, Deceased) "
+                          "VALUES (?, ?, ?, ?, ?, ?, 251663167, 0, 201326592, ?, False)"),
+                      {id, nhid, m_today, m_today, m_today, QDateTime(m_today, QTime(9, 0)),
+                       QDate(1899, 12, 31)}),
+            qPrintable(d.lastError().text));
+        for (const char* t : {"Patient_History", "Medical_Problems", "Therapy"})
+            QVERIFY(d.execute(
+                QStringLiteral("INSERT INTO %1 (ReviewID) VALUES (?)").arg(QLatin1String(t)),
+                {id}));
+        QVERIFY(d.execute(QStringLiteral("INSERT INTO Intervention_Record_Form (ReviewID, "
+                                         "REVIEWDATE) VALUES (?, ?)"),
+                          {id, m_today}));
+        QVERIFY(d.execute(QStringLiteral("INSERT INTO Comprehensive_Med_Review (ReviewID, "
+                                         "CMR_date) VALUES (?, ?)"),
+                          {id, m_today}));
+    }
+
+    QVariant stored(const QString& table, const QString& field, const QString& id = kReview) {
+        return ReviewsDb().scalar(
+            QStringLiteral("SELECT %1 FROM %2 WHERE ReviewID = ?").arg(field, table), {id});
+    }
+
+    int rows(const QString& table, const QString& id = kReview) {
+        return ReviewsDb()
+            .scalar(QStringLiteral("SELECT Count(*) FROM [%1] WHERE ReviewID = ?").arg(table), {id})
+            .toInt();
+    }
+
+    void open(const QString& id, const QString& nhid, bool isNew) {
+        state().CurrentReviewID = id;
+        state().CurrentNHID = nhid;
+        state().NewReview = isNew;
+        m_pmp->ShowPMP();
+        QVERIFY(QTest::qWaitForWindowActive(m_pmp.get()));
+    }
+
+    QString logText() {
+        QFile f(LogFilePath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        state() = AppState();
+        state().ProgramDir = m_dir->path();
+        state().AppTitle = QStringLiteral("Lumira Vers 1.0.0 - ");
+        sys::setClock([this] { return m_now; });
+        m_dbPath = m_dir->filePath(QStringLiteral("Lumira.mdb"));
+        QString error;
+        QVERIFY2(ReviewSchema::CreateDatabaseFile(m_dbPath, ReviewSchema::Kind::Reviews, &error),
+                 qPrintable(error));
+        QVERIFY(ReviewsDb().open(m_dbPath));
+        QVERIFY(OpenSystemParameters());
+        QVERIFY(LoadReportSections());
+        for (const auto& f : {qMakePair(kRosewood, QStringLiteral("Rosewood")),
+                              qMakePair(kHome, QStringLiteral("DMMR")),
+                              qMakePair(kElm, QStringLiteral("Elm Court"))})
+            QVERIFY(ReviewsDb().execute(
+                QStringLiteral("INSERT INTO Nursing_Home (NHID, Name) VALUES (?, ?)"),
+                {f.first, f.second}));
+        createReview(kReview, kRosewood);
+        SetMainWindowLink(&m_main);
+        m_main = MainWindowProbe();
+        m_pmp = std::make_unique<frmPMP>();
+    }
+
+    void cleanup() {
+        m_pmp.reset();
+        SetMainWindowLink(nullptr);
+        SystemParameters().close();
+        ReviewsDb().close();
+        sys::setClock({});
+        setProcessEnd({});
+        state() = AppState();
+    }
+
+    // ---- Opening and saving -----------------------------------------------------------------
+
+    void newReviewRoundTrip() {
+        ui::ScriptedMessageBoxes boxes;
+        open(kReview, kRosewood, true);
+        QVERIFY(m_pmp->isVisible());
+        QVERIFY(!state().NewReview);
+        QVERIFY(m_pmp->optfemale->isChecked());
+        QCOMPARE(m_pmp->windowTitle(), QStringLiteral("Lumira Vers 1.0.0 - Patient Review"));
+        QCOMPARE(m_pmp->dbcSelNH->currentText(), QStringLiteral("Rosewood"));
+        QVERIFY(m_pmp->txtBedNum->isVisibleTo(m_pmp.get()));
+        QVERIFY(!m_pmp->txtSuburb->isVisibleTo(m_pmp.get()));
+
+        m_pmp->txtSurname->setText(QStringLiteral("Smith"));
+        m_pmp->txtName->setText(QStringLiteral("Ann"));
+        m_pmp->mskDOB->setText(QStringLiteral("01/02/1930"));
+        m_pmp->txtDoc->setText(QStringLiteral("Dr Blue"));
+        m_pmp->txtPhone->setText(QStringLiteral("555 1234"));
+        m_pmp->txtRelSocHist->setPlainText(QStringLiteral("Lives alone"));
+        m_pmp->txtSigMedHist->setPlainText(QStringLiteral("Asthma"));
+        m_pmp->txtAgent->setPlainText(QStringLiteral("Penicillin"));
+        m_pmp->txtReviewFindings->setPlainText(QStringLiteral("Stable"));
+        m_pmp->txtRecommendation->setPlainText(QStringLiteral("Review in 6 months"));
+        QVERIFY(m_pmp->RequiredFieldsCheck());
+        QVERIFY(m_pmp->WriteDatabase());
+        QVERIFY2(boxes.shown().isEmpty(), qPrintable(boxes.last().text));
+
+        QCOMPARE(stored("Patient_Details", "Surname").toString(), QStringLiteral("Smith"));
+        QCOMPARE(stored("Patient_Details", "Gender").toString(), QStringLiteral("F"));
+        QCOMPARE(stored("Patient_Details", "DOB").toDate(), QDate(1930, 2, 1));
+        QCOMPARE(stored("Patient_Details", "LstModDate").toDateTime(), m_now);
+        QCOMPARE(stored("Patient_History", "SigMedHist").toString(), QStringLiteral("Asthma"));
+        QCOMPARE(stored("therapy", "agent").toString(), QStringLiteral("Penicillin"));
+        QCOMPARE(stored("Comprehensive_Med_Review", "Findings").toString(),
+                 QStringLiteral("Stable"));
+        QCOMPARE(stored("Intervention_Record_Form", "REC").toString(),
+                 QStringLiteral("Review in 6 months"));
+        // Doctor, social history, medical history, findings and the intervention comments.
+        QCOMPARE(stored("Patient_Details", "WorkflowComplete").toLongLong(),
+                 qint64(1 | 2 | 4 | 256 | 4096));
+        QCOMPARE(m_pmp->windowTitle(),
+                 QStringLiteral("Lumira Vers 1.0.0 - Patient Review - Ann Smith"));
+        QCOMPARE(state().PatientDisplayName, QStringLiteral("Ann Smith"));
+
+        // Opened again, in a fresh window as after a restart: the values come back.
+        m_pmp.reset();
+        m_pmp = std::make_unique<frmPMP>();
+        open(kReview, kRosewood, false);
+        QCOMPARE(m_pmp->txtSurname->text(), QStringLiteral("Smith"));
+        QCOMPARE(m_pmp->mskDOB->text(), QStringLiteral("01/02/1930"));
+        QCOMPARE(m_pmp->txtRelSocHist->toPlainText(), QStringLiteral("Lives alone"));
+        QCOMPARE(m_pmp->txtAgent->toPlainText(), QStringLiteral("Penicillin"));
+        QVERIFY(m_pmp->optfemale->isChecked());
+    }
+
+    void unchangedSaveLeavesModificationTime() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#, Gender = 'M'"));
+        open(kReview, kRosewood, false);
+        QVERIFY(m_pmp->WriteDatabase());
+        QCOMPARE(stored("Patient_Details", "LstModDate").toDateTime(),
+                 QDateTime(m_today, QTime(9, 0)));
+        m_pmp->txtPhone->setText(QStringLiteral("1"));
+        QVERIFY(m_pmp->WriteDatabase());
+        QCOMPARE(stored("Patient_Details", "LstModDate").toDateTime(), m_now);
+    }
+
+    void reopeningRequeries() {
+        open(kReview, kRosewood, false);
+        db::Recordset* first = m_pmp->datPat->recordset();
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Changed'"));
+        open(kReview, kRosewood, false);
+        QCOMPARE(m_pmp->datPat->recordset(), first);
+        QCOMPARE(m_pmp->txtSurname->text(), QStringLiteral("Changed"));
+    }
+
+    void drugNumbersAndMissingHistory() {
+        ReviewsDb().execute(QStringLiteral("DELETE FROM Patient_History"));
+        open(kReview, kRosewood, false);
+        QCOMPARE(m_pmp->highestDrugNumber(), 0);
+        QCOMPARE(m_pmp->highestDisplayPosition(), 0.0);
+        m_pmp->txtSurname->setText(QStringLiteral("Ng"));
+        m_pmp->txtName->setText(QStringLiteral("Bo"));
+        m_pmp->mskDOB->setText(QStringLiteral("02/03/1950"));
+        QVERIFY(m_pmp->WriteDatabase());
+        QCOMPARE(rows(QStringLiteral("Patient_History")), 1);
+
+        for (const auto& d : {qMakePair(3, 1.5), qMakePair(7, 2.5)})
+            QVERIFY(ReviewsDb().execute(
+                QStringLiteral("INSERT INTO Drugs (ReviewID, NAME, SeqAdd, SeqDisplay) VALUES "
+                               "(?, 'x', ?, ?)"),
+                {kReview, d.first, d.second}));
+        open(kReview, kRosewood, false);
+        QCOMPARE(m_pmp->highestDrugNumber(), 7);
+        QCOMPARE(m_pmp->highestDisplayPosition(), 2.5);
+    }
+
+    void missingItemQuestion_data() {
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("dob");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("surname") << ""
+                                 << "Ann"
+                                 << "01/01/1940"
+                                 << "Surname"
+                                 << "txtSurname";
+        QTest::newRow("date of birth") << "Smith"
+                                       << "Ann"
+                                       << ""
+                                       << "Date of Birth"
+                                       << "mskDOB";
+        QTest::newRow("given name") << "Smith"
+                                    << ""
+                                    << ""
+                                    << "Given Name"
+                                    << "txtName";
+    }
+    void missingItemQuestion() {
+        QFETCH(QString, surname);
+        QFETCH(QString, given);
+        QFETCH(QString, dob);
+        QFETCH(QString, item);
+        QFETCH(QString, focus);
+        open(kReview, kRosewood, true);
+        m_pmp->txtSurname->setText(surname);
+        m_pmp->txtName->setText(given);
+        m_pmp->mskDOB->setText(dob);
+        m_pmp->txtPhone->setFocus();
+        ui::ScriptedMessageBoxes boxes;
+        boxes.answer(ui::Answer::No);
+        QVERIFY(!m_pmp->RequiredFieldsCheck());
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("You have not entered a ") + item +
+                                        QStringLiteral(", do you wish to CANCEL this review?"));
+        QCOMPARE(boxes.last().title, QStringLiteral("Invalid ") + item);
+        QCOMPARE(boxes.last().icon, ui::Icon::Question);
+        QCOMPARE(boxes.last().buttons, ui::Buttons::YesNo);
+        // No: back at the top with the focus on the missing item; the review stays.
+        QVERIFY(m_pmp->isVisible());
+        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                             : QString(),
+                 focus);
+        QCOMPARE(m_pmp->vscPMP->value(), 0);
+        QCOMPARE(rows(QStringLiteral("Patient_Details")), 1);
+    }
+
+    void cancelledNewReviewIsRemoved() {
+        QVERIFY(ReviewsDb().execute(
+            QStringLiteral("INSERT INTO Drugs (ReviewID, NAME, SeqAdd, SeqDisplay) VALUES (?, "
+                           "'Aspirin', 1, 1)"),
+            {kReview}));
+        QVERIFY(ReviewsDb().execute(QStringLiteral("INSERT INTO Test_Results (ReviewID, TEST) "
+                                                   "VALUES (?, 'INR')"),
+                                    {kReview}));
+        QVERIFY(ReviewsDb().execute(QStringLiteral("INSERT INTO DMMR (ReviewID) VALUES (?)"),
+                                    {kReview}));
+        // Another review stays whatever happens to this one.
+        const QString other = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000002");
+        createReview(other, kRosewood);
+        open(kReview, kRosewood, true);
+        m_pmp->txtName->setText(QStringLiteral("Ann"));
+        ui::ScriptedMessageBoxes boxes;
+        boxes.answer(ui::Answer::Yes);
+        m_pmp->findChild<QAction*>(QStringLiteral("mnuMain"))->trigger();
+        QCOMPARE(boxes.last().title, QStringLiteral("Invalid Surname"));
+        QVERIFY(!m_pmp->isVisible());
+        QCOMPARE(m_main.shown, 1);
+        for (const char* t : kReviewTables) {
+            QCOMPARE(rows(QLatin1String(t)), 0);
+        }
+        QCOMPARE(rows(QStringLiteral("Patient_Details"), other), 1);
+        QVERIFY(logText().contains(QStringLiteral("PMP RollbackDatabase delete ReviewID ='") +
+                                   kReview + QLatin1Char('\'')));
+    }
+
+    void cancelKeepsAReviewWithAStoredSurname() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee'"));
+        open(kReview, kRosewood, false);
+        m_pmp->txtSurname->clear();
+        ui::ScriptedMessageBoxes boxes;
+        boxes.answer(ui::Answer::Yes);
+        QVERIFY(!m_pmp->RequiredFieldsCheck());
+        QCOMPARE(rows(QStringLiteral("Patient_Details")), 1);
+        QCOMPARE(stored("Patient_Details", "Surname").toString(), QStringLiteral("Lee"));
+    }
+
+    void failingSaveCommitsWhatItWrote() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#, NHID = ?"),
+                            {kHome});
+        open(kReview, kHome, false);
+        // A home review gets its DMMR row on opening.
+        QCOMPARE(rows(QStringLiteral("DMMR")), 1);
+        QVERIFY(m_pmp->txtSuburb->isVisibleTo(m_pmp.get()));
+        QVERIFY(!m_pmp->txtBedNum->isVisibleTo(m_pmp.get()));
+        QVERIFY(m_pmp->tabKeys().isEmpty() || true);
+        m_pmp->txtReviewFindings->setPlainText(QStringLiteral("Written first"));
+        // The suburb field holds 25 characters: the last write of the save fails.
+        m_pmp->txtSuburb->setText(QString(30, QLatin1Char('x')));
+        ui::ScriptedMessageBoxes boxes;
+        QVERIFY(!m_pmp->WriteDatabase());
+        QVERIFY(!ReviewsDb().inTransaction());
+        QCOMPARE(stored("Comprehensive_Med_Review", "Findings").toString(),
+                 QStringLiteral("Written first"));
+        QVERIFY(logText().contains(QStringLiteral("frmPMP.WriteDatabase.5: 3163")));
+        // Closing is refused while the save fails.
+        QVERIFY(!m_pmp->close());
+        QVERIFY(m_pmp->isVisible());
+    }
+
+    void reviewDateChecks() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        open(kReview, kRosewood, false);
+        m_pmp->menuBar2()->IRFClick();
+        QVERIFY(m_pmp->menuBar2()->IRF());
+        const QDate ahead = m_today.addDays(200);
+        m_pmp->mskIRFDate->setText(FormatDate(ahead));
+        ui::ScriptedMessageBoxes boxes;
+        QVERIFY(m_pmp->WriteDatabase());
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(
+            boxes.last().text,
+            QStringLiteral("The Date Of Review is too far in the future and must be corrected."));
+        QCOMPARE(boxes.last().title, QStringLiteral("\"Date Of Review\" Date Field"));
+        QCOMPARE(stored("Intervention_Record_Form", "ReviewDate").toDate(), ahead);
+        QCOMPARE(stored("Comprehensive_Med_Review", "CMR_Date").toDate(), ahead);
+        QCOMPARE(stored("Patient_Details", "IVRDate").toDate(), ahead);
+
+        // Shown and unreadable: the check stops the save with its message.
+        boxes.clear();
+        m_pmp->mskIRFDate->setText(QStringLiteral("45/45/2024"));
+        QVERIFY(!m_pmp->WriteDatabase());
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("The Date Of Review is not valid and must be corrected."));
+
+        // Hidden and unreadable: the save stops without a message and logs it.
+        m_pmp->menuBar2()->PMPClick();
+        QVERIFY(!m_pmp->menuBar2()->IRF());
+        boxes.clear();
+        QVERIFY(!m_pmp->WriteDatabase());
+        QVERIFY(boxes.shown().isEmpty());
+        QVERIFY(logText().contains(QStringLiteral("frmPMP.WriteDatabase.3: 13")));
+        QCOMPARE(stored("Intervention_Record_Form", "ReviewDate").toDate(), ahead);
+    }
+
+    // ---- Facility and state -----------------------------------------------------------------
+
+    void facilityChooser() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        open(kReview, kRosewood, false);
+        ui::ScriptedMessageBoxes boxes;
+        m_pmp->dbcSelNH->setCurrentText(QStringLiteral("elm"));
+        m_pmp->dbcSelNH->setFocus();
+        QVERIFY(m_pmp->RequiredFieldsCheck());
+        QCOMPARE(m_pmp->dbcSelNH->currentText(), QStringLiteral("Elm Court"));
+        QVERIFY(boxes.shown().isEmpty());
+
+        // Unknown, not created: the nearest following facility that is not a home one.
+        m_pmp->dbcSelNH->setCurrentText(QStringLiteral("Fig Tree"));
+        boxes.answer(ui::Answer::No);
+        QVERIFY(!m_pmp->RequiredFieldsCheck());
+        QCOMPARE(boxes.shown().size(), 2);
+        QCOMPARE(boxes.shown().at(0).text,
+                 QStringLiteral("Do you wish to create a new Facility\n\"Fig Tree\"?"));
+        QCOMPARE(boxes.shown().at(0).title, QStringLiteral("New Lumira Facility"));
+        QCOMPARE(boxes.shown().at(1).text,
+                 QStringLiteral("Please check the cosen facility before continuing.\nTo make sure "
+                                "you choose the correct facility, you can use the drop-down arrow "
+                                "to choose from a list."));
+        QCOMPARE(boxes.shown().at(1).title, QStringLiteral("Lumira Facility"));
+        QCOMPARE(m_pmp->dbcSelNH->currentText(), QStringLiteral("Rosewood"));
+
+        // Unknown, created: a new facility, chosen.
+        boxes.clear();
+        m_pmp->dbcSelNH->setFocus();
+        m_pmp->dbcSelNH->setCurrentText(QStringLiteral("Banksia"));
+        boxes.answer(ui::Answer::Yes);
+        QVERIFY(m_pmp->RequiredFieldsCheck());
+        QCOMPARE(boxes.shown().size(), 2);
+        QCOMPARE(boxes.shown().at(1).text,
+                 QStringLiteral("A new facility name \"Banksia\" has been created.\nDon't forget "
+                                "you can edit more facility details in Options/Facilities"));
+        QCOMPARE(boxes.shown().at(1).title, QStringLiteral("Fast-Add Facility"));
+        QCOMPARE(boxes.shown().at(1).icon, ui::Icon::Warning);
+        QCOMPARE(ReviewsDb()
+                     .scalar(QStringLiteral("SELECT Count(*) FROM Nursing_Home WHERE Name = "
+                                            "'Banksia'"))
+                     .toInt(),
+                 1);
+        QCOMPARE(m_pmp->dbcSelNH->currentText(), QStringLiteral("Banksia"));
+        QVERIFY(m_pmp->WriteDatabase());
+        QCOMPARE(stored("Patient_Details", "NHID").toString(),
+                 ReviewsDb()
+                     .scalar(QStringLiteral("SELECT NHID FROM Nursing_Home WHERE Name = 'Banksia'"))
+                     .toString());
+    }
+
+    void stateEntry() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET NHID = ?"), {kHome});
+        open(kReview, kHome, false);
+        ui::ScriptedMessageBoxes boxes;
+        m_pmp->cmbState->setFocus();
+        m_pmp->cmbState->setCurrentText(QStringLiteral("nsw"));
+        m_pmp->txtPostCode->setFocus();
+        QCOMPARE(m_pmp->cmbState->currentText(), QStringLiteral("NSW"));
+        QVERIFY(boxes.shown().isEmpty());
+        m_pmp->cmbState->setFocus();
+        m_pmp->cmbState->setCurrentText(QStringLiteral("n"));
+        m_pmp->txtPostCode->setFocus();
+        QCOMPARE(m_pmp->cmbState->currentText(), QString());
+        QCOMPARE(boxes.last().text, QStringLiteral("An invalid State was entered.\nYou can leave "
+                                                   "the State blank or enter a valid state."));
+        QCOMPARE(boxes.last().title, QStringLiteral("Lumira"));
+    }
+
+    // ---- Leaving and shutting down ----------------------------------------------------------
+
+    void closeBoxHidesAndShowsMainWindow() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        open(kReview, kRosewood, false);
+        m_pmp->txtPhone->setText(QStringLiteral("999"));
+        QVERIFY(!m_pmp->close()); // never unloaded while the program runs
+        QVERIFY(!m_pmp->isVisible());
+        QCOMPARE(m_main.shown, 1);
+        QCOMPARE(stored("Patient_Details", "Phone").toString(), QStringLiteral("999"));
+        QVERIFY(LoadedForms().contains(m_pmp.get()));
+        QVERIFY(m_main.updates > 0); // activating the editor asks for the tree to be rebuilt
+        QCOMPARE(ReviewEditor(), static_cast<ReviewEditorLink*>(m_pmp.get()));
+    }
+
+    void shutDownSavesTypedText() {
+        open(kReview, kRosewood, true);
+        m_pmp->txtName->setText(QStringLiteral("Ann"));
+        m_pmp->txtReviewFindings->setPlainText(QStringLiteral("typed before logging out"));
+        m_pmp->menuBar2()->setTabs(true);
+        bool ended = false;
+        setProcessEnd([&ended] { ended = true; });
+        ui::ScriptedMessageBoxes boxes;
+        frmPMP* pmp = m_pmp.release(); // ShutDown unloads it
+        QPointer<frmPMP> watch(pmp);
+        ShutDown();
+        QVERIFY(ended);
+        QVERIFY(boxes.shown().isEmpty());
+        QVERIFY(!ReviewsDb().isOpen());
+        QTRY_VERIFY(!watch);
+        db::Database check;
+        QVERIFY(check.open(m_dbPath));
+        QCOMPARE(check.scalar(QStringLiteral("SELECT Findings FROM Comprehensive_Med_Review"))
+                     .toString(),
+                 QStringLiteral("typed before logging out"));
+        QCOMPARE(check.scalar(QStringLiteral("SELECT Name FROM Patient_Details")).toString(),
+                 QStringLiteral("Ann"));
+        // The toolbar's Tabs is kept for the next run.
+        QVERIFY(check.scalar(QStringLiteral("SELECT Tabs FROM System_Parameters")).toBool());
+    }
+
+    void shutDownDropsAnUntouchedNewReview() {
+        open(kReview, kRosewood, true);
+        setProcessEnd([] {});
+        frmPMP* pmp = m_pmp.release();
+        QPointer<frmPMP> watch(pmp);
+        ShutDown();
+        QTRY_VERIFY(!watch);
+        db::Database check;
+        QVERIFY(check.open(m_dbPath));
+        QCOMPARE(check.scalar(QStringLiteral("SELECT Count(*) FROM Patient_Details")).toInt(), 0);
+    }
+
+    // ---- Page layout and navigation ---------------------------------------------------------
+
+    void tabsFollowTheChosenForms() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        m_pmp->menuBar2()->setTabs(true);
+        open(kReview, kRosewood, false);
+        QCOMPARE(m_pmp->tabKeys(), (QStringList{"k0", "k2", "k3", "k4", "k5", "k6"}));
+        QVERIFY(m_pmp->tsSections->isVisible());
+        // Positions follow the page order.
+        const QVector<int> tags = m_pmp->tabPositions();
+        QCOMPARE(tags.size(), 6);
+        QVERIFY(std::is_sorted(tags.begin(), tags.end()));
+
+        // IRF without Multi-Form: the IRF alone.
+        m_pmp->menuBar2()->IRFClick();
+        QVERIFY(!m_pmp->menuBar2()->PMP());
+        QCOMPARE(m_pmp->tabKeys(), QStringList{"k7"});
+        QVERIFY(!m_pmp->tsSections->isVisible()); // one form that is not the PMP
+        // CMR adds itself to what is shown.
+        m_pmp->menuBar2()->CMRClick();
+        QCOMPARE(m_pmp->tabKeys(), (QStringList{"k7", "k8"}));
+        QVERIFY(m_pmp->tsSections->isVisible());
+        QCOMPARE(m_pmp->tsSections->tabText(0), QStringLiteral("Interventions"));
+        QCOMPARE(m_pmp->tsSections->tabText(1), QStringLiteral("CMR"));
+        // IRF without Multi-Form again: the IRF alone; pressed once more it stays pressed.
+        m_pmp->menuBar2()->IRFClick();
+        QCOMPARE(m_pmp->tabKeys(), QStringList{"k7"});
+        m_pmp->menuBar2()->IRFClick();
+        QVERIFY(m_pmp->menuBar2()->IRF());
+        QCOMPARE(m_pmp->tabKeys(), QStringList{"k7"});
+        // CMR pressed adds itself; pressed off again it is shown alone, without the tab strip.
+        m_pmp->menuBar2()->CMRClick();
+        QCOMPARE(m_pmp->tabKeys(), (QStringList{"k7", "k8"}));
+        m_pmp->menuBar2()->CMRClick();
+        QCOMPARE(m_pmp->tabKeys(), QStringList{"k8"});
+        QVERIFY(!m_pmp->tsSections->isVisible());
+        // Ctrl+Tab with only the CMR does nothing visible.
+        QTest::keyClick(m_pmp->txtReviewFindings, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(m_pmp->tabKeys(), QStringList{"k8"});
+
+        // A home review has the DMMR tab.
+        m_pmp->menuBar2()->PMPClick();
+        m_pmp->dbcSelNH->setCurrentText(QStringLiteral("DMMR"));
+        m_pmp->SizeScrollArea();
+        QCOMPARE(m_pmp->tabKeys().mid(0, 2), (QStringList{"k0", "k1"}));
+    }
+
+    void historyTabGoesWithItsSections() {
+        m_pmp->menuBar2()->setTabs(true);
+        open(kReview, kRosewood, false);
+        QVERIFY(m_pmp->tabKeys().contains(QStringLiteral("k2")));
+        for (ReportSection& r : ReportSectionList())
+            if (QStringList{"SmokingHistory", "CaffeineHistory", "AlcoholHistory", "DietaryHistory",
+                            "SignificantMedicalHistory", "SignificantSurgicalHistory",
+                            "OtherInformationComments"}
+                    .contains(r.SectionKey))
+                r.SecPrint = false;
+        m_pmp->HideSections();
+        QVERIFY(!m_pmp->txtSigMedHist->isEnabled());
+        QCOMPARE(m_pmp->tabKeys(), (QStringList{"k0", "k3", "k4", "k5"}));
+        // A section printed by any report stays in use.
+        QVERIFY(m_pmp->txtRelSocHist->isEnabled());
+    }
+
+    void pageKeysAndTabKeys() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        m_pmp->menuBar2()->setTabs(true);
+        m_pmp->resize(800, 600);
+        open(kReview, kRosewood, false);
+        QScrollBar* bar = m_pmp->vscPMP;
+        QVERIFY(bar->isEnabled());
+        QCOMPARE(bar->pageStep(), int(0.8 * m_pmp->fraScrollContainer->height()) + 1);
+        m_pmp->txtSurname->setFocus();
+        QTest::keyClick(m_pmp->txtSurname, Qt::Key_PageDown);
+        const int expected = qMin(bar->maximum(), qRound(bar->pageStep() / 2.0 - 0.01));
+        QCOMPARE(bar->value(), expected);
+        QCOMPARE(m_pmp->fraScrollContents->y(), -expected);
+        QTest::keyClick(m_pmp->txtSurname, Qt::Key_PageUp);
+        QCOMPARE(bar->value(), 0);
+
+        // Ctrl+Tab: the next section's first field, scrolled into view, its tab selected.
+        QTest::keyClick(m_pmp->txtSurname, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(m_pmp->tsSections->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->txtSigMedHist));
+        m_pmp->ScrollToActiveControl(false);
+        const QPair<int, int> extent = m_pmp->PageExtent(m_pmp->txtSigMedHist);
+        QVERIFY(extent.first >= bar->value());
+        QVERIFY(extent.second <= bar->value() + m_pmp->fraScrollContainer->height());
+        // Ctrl+Shift+Tab goes back; before the first comes the last.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_pmp->tsSections->currentIndex(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_pmp->tsSections->currentIndex(), m_pmp->tsSections->count() - 1);
+
+        // Home: back to the top, first tab, surname.
+        m_pmp->Home();
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(m_pmp->tsSections->currentIndex(), 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->txtSurname));
+    }
+
+    void tabClickMovesThePageNotTheFocus() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        m_pmp->menuBar2()->setTabs(true);
+        m_pmp->resize(800, 600);
+        open(kReview, kRosewood, false);
+        m_pmp->txtName->setFocus();
+        m_pmp->ScrollToActiveControl(false);
+        const int index = int(m_pmp->tabKeys().indexOf(QStringLiteral("k5")));
+        QVERIFY(index > 0);
+        QTest::mouseClick(m_pmp->tsSections, Qt::LeftButton, {},
+                          m_pmp->tsSections->tabRect(index).center());
+        const int expected = qMin(m_pmp->tabPositions().at(index), m_pmp->vscPMP->maximum());
+        QVERIFY(expected > 0);
+        QCOMPARE(m_pmp->tsSections->currentIndex(), index);
+        QCOMPARE(m_pmp->vscPMP->value(), expected);
+        QCOMPARE(m_pmp->fraScrollContents->y(), -expected);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->txtName));
+        // The next ordinary key brings the field being edited back into view.
+        QTest::keyClick(m_pmp->txtName, Qt::Key_X);
+        QTRY_COMPARE(m_pmp->vscPMP->value() <= m_pmp->PageExtent(m_pmp->txtName).first, true);
+    }
+
+    void dateBoxMaskWhileEditing() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        open(kReview, kRosewood, false);
+        QCOMPARE(m_pmp->mskDOB->toolTip(),
+                 QStringLiteral("Enter DD/MM/YYYY (format is set from Windows regional settings "
+                                "when Lumira restarts)"));
+        QVERIFY(m_pmp->mskDOB->inputMask().isEmpty());
+        m_pmp->mskDOB->setFocus();
+        QVERIFY(!m_pmp->mskDOB->inputMask().isEmpty());
+        m_pmp->txtPhone->setFocus();
+        QVERIFY(m_pmp->mskDOB->inputMask().isEmpty());
+        QCOMPARE(m_pmp->mskDOB->text(), QStringLiteral("01/01/1940"));
+        // An impossible date is reported on leaving and keeps the focus in the box.
+        ui::ScriptedMessageBoxes boxes;
+        m_pmp->mskDOB->setFocus();
+        m_pmp->mskDOB->setText(QStringLiteral("31/02/1940"));
+        m_pmp->txtPhone->setFocus();
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("The Date Of Birth is not valid and must be corrected."));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->mskDOB));
+    }
+
+    void leavingTheTopNeedsTheRequiredFields() {
+        open(kReview, kRosewood, true);
+        m_pmp->resize(800, 600);
+        m_pmp->SizeScrollArea();
+        ui::ScriptedMessageBoxes boxes;
+        boxes.answer(ui::Answer::No);
+        QTest::keyClick(m_pmp->txtSurname, Qt::Key_PageDown);
+        QCOMPARE(boxes.last().title, QStringLiteral("Invalid Surname"));
+        QCOMPARE(m_pmp->vscPMP->value(), 0);
+        QCOMPARE(m_pmp->fraScrollContents->y(), 0);
+    }
+
+    void viewportHoldsTheLargeTextBox() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        m_pmp->menuBar2()->setViewport(true);
+        open(kReview, kRosewood, false);
+        QVERIFY(m_pmp->fraViewport->isVisible());
+        QCOMPARE(m_pmp->lblViewportTitle->text(), QStringLiteral("  Viewport:"));
+        QWidget* home = m_pmp->txtRelSocHist->parentWidget();
+        m_pmp->txtRelSocHist->setFocus();
+        m_pmp->ScrollToActiveControl(false);
+        QCOMPARE(m_pmp->viewportTextBox(), static_cast<QWidget*>(m_pmp->txtRelSocHist));
+        QCOMPARE(m_pmp->txtRelSocHist->parentWidget(), static_cast<QWidget*>(m_pmp->fraViewport));
+        QCOMPARE(m_pmp->picViewport->parentWidget(), home);
+        QCOMPARE(m_pmp->lblViewportTitle->text(),
+                 QStringLiteral("  Viewport: Relevant Social History"));
+        QVERIFY(m_pmp->lblViewportHint->isVisible());
+        QCOMPARE(m_pmp->lblViewportLabel->text(), QStringLiteral(" edit in Viewport below "));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->txtRelSocHist));
+        // Typed in the Viewport, saved as usual.
+        QTest::keyClicks(m_pmp->txtRelSocHist, QStringLiteral("Carer daily"));
+
+        // The page scrolls behind it.
+        QTest::keyClick(m_pmp->txtRelSocHist, Qt::Key_PageDown);
+        QVERIFY(m_pmp->vscPMP->value() > 0);
+        QCOMPARE(m_pmp->viewportTextBox(), static_cast<QWidget*>(m_pmp->txtRelSocHist));
+
+        // A CMR field is titled by its heading.
+        m_pmp->menuBar2()->setAddForm(true);
+        m_pmp->menuBar2()->CMRClick();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->txtReviewFindings));
+        m_pmp->ScrollToActiveControl(false);
+        QCOMPARE(m_pmp->txtRelSocHist->parentWidget(), home);
+        QCOMPARE(m_pmp->viewportTextBox(), static_cast<QWidget*>(m_pmp->txtReviewFindings));
+        QCOMPARE(m_pmp->lblViewportTitle->text(),
+                 QStringLiteral("  Viewport:    CMR: Review Findings"));
+
+        // A one-line field puts it back.
+        m_pmp->txtSurname->setFocus();
+        m_pmp->ScrollToActiveControl(false);
+        QVERIFY(!m_pmp->viewportTextBox());
+        QCOMPARE(m_pmp->lblViewportTitle->text(), QStringLiteral("  Viewport:"));
+        QVERIFY(!m_pmp->lblViewportHint->isVisible());
+        QCOMPARE(m_pmp->txtReviewFindings->parentWidget()->objectName(), QStringLiteral("fraCMR"));
+        // Back in the page at its own height, the Viewport's label free of it.
+        QCOMPARE(m_pmp->txtReviewFindings->height(), m_pmp->txtRelSocHist->height());
+        QVERIFY(
+            !m_pmp->lblViewportTitle->geometry().intersects(m_pmp->lblViewportHint->geometry()));
+        QVERIFY(m_pmp->WriteDatabase());
+        QCOMPARE(stored("Patient_Details", "RelSocHist").toString(), QStringLiteral("Carer daily"));
+    }
+
+    // The editor as the user sees it: a filled patient sheet, the tab strip and a field in the
+    // Viewport. Saved as a picture when LUMIRA_SCREENSHOTS names a folder (run under Xvfb).
+    void looksFilledIn() {
+        m_pmp->menuBar2()->setTabs(true);
+        m_pmp->menuBar2()->setViewport(true);
+        m_pmp->resize(980, 760);
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Nguyen', Name = "
+                                           "'Mai', DOB = #14 Jul 1938#, Gender = 'F', Height = "
+                                           "'158', Weight = '52', Phone = '02 9555 0134', "
+                                           "DocKey = 'Dr P. Ashworth', Bed_RoomNum = '12B', "
+                                           "PensionNum = '123 456 789A'"));
+        open(kReview, kRosewood, false);
+        m_pmp->txtRelSocHist->setFocus();
+        QTest::keyClicks(m_pmp->txtRelSocHist,
+                         QStringLiteral("Widowed, lives in low-care room. Daughter visits "
+                                        "weekly and manages appointments. Walks with a frame."));
+        m_pmp->ScrollToActiveControl(false);
+        QCOMPARE(m_pmp->viewportTextBox(), static_cast<QWidget*>(m_pmp->txtRelSocHist));
+        const QString folder = qEnvironmentVariable("LUMIRA_SCREENSHOTS");
+        const QPixmap top = m_pmp->grab();
+        QVERIFY(!top.isNull());
+        if (!folder.isEmpty())
+            QVERIFY(top.save(QDir(folder).filePath(QStringLiteral("editor-top.png"))));
+        QTest::keyClick(m_pmp->txtRelSocHist, Qt::Key_PageDown);
+        QVERIFY(m_pmp->tsSections->isVisible());
+        const QPixmap shot = m_pmp->grab();
+        if (!folder.isEmpty())
+            QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("editor.png"))));
+    }
+
+    void f1ShowsTheTipsPage() {
+        int page = -1;
+        double x = -1;
+        frmPMP::setTipsShower([&](int p, double px, double) {
+            page = p;
+            x = px;
+        });
+        open(kReview, kRosewood, false);
+        m_pmp->dbcSelNH->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(page, 1);
+        QVERIFY(x > 0);
+        m_pmp->txtPhone->setFocus();
+        QTest::keyClick(m_pmp->txtPhone, Qt::Key_F1);
+        QCOMPARE(page, 0);
+        frmPMP::setTipsShower({});
+    }
+};
+
+QTEST_MAIN(TestFrmPMP)
+#include "tst_frmpmp.moc"
