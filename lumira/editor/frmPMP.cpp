@@ -2,7 +2,6 @@
 
 #include "FacilityChoice.h"
 #include "PageScroll.h"
-#include "ReviewCompletion.h"
 #include "frmPMPMenu.h"
 
 #include "bound/FieldText.h"
@@ -19,6 +18,7 @@
 #include "helpers/ReviewsDb.h"
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
+#include "workflow/WorkflowCore.h"
 #include "sys/Clock.h"
 #include "ui/MsgBox.h"
 #include "ui/Twips.h"
@@ -1069,8 +1069,8 @@ bool frmPMP::WriteDatabase() {
         return rs->value(QLatin1String(column));
     };
     for (int pass = 0; pass < 2; ++pass) {
-        const qint64 start = pat->value(QStringLiteral("WorkflowComplete")).toLongLong();
-        const qint64 mask = editor::CompletedTasks(start, field, true, true);
+        const WorkflowMask start = MaskFromValue(pat->value(QStringLiteral("WorkflowComplete")));
+        const qint32 mask = MaskToLong(ComputeWorkflowComplete(start, field, true, true));
         if (!db::SetFieldIfChanged(*pat, QStringLiteral("WorkflowComplete"), mask))
             return fail(pat->lastError());
         if (!datPat->updateRecord() && datPat->lastError().number != db::kUpdateWithoutEdit)

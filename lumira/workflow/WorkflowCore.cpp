@@ -20,18 +20,6 @@ QVariant fieldOf(db::Recordset& rs, const char* name) {
     return rs.value(field);
 }
 
-struct TaskField {
-    WorkflowMask bit;
-    const char* field;
-};
-
-void addFilled(WorkflowMask& mask, db::Recordset& rs, std::initializer_list<TaskField> pairs) {
-    for (const TaskField& p : pairs) {
-        if ((mask & p.bit) == 0 && !IsBlank(fieldOf(rs, p.field)))
-            mask |= p.bit;
-    }
-}
-
 int wholeNumber(const QVariant& v) {
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
@@ -57,22 +45,49 @@ qint32 MaskToLong(WorkflowMask mask) {
     return qint32(mask);
 }
 
+WorkflowMask ComputeWorkflowComplete(WorkflowMask start, const ReviewFieldReader& field,
+                                     bool withMedReview, bool withIntervention) {
+    struct Task {
+        WorkflowMask bit;
+        const char* table;
+        const char* column;
+        int group; // 0 always, 1 with the medication review row, 2 with the intervention row
+    };
+    static const Task tasks[] = {
+        {wf::kPatientDetails, "Patient_Details", "DocKey", 0},
+        {wf::kSocialHistory, "Patient_Details", "RelSocHist", 0},
+        {wf::kMedicalHistory, "Patient_History", "SigMedHist", 0},
+        {wf::kMedicalHistory, "Patient_History", "SigSurgHist", 0},
+        {wf::kExistingConditions, "Medical_Problems", "ExistingProb", 0},
+        {wf::kReviewFindings, "Comprehensive_Med_Review", "Findings", 1},
+        {wf::kActionsComments, "Comprehensive_Med_Review", "Actions_interventions", 1},
+        {wf::kActionsComments, "Comprehensive_Med_Review", "Recommendations", 1},
+        {wf::kIrfComments, "Intervention_Record_Form", "REC", 2},
+    };
+    WorkflowMask mask = start;
+    for (const Task& t : tasks) {
+        if ((t.group == 1 && !withMedReview) || (t.group == 2 && !withIntervention))
+            continue;
+        if ((mask & t.bit) == 0 && !IsBlank(field(t.table, t.column)))
+            mask |= t.bit;
+    }
+    return mask;
+}
+
 WorkflowMask ComputeWorkflowComplete(db::Recordset& patient, db::Recordset& history,
                                      db::Recordset& problems, db::Recordset* medReview,
                                      db::Recordset* intervention) {
-    WorkflowMask mask = MaskFromValue(fieldOf(patient, "WorkflowComplete"));
-    addFilled(mask, patient, {{wf::kPatientDetails, "DocKey"}, {wf::kSocialHistory, "RelSocHist"}});
-    addFilled(mask, history,
-              {{wf::kMedicalHistory, "SigMedHist"}, {wf::kMedicalHistory, "SigSurgHist"}});
-    addFilled(mask, problems, {{wf::kExistingConditions, "ExistingProb"}});
-    if (medReview)
-        addFilled(mask, *medReview,
-                  {{wf::kReviewFindings, "Findings"},
-                   {wf::kActionsComments, "Actions_interventions"},
-                   {wf::kActionsComments, "Recommendations"}});
-    if (intervention)
-        addFilled(mask, *intervention, {{wf::kIrfComments, "REC"}});
-    return mask;
+    auto field = [&](const char* table, const char* column) -> QVariant {
+        const QLatin1String t(table);
+        db::Recordset* rs = t == QLatin1String("Patient_Details")            ? &patient
+                            : t == QLatin1String("Patient_History")          ? &history
+                            : t == QLatin1String("Medical_Problems")         ? &problems
+                            : t == QLatin1String("Comprehensive_Med_Review") ? medReview
+                                                                             : intervention;
+        return rs ? fieldOf(*rs, column) : QVariant();
+    };
+    return ComputeWorkflowComplete(MaskFromValue(fieldOf(patient, "WorkflowComplete")), field,
+                                   medReview != nullptr, intervention != nullptr);
 }
 
 WorkflowSettings ReadWorkflowSettings(db::Database& database) {

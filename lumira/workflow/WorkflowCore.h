@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace db {
 class Database;
@@ -52,6 +53,13 @@ qint32 MaskToLong(WorkflowMask mask);
 WorkflowMask ComputeWorkflowComplete(db::Recordset& patient, db::Recordset& history,
                                      db::Recordset& problems, db::Recordset* medReview,
                                      db::Recordset* intervention);
+
+// The same from any reader of a review's current values (the editor reads its open rows, edits
+// included): field(table, column) for "Patient_Details", "Patient_History", "Medical_Problems",
+// "Comprehensive_Med_Review" and "Intervention_Record_Form"; start is the stored mask.
+using ReviewFieldReader = std::function<QVariant(const char* table, const char* column)>;
+WorkflowMask ComputeWorkflowComplete(WorkflowMask start, const ReviewFieldReader& field,
+                                     bool withMedReview, bool withIntervention);
 
 // Settings from System_Parameters that decide the tree images; 0 means "never".
 struct WorkflowSettings {

@@ -1,7 +1,7 @@
 // The review page's arithmetic and the patient sheet's field rules, without widgets.
 #include "editor/FacilityChoice.h"
 #include "editor/PageScroll.h"
-#include "editor/ReviewCompletion.h"
+#include "workflow/WorkflowCore.h"
 
 #include <QTest>
 
@@ -240,10 +240,11 @@ private slots:
         auto field = [&](const char* t, const char* c) {
             return row.value(QLatin1String(t) + QLatin1Char('.') + QLatin1String(c));
         };
-        QCOMPARE(CompletedTasks(0, field, true, true), qint64(1 + 4 + 256 + 512 + 4096));
-        QCOMPARE(CompletedTasks(0, field, false, false), qint64(1 + 4));
+        QCOMPARE(lumira::ComputeWorkflowComplete(0, field, true, true), lumira::WorkflowMask(1 + 4 + 256 + 512 + 4096));
+        QCOMPARE(lumira::ComputeWorkflowComplete(0, field, false, false), lumira::WorkflowMask(1 + 4));
         // Bits are only ever added: a manual tick stays.
-        QCOMPARE(CompletedTasks(8 | 33554432, field, false, false), qint64(1 + 4 + 8 + 33554432));
+        QCOMPARE(lumira::ComputeWorkflowComplete(8 | 33554432, field, false, false),
+                 lumira::WorkflowMask(1 + 4 + 8 + 33554432));
     }
 };
 
