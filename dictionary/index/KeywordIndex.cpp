@@ -1,0 +1,260 @@
+#include "KeywordIndex.h"
+
+#include <algorithm>
+
+namespace dict {
+
+KeywordIndex::KeywordIndex() : m_buckets(BucketCount) {
+    m_words.reserve(501);
+}
+
+int KeywordIndex::FindWordSlot(const Word& w, const QVector<int>& list, bool* found) const {
+    int low = -1;
+    int high = int(list.size());
+    *found = false;
+    while (high - low >= 2) {
+        const int middle = (low + high) / 2;
+        const WordEntry& e = m_words[list[middle]];
+        const int c = compareWords(w.key, w.text, e.Key, e.Word);
+        if (c < 0) {
+            high = middle;
+        } else if (c > 0) {
+            low = middle;
+        } else {
+            *found = true;
+            return middle;
+        }
+    }
+    return high;
+}
+
+void KeywordIndex::AddWordOccurrence(qint32 phrase, const Word& w, QVector<int>& list) {
+    bool found = false;
+    const int slot = FindWordSlot(w, list, &found);
+    if (found) {
+        WordEntry& e = m_words[list[slot]];
+        e.Phrases.append(phrase);
+        e.CaseFlags |= w.caseFlags;
+        return;
+    }
+    WordEntry e;
+    e.Word = w.text;
+    e.Key = w.key;
+    e.Bucket = w.bucket;
+    e.CaseFlags = w.caseFlags;
+    e.Phrases.reserve(8);
+    e.Phrases.append(phrase);
+    m_words.append(std::move(e));
+    list.insert(slot, int(m_words.size()) - 1);
+}
+
+void KeywordIndex::IndexPhraseKeywords(qint32 phrase, const QString& keywords) {
+    if (keywords.isEmpty())
+        return;
+    int pos = -1;
+    Word w;
+    while (pos < keywords.size() - 1 && NextWord(keywords, pos, w) > 0)
+        AddWordOccurrence(phrase, w, m_complete ? m_sorted : m_buckets[w.bucket]);
+}
+
+void KeywordIndex::FinishLoading() {
+    if (m_complete)
+        return;
+    if (!m_words.isEmpty()) {
+        m_sorted.reserve(m_words.size() + 11);
+        for (const QVector<int>& b : m_buckets)
+            m_sorted += b;
+    }
+    m_buckets = {};
+    m_complete = true;
+}
+
+std::shared_ptr<clsKeyword> KeywordIndex::MatchKeyword(const QString& typed) {
+    const QString folded = foldKeyword(typed);
+    if (const auto hit = m_cache.value(folded))
+        return hit;
+    Word lower;
+    int pos = -1;
+    if (NextWord(folded, pos, lower) == 0)
+        return nullptr;
+    Word upper;
+    pos = -1;
+    // Padded to six letters, so that a one-letter keyword's range also holds words such as
+    // "zzzzzz" (four letters of padding leave the sixth out of the key).
+    NextWord(folded + QStringLiteral("zzzzzz"), pos, upper);
+
+    // Until loading ends the sorted list is empty, so nothing matches yet.
+    const QVector<int>& words = m_sorted;
+    bool found = false;
+    int start = FindWordSlot(lower, words, &found);
+    while (start > 0 && m_words[words[start - 1]].Key >= lower.key)
+        --start;
+    int end = FindWordSlot(upper, words, &found);
+    while (end < words.size() && m_words[words[end]].Key <= upper.key)
+        ++end;
+
+    QVector<int> kept;
+    kept.reserve(21);
+    for (int i = start; i < end; ++i) {
+        const QString& w = m_words[words[i]].Word;
+        if (w.startsWith(folded, Qt::CaseSensitive))
+            kept.append(words[i]);
+    }
+    if (kept.isEmpty())
+        return nullptr;
+    auto k = std::make_shared<clsKeyword>();
+    k->SetWords(kept);
+    m_cache.insert(folded, k);
+    return k;
+}
+
+qint64 KeywordIndex::memoryUse() const {
+    qint64 bytes = qint64(m_words.capacity()) * qint64(sizeof(WordEntry));
+    for (const WordEntry& e : m_words) {
+        // QString and QVector data: a header of three pointers' worth plus the elements.
+        bytes += 24 + qint64(e.Word.capacity() + 1) * 2;
+        bytes += 24 + qint64(e.Phrases.capacity()) * qint64(sizeof(qint32));
+    }
+    bytes += qint64(m_sorted.capacity()) * qint64(sizeof(int));
+    for (const QVector<int>& b : m_buckets)
+        bytes += qint64(b.capacity()) * qint64(sizeof(int));
+    return bytes;
+}
+
+int FindPhraseNumber(qint32 value, const QVector<qint32>& list) {
+    int low = -1;
+    int high = int(list.size());
+    while (high - low >= 2) {
+        const int middle = (low + high) / 2;
+        if (value < list[middle])
+            high = middle;
+        else if (value > list[middle])
+            low = middle;
+        else
+            return middle;
+    }
+    return -1;
+}
+
+SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
+                         const std::function<bool()>& stillWanted) {
+    SearchResult result;
+    const QString text = keywordText.trimmed();
+    if (text.isEmpty())
+        return result;
+
+    struct Typed {
+        QString folded;
+        std::shared_ptr<clsKeyword> keyword;
+        QVector<int> chosen;
+        qint64 weight = 0;
+        bool done = false;
+    };
+    QVector<Typed> typed;
+    int lightest = -1;
+    int pos = -1;
+    Word w;
+    while (true) {
+        if (!stillWanted()) {
+            result.kind = SearchResult::Abandoned;
+            return result;
+        }
+        if (pos >= text.size() - 1 || NextWord(text, pos, w) == 0)
+            break;
+        Typed t;
+        t.folded = w.text;
+        t.keyword = index.MatchKeyword(w.text);
+        if (!t.keyword)
+            return result; // a keyword no word starts with: nothing can match
+        if (!stillWanted()) {
+            result.kind = SearchResult::Abandoned;
+            return result;
+        }
+        t.chosen = t.keyword->GetSelectedWords();
+        for (int n : t.chosen)
+            t.weight += index.word(n).Phrases.size();
+        if (t.weight == 0)
+            return result;
+        if (lightest < 0 || t.weight < typed[lightest].weight)
+            lightest = int(typed.size());
+        typed.append(std::move(t));
+    }
+    if (typed.isEmpty())
+        return result;
+
+    // Only the typed keywords stay cached; a keyword typed twice is kept once.
+    QHash<QString, std::shared_ptr<clsKeyword>> cache;
+    for (const Typed& t : typed)
+        if (!cache.contains(t.folded))
+            cache.insert(t.folded, t.keyword);
+    index.setCache(std::move(cache));
+    if (!stillWanted()) {
+        result.kind = SearchResult::Abandoned;
+        return result;
+    }
+
+    QVector<qint32> candidates;
+    for (int n : typed[lightest].chosen)
+        candidates += index.word(n).Phrases;
+    std::sort(candidates.begin(), candidates.end());
+    typed[lightest].done = true;
+
+    while (true) {
+        if (!stillWanted()) {
+            result.kind = SearchResult::Abandoned;
+            return result;
+        }
+        int next = -1;
+        for (int i = 0; i < typed.size(); ++i)
+            if (!typed[i].done && (next < 0 || typed[i].weight < typed[next].weight))
+                next = i;
+        if (next < 0)
+            break;
+        QVector<bool> taken(candidates.size(), false);
+        QVector<qint32> narrowed;
+        for (int n : typed[next].chosen) {
+            for (qint32 p : index.word(n).Phrases) {
+                const int at = FindPhraseNumber(p, candidates);
+                if (at >= 0 && !taken[at]) {
+                    taken[at] = true;
+                    narrowed.append(p);
+                }
+            }
+        }
+        if (narrowed.isEmpty())
+            return result;
+        std::sort(narrowed.begin(), narrowed.end());
+        candidates = std::move(narrowed);
+        typed[next].done = true;
+    }
+    result.kind = SearchResult::Found;
+    result.candidates = std::move(candidates);
+    return result;
+}
+
+QVector<qint32> ChooseShown(const QVector<qint32>& candidates, int limit,
+                            const std::function<bool(qint32)>& exists,
+                            const std::function<bool()>& stillWanted, bool* more) {
+    QVector<qint32> shown;
+    *more = false;
+    qint32 previous = 0;
+    bool first = true;
+    for (qint32 p : candidates) {
+        // Ascending, so a repeated phrase number follows its first occurrence.
+        const bool repeated = !first && p == previous;
+        previous = p;
+        first = false;
+        if (!repeated && !shown.contains(p) && exists(p)) {
+            if (shown.size() >= limit) {
+                *more = true;
+                break;
+            }
+            shown.append(p);
+        }
+        if (!stillWanted())
+            break;
+    }
+    return shown;
+}
+
+} // namespace dict

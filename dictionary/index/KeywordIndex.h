@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Words.h"
+#include "clsKeyword.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace dict {
+
+struct WordEntry {
+    QString Word;
+    qint32 Key = 0;
+    quint16 Bucket = 0;
+    quint8 CaseFlags = 0;
+    QVector<qint32> Phrases; // one entry per occurrence, in indexing order
+};
+
+// Words to phrase numbers. While loading, new words go to 1024 small sorted bucket lists; once
+// complete they are one sorted word list and later words are inserted into it. The index only
+// grows: deleted and edited phrases keep their old word entries.
+class KeywordIndex {
+public:
+    KeywordIndex();
+
+    void IndexPhraseKeywords(qint32 phrase, const QString& keywords);
+    // Joins the bucket lists into the sorted word list and marks the index complete.
+    void FinishLoading();
+    bool isComplete() const { return m_complete; }
+
+    int wordCount() const { return int(m_words.size()); }
+    const WordEntry& word(int n) const { return m_words[n]; }
+    const QVector<int>& sortedWords() const { return m_sorted; }
+    const QVector<int>& bucket(int b) const { return m_buckets[b]; }
+
+    // Binary search of list for word; returns its position, or where it belongs with found false.
+    int FindWordSlot(const Word& w, const QVector<int>& list, bool* found) const;
+
+    // The words beginning with a typed keyword (cached by its folded text), or null.
+    std::shared_ptr<clsKeyword> MatchKeyword(const QString& typed);
+    std::shared_ptr<clsKeyword> cached(const QString& folded) const { return m_cache.value(folded); }
+    void clearCache() { m_cache.clear(); }
+    void setCache(QHash<QString, std::shared_ptr<clsKeyword>> cache) { m_cache = std::move(cache); }
+    int cacheSize() const { return int(m_cache.size()); }
+
+    // Bytes held by the index (word texts, phrase lists, lists), for the benchmark.
+    qint64 memoryUse() const;
+
+private:
+    void AddWordOccurrence(qint32 phrase, const Word& w, QVector<int>& list);
+
+    QVector<WordEntry> m_words;
+    QVector<QVector<int>> m_buckets;
+    QVector<int> m_sorted;
+    bool m_complete = false;
+    QHash<QString, std::shared_ptr<clsKeyword>> m_cache;
+};
+
+// What a search for the keyword box's text came to.
+struct SearchResult {
+    enum Kind { Abandoned, Cleared, Found } kind = Cleared;
+    QVector<qint32> candidates; // ascending, duplicates possible
+};
+
+// Finds the phrases whose words are hit by every typed keyword, narrowing from the lightest
+// keyword. stillWanted is asked between stages; once it says no the search is abandoned.
+SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
+                         const std::function<bool()>& stillWanted);
+
+// The first candidates (in order, each phrase once) whose rows still exist, at most limit; more
+// is set when a further one exists. stillWanted ends the scan early, keeping what was found.
+QVector<qint32> ChooseShown(const QVector<qint32>& candidates, int limit,
+                            const std::function<bool(qint32)>& exists,
+                            const std::function<bool()>& stillWanted, bool* more);
+
+// Position of value in an ascending list, or -1.
+int FindPhraseNumber(qint32 value, const QVector<qint32>& list);
+
+} // namespace dict

@@ -1,0 +1,297 @@
+#include "KeywordIndex.h"
+#include "Words.h"
+
+#include <QtTest>
+
+using namespace dict;
+
+namespace {
+
+// An index over phrases numbered from 1 in the order given, loaded and merged.
+KeywordIndex indexOf(const QStringList& phrases) {
+    KeywordIndex index;
+    for (int i = 0; i < phrases.size(); ++i)
+        index.IndexPhraseKeywords(i + 1, phrases[i]);
+    index.FinishLoading();
+    return index;
+}
+
+QStringList displayWords(KeywordIndex& index, const QString& typed) {
+    QStringList out;
+    const auto k = index.MatchKeyword(typed);
+    for (int i = 0; k && i < k->WordCount(); ++i)
+        out << DisplayWord(index.word(k->eWord(i)).Word, index.word(k->eWord(i)).CaseFlags);
+    return out;
+}
+
+QVector<qint32> search(KeywordIndex& index, const QString& text) {
+    const SearchResult r = FindPhrases(index, text, [] { return true; });
+    return r.kind == SearchResult::Found ? r.candidates : QVector<qint32>();
+}
+
+const auto always = [] { return true; };
+
+} // namespace
+
+class TestKeywordIndex : public QObject {
+    Q_OBJECT
+private slots:
+    void keys_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint32>("key");
+        QTest::addColumn<int>("bucket");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("a") << "a" << qint32(-1454746988) << 166 << "a";
+        QTest::newRow("ab") << "ab" << qint32(-1424439760) << 173 << "ab";
+        QTest::newRow("z") << "z" << qint32(2008936312) << 990 << "z";
+        QTest::newRow("six z") << "zzzzzz" << qint32(2147483620) << 1023 << "zzzzzz";
+        QTest::newRow("0") << "0" << qint32(-2147483647 - 1) << 0 << "0";
+        QTest::newRow("paracetamol") << "paracetamol" << qint32(652578980) << 667 << "paracetamol";
+        QTest::newRow("PARACETAMOL") << "PARACETAMOL" << qint32(652578980) << 667 << "paracetamol";
+        QTest::newRow("Paracetamol") << "  Paracetamol," << qint32(652578980) << 667 << "paracetamol";
+        QTest::newRow("six letters") << "parace" << qint32(652578980) << 667 << "parace";
+        QTest::newRow("hyphen inside") << "para-ce'ta.mol" << qint32(652578980) << 667
+                                       << "paracetamol";
+    }
+    void keys() {
+        QFETCH(QString, text);
+        QFETCH(qint32, key);
+        QFETCH(int, bucket);
+        QFETCH(QString, folded);
+        Word w;
+        int pos = -1;
+        QVERIFY(NextWord(text, pos, w) > 0);
+        QCOMPARE(w.key, key);
+        QCOMPARE(int(w.bucket), bucket);
+        QCOMPARE(w.text, folded);
+    }
+
+    void splitting_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("only ignored") << "-'.- ." << QStringList();
+        QTest::newRow("unit apart") << "Para 500 mg" << QStringList{"para", "500", "mg"};
+        QTest::newRow("unit joined") << "500mg tab" << QStringList{"500mg", "tab"};
+        QTest::newRow("separators") << "a,b;c/d\te" << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("accented separates") << QString::fromUtf8("caf\xc3\xa9s") << QStringList{"caf", "s"};
+        QTest::newRow("wide char low byte") << QString(QChar(0x0161)) + "x" << QStringList{"ax"};
+    }
+    void splitting() {
+        QFETCH(QString, text);
+        QStringList got;
+        int pos = -1;
+        Word w;
+        while (pos < text.size() - 1 && NextWord(text, pos, w) > 0)
+            got << w.text;
+        QFETCH(QStringList, words);
+        QCOMPARE(got, words);
+    }
+
+    void longWordIsCut() {
+        Word w;
+        int pos = -1;
+        QCOMPARE(NextWord(QString(3000, 'q') + " x", pos, w), MaxWordLength);
+        QCOMPARE(NextWord(QString(3000, 'q') + " x", pos, w), 1);
+        QCOMPARE(w.text, QStringLiteral("x"));
+    }
+
+    void displayWord_data() {
+        QTest::addColumn<QStringList>("occurrences");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("leading capital") << QStringList{"Panadol"} << "Panadol";
+        QTest::newRow("acronym") << QStringList{"COPD"} << "COPD";
+        QTest::newRow("lower somewhere") << QStringList{"COPD", "copd"} << "copd";
+        QTest::newRow("capital then lower") << QStringList{"ASPIRIN", "Aspirin"} << "Aspirin";
+        QTest::newRow("digits") << QStringList{"500mg"} << "500mg";
+    }
+    void displayWord() {
+        QFETCH(QStringList, occurrences);
+        QFETCH(QString, shown);
+        KeywordIndex index = indexOf(occurrences);
+        QCOMPARE(index.wordCount(), 1);
+        QCOMPARE(DisplayWord(index.word(0).Word, index.word(0).CaseFlags), shown);
+    }
+
+    void wordOrderAndMerge() {
+        // Words from many buckets and one key range: the merged list is in word order.
+        KeywordIndex index = indexOf({"zeta alpha Beta", "alphabet alpha2 alpha3 alpha4 alph",
+                                      "0 9 x1 x2", "paracetamol paracetamols paraceta"});
+        const QVector<int>& sorted = index.sortedWords();
+        QCOMPARE(sorted.size(), index.wordCount());
+        for (int i = 1; i < sorted.size(); ++i) {
+            const WordEntry& a = index.word(sorted[i - 1]);
+            const WordEntry& b = index.word(sorted[i]);
+            QVERIFY2(compareWords(a.Key, a.Word, b.Key, b.Word) < 0, qPrintable(a.Word + " " + b.Word));
+        }
+        bool found = false;
+        Word w;
+        int pos = -1;
+        NextWord(QStringLiteral("alpha3"), pos, w);
+        const int slot = index.FindWordSlot(w, sorted, &found);
+        QVERIFY(found);
+        QCOMPARE(index.word(sorted[slot]).Word, QStringLiteral("alpha3"));
+        pos = -1;
+        NextWord(QStringLiteral("alpha35"), pos, w);
+        QCOMPARE(index.FindWordSlot(w, sorted, &found), slot + 1);
+        QVERIFY(!found);
+    }
+
+    void matchKeyword_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("prefix") << "para" << QStringList{"paracetamol", "Paradex", "paraffin"};
+        QTest::newRow("capitals") << "PARA" << QStringList{"paracetamol", "Paradex", "paraffin"};
+        QTest::newRow("past six letters") << "paracetam" << QStringList{"paracetamol"};
+        QTest::newRow("digit class shared") << "x2" << QStringList{"x2", "x23"};
+        QTest::newRow("digit class shared 3") << "x3" << QStringList{"x3"};
+        QTest::newRow("hyphenated typed") << "par-a" << QStringList{"paracetamol", "Paradex", "paraffin"};
+        QTest::newRow("no word") << "qq" << QStringList();
+        QTest::newRow("only ignored") << "-'." << QStringList();
+        QTest::newRow("z end") << "z" << QStringList{"zzzzzzzz"};
+    }
+    void matchKeyword() {
+        KeywordIndex index = indexOf({"paracetamol 500", "Paradex", "paraffin", "x2 x3 x4 x23",
+                                      "zzzzzzzz", "pan"});
+        QFETCH(QString, typed);
+        QFETCH(QStringList, words);
+        QCOMPARE(displayWords(index, typed), words);
+    }
+
+    void matchCacheIsByFoldedText() {
+        KeywordIndex index = indexOf({"Paracetamol", "paraffin"});
+        const auto a = index.MatchKeyword(QStringLiteral("Para"));
+        QVERIFY(a);
+        QCOMPARE(index.MatchKeyword(QStringLiteral("p-ARA")), a);
+        QCOMPARE(index.cacheSize(), 1);
+        QVERIFY(!index.MatchKeyword(QStringLiteral("none")));
+        QCOMPARE(index.cacheSize(), 1);
+    }
+
+    void findPhrases_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVector<qint32>>("phrases");
+        QTest::newRow("one keyword") << "para" << QVector<qint32>{1, 2, 3, 4};
+        QTest::newRow("two keywords") << "para 500" << QVector<qint32>{1, 3};
+        QTest::newRow("order free") << "500 par" << QVector<qint32>{1, 3};
+        QTest::newRow("unknown keyword clears") << "para zzz" << QVector<qint32>{};
+        QTest::newRow("both cut") << "tab 250" << QVector<qint32>{};
+        QTest::newRow("word twice") << "amox" << QVector<qint32>{5, 5, 6};
+        QTest::newRow("blank") << "   " << QVector<qint32>{};
+        QTest::newRow("keyword typed twice") << "para para 500" << QVector<qint32>{1, 3};
+    }
+    void findPhrases() {
+        KeywordIndex index = indexOf({"Paracetamol 500mg tab", "Paracetamol 250 susp",
+                                      "Paracetamol 500 cap", "Paraffin soft", "amoxil amoxycillin",
+                                      "amoxycillin 250"});
+        QFETCH(QString, typed);
+        QFETCH(QVector<qint32>, phrases);
+        QCOMPARE(search(index, typed), phrases);
+    }
+
+    void ticksNarrowAndWiden() {
+        KeywordIndex index = indexOf({"paracetamol", "paraffin", "paradex", "pan"});
+        const auto k = index.MatchKeyword(QStringLiteral("para"));
+        QCOMPARE(k->WordCount(), 3);
+        const int paraffin = 2; // word order: paracetamol, paradex, paraffin
+        QCOMPARE(index.word(k->eWord(paraffin)).Word, QStringLiteral("paraffin"));
+        k->setSelected(paraffin, true);
+        QCOMPARE(search(index, "para"), (QVector<qint32>{2}));
+        k->setSelected(paraffin, false);
+        QCOMPARE(k->SelectCount(), 0);
+        QCOMPARE(search(index, "para"), (QVector<qint32>{1, 2, 3}));
+        k->SetSelection({{0, true}, {1, false}, {2, true}});
+        QCOMPARE(k->SelectCount(), 2);
+        QCOMPARE(search(index, "para"), (QVector<qint32>{1, 2}));
+        k->SetSelection({{0, false}}); // a list of another keyword: ignored
+        QCOMPARE(k->SelectCount(), 2);
+        k->ClearSelection();
+        QCOMPARE(search(index, "para"), (QVector<qint32>{1, 2, 3}));
+    }
+
+    void searchPrunesCacheAndAbandons() {
+        KeywordIndex index = indexOf({"alpha beta", "gamma"});
+        index.MatchKeyword(QStringLiteral("gam"));
+        QCOMPARE(search(index, "al be"), (QVector<qint32>{1}));
+        QCOMPARE(index.cacheSize(), 2);
+        QVERIFY(!index.cached(QStringLiteral("gam")));
+        int asked = 0;
+        const SearchResult r = FindPhrases(index, QStringLiteral("al be"), [&] { return ++asked < 2; });
+        QCOMPARE(r.kind, SearchResult::Abandoned);
+    }
+
+    void wordsAddedAfterLoading() {
+        KeywordIndex index = indexOf({"beta"});
+        QVERIFY(index.isComplete());
+        index.IndexPhraseKeywords(2, QStringLiteral("alpha Beta2"));
+        QCOMPARE(search(index, "be"), (QVector<qint32>{1, 2}));
+        QCOMPARE(search(index, "al"), (QVector<qint32>{2}));
+        QCOMPARE(index.sortedWords().size(), 3);
+    }
+
+    void chooseShown() {
+        QVector<qint32> candidates;
+        for (int p = 1; p <= 20; ++p)
+            candidates << p << p;
+        bool more = false;
+        const auto shown = ChooseShown(candidates, 11, [](qint32 p) { return p != 3; }, always, &more);
+        QCOMPARE(shown, (QVector<qint32>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        QVERIFY(more);
+        const auto exact = ChooseShown({1, 2, 2, 3}, 3, [](qint32) { return true; }, always, &more);
+        QCOMPARE(exact, (QVector<qint32>{1, 2, 3}));
+        QVERIFY(!more);
+    }
+
+    void currentKeyword_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("start");
+        QTest::newRow("after word") << "take bd" << 7 << "bd" << 5;
+        QTest::newRow("inside word") << "take bd daily" << 6 << "bd" << 5;
+        QTest::newRow("before word") << "take bd" << 5 << "bd" << 5;
+        QTest::newRow("between separators") << "a  b" << 2 << "" << 2;
+        QTest::newRow("empty") << "" << 0 << "" << 0;
+        QTest::newRow("keeps hyphen") << "x co-amox" << 9 << "co-amox" << 2;
+        QTest::newRow("start of text") << "bd" << 0 << "bd" << 0;
+    }
+    void currentKeyword() {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QString, word);
+        QFETCH(int, start);
+        QCOMPARE(CurrentKeyword(text, caret), word);
+        QCOMPARE(caret, start);
+    }
+
+    void stripNonWordChars_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caretAfter");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("space typed") << "bd " << 3 << "bd" << 2 << true;
+        QTest::newRow("comma inside") << "b,d" << 2 << "bd" << 1 << true;
+        QTest::newRow("after caret") << "ab, c" << 1 << "abc" << 1 << true;
+        QTest::newRow("hyphen kept") << "co-amox" << 7 << "co-amox" << 7 << false;
+    }
+    void stripNonWordChars() {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QString, after);
+        QFETCH(int, caretAfter);
+        QFETCH(bool, changed);
+        QCOMPARE(StripNonWordChars(text, caret), changed);
+        QCOMPARE(text, after);
+        QCOMPARE(caret, caretAfter);
+    }
+
+    void caption() {
+        QCOMPARE(wordCountCaption(0, "pa"), QString());
+        QCOMPARE(wordCountCaption(1, "pa"), QStringLiteral("(1 word starts \"pa...\")"));
+        QCOMPARE(wordCountCaption(12, "pa"), QStringLiteral("(12 words start \"pa...\")"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestKeywordIndex)
+#include "tst_keyword_index.moc"
