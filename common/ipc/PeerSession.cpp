@@ -32,6 +32,8 @@ QString PeerSession::CreateObject(const QString& className) {
     if (!object)
         return QString();
     const QString path = m_host.nextPath(className);
+    // An object that calls back into its client (events) needs the connection it came over.
+    object->setProperty("lumiraPeerConnection", m_connection.name());
     if (!m_connection.registerObject(path, object,
                                      QDBusConnection::ExportAdaptors |
                                          QDBusConnection::ExportScriptableContents)) {

@@ -4,6 +4,7 @@
 #include "helpers/ErrorLog.h"
 #include "helpers/Version.h"
 #include "db/DbError.h"
+#include "dictclient/DictionaryClient.h"
 #include "ipc/LMHelpClient.h"
 #include "ui/MsgBox.h"
 
@@ -32,6 +33,58 @@ bool CreateLMHelp(db::Error* error) {
     return false;
 }
 
+DictionaryClient& DrugsDictionary() {
+    static DictionaryClient client;
+    return client;
+}
+
+DictionaryClient& AbbreviationsDictionary() {
+    static DictionaryClient client;
+    return client;
+}
+
+DictionaryClient& NotesDictionary() {
+    static DictionaryClient client;
+    return client;
+}
+
+bool StartDictionary(int which, db::Error* error) {
+    DictionaryClient& d =
+        which == 0 ? DrugsDictionary() : which == 1 ? AbbreviationsDictionary() : NotesDictionary();
+    bool ok = d.create(state().ProgramDir);
+    if (ok) {
+        // The shipped drug list is never written: opened read-only, nothing to add or edit.
+        d.setReadOnly(which == 0);
+        d.setAllowAdd(which != 0);
+        d.setAllowEdit(which != 0);
+        d.setSingleKeyword(which == 1);
+        if (which == 0) {
+            d.setCaption(QStringLiteral("Drugs List"));
+            ok = d.InitLoadPhrases({state().ProgramDir + QStringLiteral("/artg.mdb"),
+                                    QStringLiteral("tblDrugs"), QStringLiteral("ARTGID"),
+                                    QStringLiteral("ARTGID"), QStringLiteral("Drug"),
+                                    QStringLiteral("Drug")});
+        } else if (which == 1) {
+            d.setCaption(QStringLiteral("Abbreviations"));
+            ok = d.InitLoadPhrases({state().ReviewsDbPath, QStringLiteral("Abbreviations"),
+                                    QStringLiteral("AbbreviationID"),
+                                    QStringLiteral("AbbreviationID"), QStringLiteral("Keyword"),
+                                    QStringLiteral("FullText")});
+        } else {
+            d.setCaption(QStringLiteral("Notes / Clinical Statements"));
+            ok = d.InitLoadPhrases({state().NotesDbPath, QStringLiteral("Notes"),
+                                    QStringLiteral("NotesID"), QStringLiteral("NotesID"),
+                                    QStringLiteral("Keywords"), QStringLiteral("FullText")});
+        }
+    }
+    if (!ok && error) {
+        error->number = d.errorNumber() ? d.errorNumber() : kCannotCreateObject;
+        error->text = d.errorText();
+        error->engineErrors.clear();
+    }
+    return ok;
+}
+
 void ReportServerNotCreated(const db::Error& error) {
     ui::MsgBox(QStringLiteral("Error %1, %2\nLumira cannot run without it and will close.")
                    .arg(error.number)
@@ -41,6 +94,9 @@ void ReportServerNotCreated(const db::Error& error) {
 
 void ReleaseServers() {
     LMHelp().release();
+    DrugsDictionary().release();
+    AbbreviationsDictionary().release();
+    NotesDictionary().release();
 }
 
 } // namespace lumira

@@ -11,9 +11,18 @@ class LMHelpClient;
 namespace lumira {
 
 ipc::LMHelpClient& LMHelp();
+class DictionaryClient;
+// The drugs, abbreviations and notes dictionaries, kept for the whole run.
+DictionaryClient& DrugsDictionary();
+DictionaryClient& AbbreviationsDictionary();
+DictionaryClient& NotesDictionary();
 
 // Starts the tips server. False with *error set (429: the object could not be created).
 bool CreateLMHelp(db::Error* error);
+
+// Starts one of the three dictionaries (0 drugs, 1 abbreviations, 2 notes), which then loads
+// its phrases in the background. False with *error set.
+bool StartDictionary(int which, db::Error* error);
 
 // Tells the user that a server object could not be created at start-up (the caller logs it and
 // ends the program).

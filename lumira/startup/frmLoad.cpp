@@ -216,6 +216,20 @@ bool frmLoad::Activate() {
     m_main = new frmMain();
     AdvanceLoadProgress();
 
+    {
+        static const char* const steps[] = {"Start Drug Dictionary...",
+                                            "Start Abbreviation Dictionary...",
+                                            "Start Notes Dictionary..."};
+        for (int which = 0; which < 3; ++which) {
+            setStep(steps[which]);
+            db::Error error;
+            if (!StartDictionary(which, &error))
+                return ended() ? false : failed(error);
+            if (ended())
+                return false;
+        }
+    }
+
     setStep("Loaded.");
     m_tmrUnload->start();
     return true;

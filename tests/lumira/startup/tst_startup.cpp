@@ -126,6 +126,8 @@ class tst_Startup : public QObject {
                 QFile::copy(bin.filePath(QStringLiteral("LMNtsBlk.mdb")), file("LMNtsBlk.mdb")));
         }
         QFile::link(bin.filePath(QStringLiteral("lmhelp")), file("lmhelp"));
+        QFile::link(bin.filePath(QStringLiteral("dictionary")), file("dictionary"));
+        QFile::link(bin.filePath(QStringLiteral("artg.mdb")), file("artg.mdb"));
         QFile::link(bin.filePath(QStringLiteral("BWLogo2.avi")), file("BWLogo2.avi"));
         state() = AppState();
         state().ProgramDir = m_dir->path();

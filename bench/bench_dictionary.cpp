@@ -1,0 +1,236 @@
+// The drugs dictionary's load and per-keystroke refresh against SQLite FTS5 on the same names.
+//   bench_dictionary [--synthetic N] [--artg PATH]
+// Runs on the build's artg.mdb (when it holds names) and on N generated names (default
+// 1,000,000). Reports: full load (open to status 0) against building the FTS5 index; refresh
+// latency per keystroke (word list, phrase search and existence checks of the shown phrases)
+// against an FTS5 prefix query (first 11 rows plus the count); and the index's memory against
+// the names' text size.
+#include "clsDictionary.h"
+#include "frmDictionary.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+const QStringList kQueries = {"p",        "pa",       "par",          "para",
+                              "para 5",   "para 500", "m",            "me",
+                              "met",      "metf 500", "hep inj",      "amox 250 cap"};
+
+// Every keystroke of the typing sequence: each query typed letter by letter.
+QStringList keystrokes() {
+    QStringList out;
+    for (const QString& q : kQueries)
+        for (int i = 1; i <= q.size(); ++i)
+            out << q.left(i);
+    return out;
+}
+
+double percentile(QVector<double> v, double p) {
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min<int>(int(v.size()) - 1, int(p * (v.size() - 1) + 0.5))];
+}
+
+QStringList readNames(const QString& path) {
+    QStringList names;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Drug FROM tblDrugs ORDER BY ARTGID", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return names;
+}
+
+// Product-like names: a made-up brand or ingredients, a strength and a form.
+QStringList syntheticNames(int n) {
+    static const char* const parts[] = {"para", "ceta", "mol", "met", "for", "min", "amo", "xi",
+                                        "cil", "lin", "hep", "arin", "ator", "va", "sta", "tin",
+                                        "pred", "niso", "lone", "flu", "cona", "zole", "dox", "y",
+                                        "cyc", "ome", "pra", "zo", "le", "ram", "ipril", "los"};
+    static const char* const forms[] = {"tablet", "capsule", "injection", "cream", "suspension",
+                                        "syrup", "inj", "cap", "tab", "solution"};
+    static const int strengths[] = {5, 10, 20, 25, 50, 100, 125, 250, 500, 1000};
+    QRandomGenerator rng(20261213);
+    QStringList names;
+    names.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QString word;
+        const int syllables = 2 + int(rng.bounded(3));
+        for (int s = 0; s < syllables; ++s)
+            word += QLatin1String(parts[rng.bounded(32)]);
+        QString name = rng.bounded(3) == 0 ? word.toUpper() + QLatin1Char(' ') : QString();
+        name += word + QLatin1Char(' ') + QString::number(strengths[rng.bounded(10)]) +
+                QStringLiteral("mg ") + QLatin1String(forms[rng.bounded(10)]);
+        names << name;
+    }
+    return names;
+}
+
+bool writeDrugList(const QString& path, const QStringList& names) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    sqlite3_exec(db, "PRAGMA journal_mode=OFF; BEGIN; CREATE TABLE tblDrugs (ARTGID INTEGER NOT "
+                     "NULL, Drug VARCHAR(255) COLLATE NOCASE)", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO tblDrugs VALUES (?, ?)", -1, &st, nullptr);
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray utf8 = names[i].toUtf8();
+        sqlite3_bind_int(st, 1, i + 1);
+        sqlite3_bind_text(st, 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    const int rc = sqlite3_exec(db, "CREATE UNIQUE INDEX \"tblDrugs.ARTGID\" ON tblDrugs (ARTGID); "
+                                    "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+struct Figures {
+    double loadS = 0, ftsBuildS = 0;
+    double p50 = 0, p95 = 0, max = 0, ftsP50 = 0, ftsP95 = 0, ftsMax = 0;
+    qint64 indexBytes = 0, textBytes = 0, utf16Bytes = 0;
+    int words = 0;
+};
+
+Figures measure(const QString& artg, const QStringList& names) {
+    Figures f;
+    for (const QString& n : names) {
+        f.textBytes += n.toUtf8().size();
+        f.utf16Bytes += n.size() * 2;
+    }
+
+    clsDictionary d;
+    d.setReadOnly(true);
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    if (d.InitLoadPhrases(artg, "tblDrugs", "ARTGID", "ARTGID", "Drug", "Drug", error) != 0) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(artg), qPrintable(error));
+        return f;
+    }
+    while (d.Status() != clsDictionary::Idle)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    f.loadS = t.nsecsElapsed() / 1e9;
+    f.indexBytes = d.index().memoryUse();
+    f.words = d.index().wordCount();
+
+    QVector<double> ms;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& typed : keystrokes()) {
+            d.form()->setKeywordText(typed, 0, 0);
+            t.restart();
+            d.RefreshLookup();
+            ms << t.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents();
+        }
+    }
+    f.p50 = percentile(ms, 0.5);
+    f.p95 = percentile(ms, 0.95);
+    f.max = percentile(ms, 1.0);
+
+    // The anchor: an FTS5 index of the same names, in memory.
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    t.restart();
+    sqlite3_exec(db, "CREATE VIRTUAL TABLE f USING fts5(name); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO f(rowid, name) VALUES (?, ?)", -1, &ins, nullptr);
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray utf8 = names[i].toUtf8();
+        sqlite3_bind_int(ins, 1, i + 1);
+        sqlite3_bind_text(ins, 2, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    f.ftsBuildS = t.nsecsElapsed() / 1e9;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, name FROM f WHERE f MATCH ? ORDER BY rowid LIMIT 11", -1,
+                       &rows, nullptr);
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM f WHERE f MATCH ?", -1, &count, nullptr);
+    QVector<double> fts;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& typed : keystrokes()) {
+            QStringList terms;
+            for (const QString& w : typed.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                terms << QLatin1Char('"') + w + QStringLiteral("\"*");
+            const QByteArray match = terms.join(QStringLiteral(" AND ")).toUtf8();
+            t.restart();
+            for (sqlite3_stmt* st : {rows, count}) {
+                sqlite3_bind_text(st, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                }
+                sqlite3_reset(st);
+            }
+            fts << t.nsecsElapsed() / 1e6;
+        }
+    }
+    sqlite3_finalize(rows);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    f.ftsP50 = percentile(fts, 0.5);
+    f.ftsP95 = percentile(fts, 0.95);
+    f.ftsMax = percentile(fts, 1.0);
+    return f;
+}
+
+void report(const char* what, int n, const Figures& f) {
+    std::printf("\n%s: %d names, %d distinct words\n", what, n, f.words);
+    std::printf("  full load (open to status 0)   %8.3f s   FTS5 build %8.3f s   ratio %.2f\n",
+                f.loadS, f.ftsBuildS, f.ftsBuildS > 0 ? f.loadS / f.ftsBuildS : 0.0);
+    std::printf("  refresh per keystroke  p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.p50,
+                f.p95, f.max);
+    std::printf("  FTS5 11 rows + count   p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.ftsP50,
+                f.ftsP95, f.ftsMax);
+    std::printf("  FTS5 p95 / refresh p95 %8.1f x (target >= 5)\n",
+                f.p95 > 0 ? f.ftsP95 / f.p95 : 0.0);
+    std::printf("  index memory %.1f MB; names %.1f MB as UTF-8 (%.2f x), %.1f MB as UTF-16 "
+                "(%.2f x) (target < 3)\n",
+                f.indexBytes / 1e6, f.textBytes / 1e6, double(f.indexBytes) / f.textBytes,
+                f.utf16Bytes / 1e6, double(f.indexBytes) / f.utf16Bytes);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    const int synthetic = args.contains("--synthetic")
+                              ? args.value(args.indexOf("--synthetic") + 1).toInt()
+                              : 1000000;
+    const QString artg = args.contains("--artg") ? args.value(args.indexOf("--artg") + 1)
+                                                 : QStringLiteral(LUMIRA_PROGRAM_DIR "/artg.mdb");
+    std::printf("keystrokes: %lld, each measured 3 times\n", qlonglong(keystrokes().size()));
+    const QStringList real = QFileInfo::exists(artg) ? readNames(artg) : QStringList();
+    if (real.isEmpty())
+        std::printf("\nartg.mdb: no names at %s (no product files at build time)\n", qPrintable(artg));
+    else
+        report("artg.mdb", int(real.size()), measure(artg, real));
+    if (synthetic > 0) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("synthetic.mdb"));
+        const QStringList names = syntheticNames(synthetic);
+        if (!writeDrugList(path, names))
+            return 1;
+        report("synthetic", synthetic, measure(path, names));
+    }
+    return 0;
+}

@@ -1,0 +1,216 @@
+#include "PhraseTable.h"
+
+#include "db/Catalog.h"
+
+#include <limits>
+
+namespace dict {
+
+namespace {
+// VB's error numbers for the few failures that are not the engine's.
+constexpr int kOverflow = 6;
+constexpr int kInvalidName = 3265;
+
+QString bracket(const QString& name) {
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+} // namespace
+
+PhraseTable::PhraseTable() = default;
+
+PhraseTable::~PhraseTable() {
+    close();
+}
+
+bool PhraseTable::fail(const db::Error& e) {
+    m_error = e;
+    if (!m_error.isSet()) {
+        m_error.number = 3000;
+        m_error.text = QStringLiteral("Reserved error (-1); there is no message for this error.");
+    }
+    return false;
+}
+
+bool PhraseTable::fail(int number, const QString& text) {
+    db::Error e;
+    e.number = number;
+    e.text = text;
+    return fail(e);
+}
+
+void PhraseTable::close() {
+    m_reader.reset();
+    m_rs.reset();
+    m_db.close();
+}
+
+bool PhraseTable::open(const QString& dbPath, const QString& table, const QString& indexName,
+                       const QString& idField, const QString& keywordsField,
+                       const QString& textField, bool readOnly) {
+    close();
+    m_error.clear();
+    m_readOnly = readOnly;
+    m_keywordsField = keywordsField.isEmpty() ? textField : keywordsField;
+    m_textField = textField.isEmpty() ? m_keywordsField : textField;
+    m_idField = idField;
+    for (const QString& name : {table, indexName, idField, m_keywordsField, m_textField})
+        if (!db::isValidIdentifier(name))
+            return fail(kInvalidName, QStringLiteral("Item not found in this collection."));
+    if (!m_db.open(dbPath, readOnly ? db::OpenMode::ReadOnly : db::OpenMode::Shared))
+        return fail(m_db.lastError());
+    auto rs = std::make_unique<db::Recordset>(m_db);
+    if (!rs->openTable(table) || !rs->setIndex(indexName))
+        return fail(rs->lastError());
+    const db::TableDef def = m_db.tableDef(rs->name());
+    const db::FieldDef* id = def.field(idField);
+    if (!id || !def.field(m_keywordsField) || !def.field(m_textField))
+        return fail(kInvalidName, QStringLiteral("Item not found in this collection."));
+    m_table = def.name;
+    m_idField = id->name;
+    m_keywordsField = def.field(m_keywordsField)->name;
+    m_textField = def.field(m_textField)->name;
+    m_indexFields = def.index(indexName)->fields;
+    m_idKind = (id->attributes & db::dbAutoIncrField) ? IdKind::Database
+               : id->type == db::dbLong               ? IdKind::Object
+                                                      : IdKind::Client;
+    m_rs = std::move(rs);
+    return true;
+}
+
+bool PhraseTable::startReading() {
+    // One statement in the index's order: the table cursor would read row by row.
+    QStringList order;
+    for (const QString& f : std::as_const(m_indexFields))
+        order << bracket(f);
+    m_reader = std::make_unique<db::Recordset>(m_db);
+    const QString sql = QStringLiteral("select %1, %2 from %3 order by %4")
+                            .arg(bracket(m_idField), bracket(m_keywordsField), bracket(m_table),
+                                 order.join(QStringLiteral(", ")));
+    if (!m_reader->open(sql, db::RecordsetType::ForwardOnly)) {
+        fail(m_reader->lastError());
+        m_reader.reset();
+        return false;
+    }
+    return true;
+}
+
+int PhraseTable::rowCount() const {
+    return m_reader ? m_reader->recordCount() : 0;
+}
+
+bool PhraseTable::atEnd() const {
+    return !m_reader || m_reader->eof();
+}
+
+void PhraseTable::readRow(QVariant* id, QString* keywords) {
+    *id = m_reader->value(0);
+    *keywords = m_reader->value(1).toString();
+    m_reader->moveNext();
+    if (m_reader->eof())
+        m_reader.reset();
+}
+
+bool PhraseTable::seekPhrase(const QVariant& id) {
+    if (!m_rs || !id.isValid() || id.isNull())
+        return false;
+    if (!m_rs->seek(QStringLiteral("="), {id}))
+        return false;
+    return !m_rs->noMatch();
+}
+
+QString PhraseTable::keywordsText() {
+    return m_rs->value(m_keywordsField).toString();
+}
+
+QString PhraseTable::phraseText() {
+    return m_rs->value(m_textField).toString();
+}
+
+bool PhraseTable::uniqueMatch(const QString& text, QVariant* id, QString* phrase) {
+    db::Recordset rs(m_db);
+    const QString sql = QStringLiteral("select %1, %2 from %3 where %4 = ?")
+                            .arg(bracket(m_idField), bracket(m_textField), bracket(m_table),
+                                 bracket(m_keywordsField));
+    if (!rs.open(sql, db::RecordsetType::Snapshot, {text}))
+        return fail(rs.lastError());
+    if (rs.eof())
+        return false;
+    *id = rs.value(0);
+    *phrase = rs.value(1).toString();
+    return true;
+}
+
+bool PhraseTable::addPhrase(const QString& keywords, const QString& text, qint32 highestId,
+                            const std::function<QVariant(const QVariant&)>& askId,
+                            QVariant* newId) {
+    m_error.clear();
+    if (!m_rs->addNew())
+        return fail(m_rs->lastError());
+    bool ok = m_rs->setValue(m_textField, text);
+    if (ok && separateKeywords())
+        ok = m_rs->setValue(m_keywordsField, keywords.trimmed());
+    if (!ok) {
+        const db::Error e = m_rs->lastError();
+        m_rs->cancelUpdate();
+        return fail(e);
+    }
+    QVariant proposed;
+    switch (m_idKind) {
+    case IdKind::Database:
+        proposed = m_rs->value(m_idField);
+        break;
+    case IdKind::Object:
+        if (highestId == std::numeric_limits<qint32>::max()) {
+            m_rs->cancelUpdate();
+            return fail(kOverflow, QStringLiteral("Overflow"));
+        }
+        proposed = qint32(highestId + 1);
+        break;
+    case IdKind::Client:
+        break;
+    }
+    const QVariant answered = askId ? askId(proposed) : proposed;
+    if (m_idKind != IdKind::Database && !m_rs->setValue(m_idField, answered)) {
+        const db::Error e = m_rs->lastError();
+        m_rs->cancelUpdate();
+        return fail(e);
+    }
+    if (!m_rs->update()) {
+        const db::Error e = m_rs->lastError();
+        m_rs->cancelUpdate();
+        return fail(e);
+    }
+    *newId = m_idKind == IdKind::Database ? proposed : answered;
+    return true;
+}
+
+bool PhraseTable::editPhrase(const QVariant& id, const QString& keywords, const QString& text,
+                             bool* found) {
+    m_error.clear();
+    *found = seekPhrase(id);
+    if (!*found)
+        return !m_rs->lastError().isSet() || fail(m_rs->lastError());
+    bool ok = m_rs->edit() && m_rs->setValue(m_textField, text);
+    if (ok && separateKeywords())
+        ok = m_rs->setValue(m_keywordsField, keywords.trimmed());
+    if (ok)
+        ok = m_rs->update();
+    if (!ok) {
+        const db::Error e = m_rs->lastError();
+        m_rs->cancelUpdate();
+        return fail(e);
+    }
+    return true;
+}
+
+bool PhraseTable::deletePhrase(const QVariant& id, bool* found) {
+    m_error.clear();
+    *found = seekPhrase(id);
+    if (!*found)
+        return !m_rs->lastError().isSet() || fail(m_rs->lastError());
+    if (!m_rs->deleteRow())
+        return fail(m_rs->lastError());
+    return true;
+}
+
+} // namespace dict

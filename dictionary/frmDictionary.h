@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QFrame;
+class QPushButton;
+class QTimer;
+class frmDictionaryEdit;
+
+// The lookup window of one dictionary: the user types the first letters of keywords, may tick
+// words to narrow a keyword, and chooses one of up to 11 phrases. It does no searching itself:
+// its object answers its signals and fills it through the members below.
+class frmDictionary : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int MaxMatches = 11;
+
+    explicit frmDictionary(QWidget* parent = nullptr);
+    ~frmDictionary() override;
+
+    bool SeparateKeywords = false;
+    QString SelectedPhraseText;
+    QString SelectedPhraseKeywords;
+    qint32 SelectedPhraseID = 0;
+    QPointer<frmDictionaryEdit> mfrmEdit;
+    // False for a dictionary that cannot be written: no edit window opens.
+    bool Editable = true;
+
+    void setSingleKeyword(bool single);
+    bool singleKeyword() const { return m_single; }
+    int MatchesDisplayed() const { return m_shown; }
+    int MaxMatchesDisplayed() const { return MaxMatches; }
+    void ClearPhrases();
+    // Places a phrase below the shown ones; false (and the refine notice) when there is no room.
+    bool AddPhrase(qint32 phraseNumber, const QString& keywords, const QString& text);
+    void SynchroniseKeywordLists() {}
+    void ChoosePhrase(int i);
+
+    // Wiring used by the owning object.
+    QString keywordText() const;
+    int caretPosition() const;
+    void setKeywordText(const QString& text, int selStart, int selLength);
+    void showAddButton(bool show);
+    void showEditHint(bool show);
+    void setLoaded(bool loaded); // word lists over the loading label
+    void setWordListsVisible(bool visible);
+    void clearWords();
+    void addWord(const QString& text, int itemData, bool selected);
+    QVector<QPair<int, bool>> wordSelection() const;
+    void setWordCountCaption(const QString& caption);
+    void showMoreNotice();
+    void startBackgroundTimer();
+    void BringToFront();
+    void FocusKeywordBox();
+    // Opens the edit window for a new phrase, or for shown phrase i.
+    void openEdit(int shownIndex);
+    // Lets the window close for good (the object ends).
+    void unload();
+
+    QString phraseLabelText(int i) const;
+    QWidget* phraseLabel(int i) const;
+
+signals:
+    void RefreshBehindScenes();
+    void SelectKeywordChange(int iKeyword, bool bSelected);
+    void NewPhraseSaved(const QString& sKeywords, const QString& sPhraseText);
+    void EditedPhraseSaved(qint32 ePhraseID, const QString& sKeywords, const QString& sPhraseText);
+    void LookupComplete();
+    void DeletePhrase(qint32 ePhraseID);
+    void Timer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Keys the window takes before its controls; true when consumed. target: where it went.
+    bool handleKey(QObject* target, QKeyEvent* event);
+    void keywordsChanged();
+    void wordClicked(QListWidgetItem* item);
+    void ScrollWordList(int rows);
+    void ToggleWordAtRow(int offset);
+    void setRowSelected(int row, bool selected);
+
+    QLabel* m_lblStep1;
+    QLabel* m_lblStep1Single;
+    QLabel* m_lblStep2;
+    QLabel* m_lblStep2Single;
+    QLabel* m_lblLoadingWords;
+    QLineEdit* m_txtKeywords;
+    QListWidget* m_lstWordKeys;
+    QListWidget* m_lstWords;
+    QLabel* m_lblWordCount;
+    QLabel* m_lblEdit;
+    QFrame* m_picPhrasesKeys;
+    QFrame* m_picPhrases;
+    std::array<QLabel*, MaxMatches> m_lblPhrasesKeys{};
+    std::array<QLabel*, MaxMatches> m_lblPhrase{};
+    QLabel* m_lblPhraseFill;
+    QLabel* m_lblMore;
+    QPushButton* m_cmdAddPhrase;
+    QTimer* m_tmrBackground;
+
+    bool m_single = false;
+    bool m_shift = false;
+    bool m_loaded = false;
+    bool m_inChange = false;
+    bool m_unloading = false;
+    int m_shown = 0;
+    int m_lastClicked = -1;
+    std::array<qint32, MaxMatches> m_ids{};
+    std::array<QString, MaxMatches> m_keywords;
+    std::array<QString, MaxMatches> m_texts;
+};

@@ -1,0 +1,149 @@
+#include "frmDictionaryEdit.h"
+
+#include "Words.h"
+#include "ui/MsgBox.h"
+#include "ui/Twips.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(ui::Twips::toPixelsX(left), ui::Twips::toPixelsY(top),
+                   ui::Twips::toPixelsX(width), ui::Twips::toPixelsY(height));
+}
+QLabel* boldLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+} // namespace
+
+frmDictionaryEdit::frmDictionaryEdit(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmDictionaryEdit"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Edit Dictionary"));
+    setFixedSize(ui::Twips::toPixels(QSize(7245, 2700)));
+    setModal(true);
+
+    place(boldLabel(this, "lblPhraseText", QStringLiteral("Edit Entry:")), 60, 60, 3000, 255);
+    m_txtPhraseText = new QPlainTextEdit(this);
+    m_txtPhraseText->setObjectName(QStringLiteral("txtPhraseText"));
+    m_txtPhraseText->setTabChangesFocus(true);
+    place(m_txtPhraseText, 60, 300, 7155, 1035);
+    m_lblKeywords = boldLabel(this, "lblKeywords", QStringLiteral("Keywords:"));
+    place(m_lblKeywords, 60, 1380, 3000, 255);
+    m_txtKeywords = new QPlainTextEdit(this);
+    m_txtKeywords->setObjectName(QStringLiteral("txtKeywords"));
+    m_txtKeywords->setTabChangesFocus(true);
+    place(m_txtKeywords, 60, 1620, 7155, 555);
+    m_cmdDelete = new QPushButton(QStringLiteral("&Delete"), this);
+    m_cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
+    place(m_cmdDelete, 960, 2280, 1335, 375);
+    m_cmdDelete->hide();
+    m_cmdDelete->setEnabled(false);
+    m_cmdSave = new QPushButton(QStringLiteral("&Save"), this);
+    m_cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    place(m_cmdSave, 2400, 2280, 1335, 375);
+    m_cmdSave->setEnabled(false);
+    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    place(m_cmdCancel, 3840, 2280, 1335, 375);
+    for (QPushButton* b : {m_cmdDelete, m_cmdSave, m_cmdCancel})
+        b->setAutoDefault(false);
+
+    connect(m_txtPhraseText, &QPlainTextEdit::textChanged, this, &frmDictionaryEdit::changed);
+    connect(m_txtKeywords, &QPlainTextEdit::textChanged, this, &frmDictionaryEdit::keywordsChanged);
+    connect(m_cmdSave, &QPushButton::clicked, this, &frmDictionaryEdit::save);
+    connect(m_cmdDelete, &QPushButton::clicked, this, &frmDictionaryEdit::remove);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setSeparateKeywords(false);
+}
+
+void frmDictionaryEdit::AllowDelete() {
+    m_cmdDelete->show();
+    m_cmdDelete->setEnabled(true);
+}
+
+void frmDictionaryEdit::setSingleKeyword(bool single) {
+    m_single = single;
+}
+
+void frmDictionaryEdit::setSeparateKeywords(bool separate) {
+    m_separate = separate;
+    const int textTop = m_txtPhraseText->y();
+    const int height = separate ? m_lblKeywords->y() - textTop
+                                : m_txtKeywords->y() + m_txtKeywords->height() - textTop;
+    m_txtPhraseText->resize(m_txtPhraseText->width(), height);
+    m_lblKeywords->setVisible(separate);
+    m_txtKeywords->setVisible(separate);
+}
+
+void frmDictionaryEdit::setPhraseID(qint32 id) {
+    m_phraseId = id;
+    m_addNew = false;
+}
+
+void frmDictionaryEdit::setPhraseText(const QString& text) {
+    m_txtPhraseText->setPlainText(text);
+}
+
+void frmDictionaryEdit::setKeywords(const QString& text) {
+    m_txtKeywords->setPlainText(text);
+}
+
+void frmDictionaryEdit::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    raise();
+    activateWindow();
+}
+
+void frmDictionaryEdit::changed() {
+    const bool textOk = !m_txtPhraseText->toPlainText().trimmed().isEmpty();
+    const bool keywordsOk = !m_separate || !m_txtKeywords->toPlainText().trimmed().isEmpty();
+    m_cmdSave->setEnabled(textOk && keywordsOk);
+    // A phrase can be deleted only before anything in it is changed.
+    m_cmdDelete->setEnabled(false);
+}
+
+void frmDictionaryEdit::keywordsChanged() {
+    if (m_inChange)
+        return;
+    m_inChange = true;
+    if (m_single) {
+        QString text = m_txtKeywords->toPlainText();
+        QTextCursor cursor = m_txtKeywords->textCursor();
+        int caret = cursor.position();
+        if (dict::StripNonWordChars(text, caret)) {
+            m_txtKeywords->setPlainText(text);
+            cursor = m_txtKeywords->textCursor();
+            cursor.setPosition(caret);
+            m_txtKeywords->setTextCursor(cursor);
+            QApplication::beep();
+        }
+    }
+    changed();
+    m_inChange = false;
+}
+
+void frmDictionaryEdit::save() {
+    const QString text = m_txtPhraseText->toPlainText();
+    const QString keywords = m_separate ? m_txtKeywords->toPlainText() : text;
+    emit SavePhrase(keywords, text);
+    accept();
+}
+
+void frmDictionaryEdit::remove() {
+    if (ui::MsgBox(QStringLiteral("Are you SURE you want to permanently delete this phrase?"),
+                   ui::Icon::Warning, ui::Buttons::OkCancel, QStringLiteral("Delete"),
+                   this) != ui::Answer::Ok)
+        return;
+    emit DeletePhrase();
+    accept();
+}

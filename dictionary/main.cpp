@@ -1,0 +1,14 @@
+#include "DictionaryServer.h"
+#include "ipc/ServerHost.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("dictionary"));
+        code = dict::run(QApplication::arguments());
+    }
+    ipc::endServerProcess(code);
+}

@@ -1,0 +1,442 @@
+// One clsDictionary driven in-process: loading and its states, lookups by keystrokes, the lookup
+// window's keys, and adding, editing and deleting phrases.
+#include "clsDictionary.h"
+#include "frmDictionary.h"
+#include "frmDictionaryEdit.h"
+#include "db/Database.h"
+#include "ui/MsgBox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("phrases.mdb"));
+
+    // Abbr: 32-bit IDs the object gives out; Doc: text IDs from the client; Auto: the database's.
+    Fixture() {
+        db::Database db;
+        QVERIFY(db.create(path));
+        for (const char* sql :
+             {"CREATE TABLE Abbr (AbbreviationID Long not null, Keyword Text(50), FullText Text(255))",
+              "CREATE UNIQUE INDEX AbbreviationID ON Abbr (AbbreviationID)",
+              "CREATE TABLE Doc (DoctorID Text(40), Name Text(50), CONSTRAINT PrimaryKey PRIMARY "
+              "KEY (DoctorID))",
+              "CREATE TABLE Auto (ID Counter, Drug Text(255))",
+              "CREATE UNIQUE INDEX ID ON Auto (ID)",
+              "CREATE TABLE Notes (NotesID Long not null, Keywords Text(255), FullText Text(255))",
+              "CREATE UNIQUE INDEX NotesID ON Notes (NotesID)"})
+            QVERIFY2(db.execute(QString::fromLatin1(sql)), qPrintable(db.lastError().text));
+    }
+    void exec(const QString& sql, const QVariantList& params = {}) {
+        db::Database db;
+        QVERIFY(db.open(path));
+        QVERIFY2(db.execute(sql, params), qPrintable(db.lastError().text));
+    }
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) {
+        db::Database db;
+        if (!db.open(path))
+            return {};
+        return db.scalar(sql, params);
+    }
+};
+
+struct Dictionary {
+    std::unique_ptr<clsDictionary> object = std::make_unique<clsDictionary>();
+    QList<bool> results;
+
+    Dictionary() {
+        object->onLookupResult = [this](bool matched) { results << matched; };
+    }
+    frmDictionary* form() const { return object->form(); }
+    QLineEdit* box() const { return form()->findChild<QLineEdit*>(QStringLiteral("txtKeywords")); }
+    QListWidget* words() const {
+        return form()->findChild<QListWidget*>(QStringLiteral("lstWords"));
+    }
+    QString caption() const {
+        return form()->findChild<QLabel*>(QStringLiteral("lblWordCount"))->text();
+    }
+    bool moreShown() const {
+        return form()->findChild<QLabel*>(QStringLiteral("lblMore"))->isVisibleTo(form());
+    }
+    bool init(const QString& path, const QString& table, const QString& index, const QString& id,
+              const QString& keywords, const QString& text) {
+        QString error;
+        const int n = object->InitLoadPhrases(path, table, index, id, keywords, text, error);
+        if (n != 0)
+            qWarning("InitLoadPhrases: %d %s", n, qPrintable(error));
+        return n == 0;
+    }
+    bool idle() const { return object->Status() == clsDictionary::Idle; }
+    QStringList shown() const {
+        QStringList out;
+        for (int i = 0; i < form()->MatchesDisplayed(); ++i)
+            out << form()->phraseLabelText(i);
+        return out;
+    }
+    // Types text into the keyword box as a user would and waits for the refresh.
+    bool type(const QString& text) {
+        QTest::keyClicks(box(), text);
+        return QTest::qWaitFor([this] { return idle(); }, 5000);
+    }
+};
+
+// Runs action on the next modal dialog once it is open; the flag tells when it has run.
+std::shared_ptr<bool> onModal(std::function<void(QWidget*)> action) {
+    auto ran = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, action, ran] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            // A failed check inside must not leave the dialog blocking the test.
+            const auto close = qScopeGuard([w, ran] {
+                if (w->isVisible())
+                    w->close();
+                *ran = true;
+            });
+            action(w);
+        }
+    });
+    timer->start(10);
+    return ran;
+}
+
+} // namespace
+
+class TestDictionaryServer : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_fx = std::make_unique<Fixture>(); }
+    void cleanup() { m_fx.reset(); }
+
+    void loadsThroughItsStates() {
+        for (int i = 1; i <= 30; ++i)
+            m_fx->exec(QStringLiteral("insert into Notes values (?, ?, ?)"),
+                       {i, QStringLiteral("word%1 common").arg(i), QStringLiteral("Text %1").arg(i)});
+        Dictionary d;
+        QCOMPARE(d.object->Status(), 3);
+        // A lookup while loading ends at once with no phrase.
+        d.object->ModalClientLookup(QStringLiteral("x"), 0, 0, false);
+        QCOMPARE(d.results, QList<bool>{false});
+        QVERIFY(!d.form()->isVisible());
+        QVERIFY(d.init(m_fx->path, "Notes", "NotesID", "NotesID", "Keywords", "FullText"));
+        QCOMPARE(d.object->Status(), 19);
+        QVERIFY(d.object->LoadTime() > 0 || QTime::currentTime().msecsSinceStartOfDay() < 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        QCOMPARE(d.object->FractionLoaded(), 1.0);
+        QCOMPARE(d.object->phraseCount(), 30);
+        QVERIFY(d.object->LoadTime() >= 0 && d.object->LoadTime() < 60);
+        QVERIFY(d.words()->isVisibleTo(d.form()));
+    }
+
+    void emptyTableAndFailedOpen() {
+        Dictionary d;
+        QVERIFY(d.init(m_fx->path, "Notes", "NotesID", "NotesID", "Keywords", "FullText"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        QCOMPARE(d.object->FractionLoaded(), 0.0);
+        d.object->ModalClientLookup(QStringLiteral("any"), 0, 0, false);
+        QTRY_VERIFY(d.idle());
+        QCOMPARE(d.form()->MatchesDisplayed(), 0);
+
+        Dictionary missing;
+        QString error;
+        QCOMPARE(missing.object->InitLoadPhrases(m_fx->path, "Nope", "X", "X", "X", "X", error), 3078);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(missing.object->Status(), 3);
+    }
+
+    void lookupByKeystrokesAndPick() {
+        const QStringList phrases = {"Paracetamol 500mg tablet", "Paracetamol 250mg suspension",
+                                     "Paraffin soft", "Metformin 500mg tablet",
+                                     "Panadol 500mg caplet"};
+        for (int i = 0; i < phrases.size(); ++i)
+            m_fx->exec(QStringLiteral("insert into Auto (Drug) values (?)"), {phrases[i]});
+        Dictionary d;
+        d.object->setCaption(QStringLiteral("Drugs List"));
+        QVERIFY(d.init(m_fx->path, "Auto", "ID", "ID", "Drug", "Drug"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(QString(), 0, 0, false);
+        QVERIFY(d.form()->isVisible());
+        QCOMPARE(d.form()->windowTitle(), QStringLiteral("Drugs List"));
+        QVERIFY(d.type(QStringLiteral("par")));
+        QCOMPARE(d.caption(), QStringLiteral("(2 words start \"par...\")"));
+        QCOMPARE(d.words()->item(0)->text(), QStringLiteral("Paracetamol"));
+        QCOMPARE(d.shown(), (QStringList{phrases[0], phrases[1], phrases[2]}));
+        QVERIFY(d.type(QStringLiteral(" 500")));
+        QCOMPARE(d.caption(), QStringLiteral("(1 word starts \"500...\")"));
+        QCOMPARE(d.shown(), QStringList{phrases[0]});
+        // Alt+digit picks by position; Enter the first.
+        QTest::keyClick(d.box(), Qt::Key_Return);
+        QCOMPARE(d.results, QList<bool>{true});
+        QVERIFY(!d.form()->isVisible());
+        QCOMPARE(d.object->SelectedPhraseText(), phrases[0]);
+        QCOMPARE(d.object->SelectedPhraseKeywords(), phrases[0]);
+        QCOMPARE(d.object->SelectedPhraseUID().toLongLong(), 1LL);
+        QCOMPARE(d.box()->text(), QString());
+
+        // The next lookup clears the last result before anything else.
+        d.object->ModalClientLookup(QStringLiteral("500"), 0, 0, false);
+        QCOMPARE(d.object->SelectedPhraseText(), QString());
+        QCOMPARE(d.object->SelectedPhraseUID(), QVariant(qint32(0)));
+        QTRY_VERIFY(d.idle());
+        QCOMPARE(d.form()->MatchesDisplayed(), 3);
+        QTest::keyClick(d.box(), Qt::Key_2, Qt::AltModifier);
+        QCOMPARE(d.results, (QList<bool>{true, true}));
+        QCOMPARE(d.object->SelectedPhraseText(), phrases[4]);
+
+        // Escape ends the lookup without a phrase and leaves the text for next time.
+        d.object->ModalClientLookup(QStringLiteral("met"), 0, 0, false);
+        QTRY_VERIFY(d.idle());
+        QTest::keyClick(d.box(), Qt::Key_Return, Qt::NoModifier); // one phrase: chosen
+        d.object->ModalClientLookup(QStringLiteral("zzz"), 0, 0, false);
+        QTRY_VERIFY(d.idle());
+        QTest::keyClick(d.box(), Qt::Key_Return); // nothing shown: nothing happens
+        QVERIFY(d.form()->isVisible());
+        QTest::keyClick(d.box(), Qt::Key_Escape);
+        QCOMPARE(d.results, (QList<bool>{true, true, true, false}));
+        QCOMPARE(d.box()->text(), QStringLiteral("zzz"));
+    }
+
+    void ticksNarrowAndFKeysToggle() {
+        for (const char* p : {"Paracetamol tab", "Paraffin soft", "Paradex cap"})
+            m_fx->exec(QStringLiteral("insert into Auto (Drug) values (?)"), {QString::fromLatin1(p)});
+        Dictionary d;
+        QVERIFY(d.init(m_fx->path, "Auto", "ID", "ID", "Drug", "Drug"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(QStringLiteral("para"), 0, 0, false);
+        QTRY_VERIFY(d.idle());
+        QCOMPARE(d.form()->MatchesDisplayed(), 3);
+        // F3 ticks the third row (Paraffin); the phrases narrow to it.
+        QTest::keyClick(d.box(), Qt::Key_F3);
+        QTRY_VERIFY(d.idle());
+        QVERIFY(d.words()->item(2)->isSelected());
+        QCOMPARE(d.shown(), QStringList{"Paraffin soft"});
+        // A letter typed while the word list has the focus goes to the keyword box.
+        d.words()->setFocus();
+        QTest::keyClick(d.words(), Qt::Key_X);
+        QCOMPARE(d.box()->text(), QStringLiteral("parax"));
+    }
+
+    void returnIfUnique_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("unique");
+        QTest::newRow("same case") << "bd" << true;
+        QTest::newRow("other case") << "BD" << true;
+        QTest::newRow("no row") << "qid" << false;
+        QTest::newRow("double quote") << "b\"d" << false;
+    }
+    void returnIfUnique() {
+        QFETCH(QString, typed);
+        QFETCH(bool, unique);
+        m_fx->exec(QStringLiteral("insert into Abbr values (5, 'bd', 'twice a day')"));
+        m_fx->exec(QStringLiteral("insert into Abbr values (6, 'bdx', 'other')"));
+        Dictionary d;
+        d.object->setSingleKeyword(true);
+        QVERIFY(d.init(m_fx->path, "Abbr", "AbbreviationID", "AbbreviationID", "Keyword", "FullText"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(typed, 0, 0, true);
+        if (unique) {
+            QCOMPARE(d.results, QList<bool>{true});
+            QVERIFY(!d.form()->isVisible());
+            QCOMPARE(d.object->SelectedPhraseText(), QStringLiteral("twice a day"));
+            QCOMPARE(d.object->SelectedPhraseKeywords(), typed);
+            QCOMPARE(d.object->SelectedPhraseUID().toInt(), 5);
+        } else {
+            QVERIFY(d.results.isEmpty());
+            QVERIFY(d.form()->isVisible());
+            // One-keyword mode keeps only word characters in the box.
+            QCOMPARE(d.box()->text(), QString(typed).remove(QLatin1Char('"')));
+        }
+    }
+
+    void showsElevenAndTheRefineNotice() {
+        for (int i = 0; i < 14; ++i)
+            m_fx->exec(QStringLiteral("insert into Auto (Drug) values (?)"),
+                       {QStringLiteral("amox %1").arg(i)});
+        const QString longText = QStringLiteral("amoxil ") + QString(40, QLatin1Char('w')) +
+                                 QString(" word").repeated(38);
+        m_fx->exec(QStringLiteral("insert into Auto (Drug) values (?)"), {longText});
+        Dictionary d;
+        QVERIFY(d.init(m_fx->path, "Auto", "ID", "ID", "Drug", "Drug"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(QStringLiteral("amox"), 0, 0, false);
+        QTRY_VERIFY(d.idle());
+        // As many as fit (eleven at most, one line each here), and the notice for the rest.
+        QVERIFY(d.form()->MatchesDisplayed() >= 9 && d.form()->MatchesDisplayed() <= 11);
+        QCOMPARE(d.shown().first(), QStringLiteral("amox 0"));
+        QVERIFY(d.moreShown());
+        d.object->ModalClientLookup(QStringLiteral("amoxil"), 0, 0, false);
+        QTRY_VERIFY(d.idle());
+        QCOMPARE(d.form()->MatchesDisplayed(), 1);
+        QVERIFY(!d.moreShown());
+        const QString label = d.form()->phraseLabelText(0);
+        QVERIFY(label.endsWith(QStringLiteral(" ...")));
+        QVERIFY(longText.startsWith(label.chopped(4)));
+        QVERIFY(d.form()->phraseLabel(0)->height() <= d.form()->findChild<QWidget*>("picPhrases")->height() / 3 + 1);
+        QTest::keyClick(d.box(), Qt::Key_Return);
+        QCOMPARE(d.object->SelectedPhraseText(), longText);
+    }
+
+    void addGivesIds_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QVariant>("answer"); // the client's answer to RequestNewPhraseUID
+        QTest::addColumn<QVariant>("proposed");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("object, empty table") << "Abbr" << "" << QVariant() << QVariant(-2147483647)
+                                             << QVariant(-2147483647);
+        QTest::newRow("object, rows") << "Abbr" << "insert into Abbr values (41, 'x', 'y')"
+                                      << QVariant() << QVariant(42) << QVariant(42);
+        QTest::newRow("object, client replaces") << "Abbr" << "" << QVariant(7)
+                                                 << QVariant(-2147483647) << QVariant(7);
+        QTest::newRow("client") << "Doc" << "" << QVariant(QStringLiteral("GUID-1")) << QVariant()
+                                << QVariant(QStringLiteral("GUID-1"));
+        QTest::newRow("database") << "Auto" << "insert into Auto (Drug) values ('x')"
+                                  << QVariant(99) << QVariant(2) << QVariant(2);
+    }
+    void addGivesIds() {
+        QFETCH(QString, table);
+        QFETCH(QString, rows);
+        QFETCH(QVariant, answer);
+        QFETCH(QVariant, proposed);
+        QFETCH(QVariant, stored);
+        if (!rows.isEmpty())
+            m_fx->exec(rows);
+        struct Layout { const char *index, *id, *keywords, *text; };
+        const Layout l = table == "Abbr" ? Layout{"AbbreviationID", "AbbreviationID", "Keyword", "FullText"}
+                         : table == "Doc" ? Layout{"PrimaryKey", "DoctorID", "Name", "Name"}
+                                          : Layout{"ID", "ID", "Drug", "Drug"};
+        Dictionary d;
+        d.object->setCaption(QStringLiteral("Words"));
+        QList<QVariant> asked;
+        d.object->onRequestNewPhraseUID = [&](const QVariant& p) {
+            asked << p;
+            return answer.isValid() ? answer : p;
+        };
+        QVERIFY(d.init(m_fx->path, table, l.index, l.id, l.keywords, l.text));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(QStringLiteral("newword"), 0, 0, false);
+        const bool separate = QString::fromLatin1(l.keywords) != QString::fromLatin1(l.text);
+        ui::ScriptedMessageBoxes boxes;
+        const auto added = onModal([separate](QWidget* w) {
+            auto* edit = qobject_cast<frmDictionaryEdit*>(w);
+            QVERIFY(edit);
+            QCOMPARE(edit->windowTitle(), QStringLiteral("Words - Add New Entry"));
+            auto* text = edit->findChild<QPlainTextEdit*>(QStringLiteral("txtPhraseText"));
+            auto* keywords = edit->findChild<QPlainTextEdit*>(QStringLiteral("txtKeywords"));
+            auto* save = edit->findChild<QPushButton*>(QStringLiteral("cmdSave"));
+            QCOMPARE(keywords->isVisibleTo(edit), separate);
+            // The typed keywords start the keywords box, or the text box without one.
+            QCOMPARE((separate ? keywords : text)->toPlainText(), QStringLiteral("newword"));
+            // Filling the box counts as a change: Save only wants a text.
+            QCOMPARE(save->isEnabled(), !separate);
+            text->setPlainText(QStringLiteral("   "));
+            QVERIFY(!save->isEnabled());
+            text->setPlainText(separate ? QStringLiteral("A new phrase") : QStringLiteral("newword extra"));
+            QVERIFY(save->isEnabled());
+            save->click();
+        });
+        QTest::mouseClick(d.form()->findChild<QPushButton*>(QStringLiteral("cmdAddPhrase")),
+                          Qt::LeftButton);
+        QVERIFY(*added);
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(asked, QList<QVariant>{proposed});
+        const QString text = separate ? QStringLiteral("A new phrase") : QStringLiteral("newword extra");
+        const QVariant id = m_fx->scalar(QStringLiteral("select [%1] from [%2] where [%3] = ?")
+                                             .arg(l.id, table, l.text), {text});
+        QCOMPARE(id.toString(), stored.toString());
+        // Found at once under its keywords, and chosen with its ID.
+        QTRY_VERIFY(d.idle());
+        QCOMPARE(d.form()->MatchesDisplayed(), 1);
+        QTest::keyClick(d.box(), Qt::Key_Return);
+        QCOMPARE(d.object->SelectedPhraseUID().toString(), stored.toString());
+    }
+
+    void editKeywordsKeepsOldWordsAndDeleteReportsMissingRow() {
+        m_fx->exec(QStringLiteral("insert into Notes values (1, 'falls risk', 'At risk of falls.')"));
+        m_fx->exec(QStringLiteral("insert into Notes values (2, 'renal', 'Renal impairment.')"));
+        Dictionary d;
+        d.object->setCaption(QStringLiteral("Notes"));
+        QVERIFY(d.init(m_fx->path, "Notes", "NotesID", "NotesID", "Keywords", "FullText"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(QStringLiteral("falls"), 0, 0, false);
+        QTRY_VERIFY(d.idle());
+        QCOMPARE(d.shown(), QStringList{"[falls risk]\nAt risk of falls."});
+        const auto edited = onModal([](QWidget* w) {
+            auto* del = w->findChild<QPushButton*>(QStringLiteral("cmdDelete"));
+            QVERIFY(del->isVisible() && del->isEnabled());
+            QCOMPARE(w->windowTitle(), QStringLiteral("Notes - Edit Entry"));
+            auto* keywords = w->findChild<QPlainTextEdit*>(QStringLiteral("txtKeywords"));
+            keywords->setPlainText(QStringLiteral("  mobility  "));
+            QVERIFY(!del->isEnabled());
+            w->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
+        });
+        {
+            ui::ScriptedMessageBoxes none;
+            QTest::mousePress(d.form()->phraseLabel(0), Qt::RightButton);
+            QTRY_VERIFY(*edited && !QApplication::activeModalWidget());
+            QVERIFY(none.shown().isEmpty());
+        }
+        QCOMPARE(m_fx->scalar(QStringLiteral("select Keywords from Notes where NotesID = 1")).toString(),
+                 QStringLiteral("mobility"));
+        QCOMPARE(d.box()->text(), QStringLiteral("  mobility  "));
+        QTRY_VERIFY(d.idle());
+        QCOMPARE(d.shown(), QStringList{"[mobility]\nAt risk of falls."});
+        // The old words still lead to it; the shown keywords are the stored ones.
+        d.box()->setText(QStringLiteral("falls"));
+        QTRY_VERIFY(d.idle());
+        QCOMPARE(d.shown(), QStringList{"[mobility]\nAt risk of falls."});
+
+        // Another program deletes the row; deleting it here says so and refreshes.
+        m_fx->exec(QStringLiteral("delete from Notes where NotesID = 1"));
+        ui::ScriptedMessageBoxes boxes;
+        boxes.answer(ui::Answer::Ok);
+        const auto deleted = onModal(
+            [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdDelete"))->click(); });
+        QTest::mousePress(d.form()->phraseLabel(0), Qt::RightButton);
+        QTRY_VERIFY(*deleted && !QApplication::activeModalWidget());
+        QTRY_COMPARE(boxes.shown().size(), 2);
+        QCOMPARE(boxes.shown()[0].text,
+                 QStringLiteral("Are you SURE you want to permanently delete this phrase?"));
+        QCOMPARE(boxes.shown()[0].title, QStringLiteral("Delete"));
+        QCOMPARE(boxes.shown()[1].text,
+                 QStringLiteral("Could not Delete due to error: selected phrase not found."));
+        QCOMPARE(boxes.shown()[1].title, QStringLiteral("Notes Delete"));
+        QCOMPARE(boxes.shown()[1].icon, ui::Icon::Critical);
+        QCOMPARE(d.form()->MatchesDisplayed(), 0);
+    }
+
+    void readOnlyTableIsNeverWritten() {
+        m_fx->exec(QStringLiteral("insert into Auto (Drug) values ('aspirin')"));
+        Dictionary d;
+        d.object->setReadOnly(true);
+        d.object->setAllowAdd(true);
+        QVERIFY(d.init(m_fx->path, "Auto", "ID", "ID", "Drug", "Drug"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(QStringLiteral("asp"), 0, 0, false);
+        QTRY_VERIFY(d.idle());
+        QVERIFY(!d.form()->findChild<QPushButton*>(QStringLiteral("cmdAddPhrase"))->isVisibleTo(d.form()));
+        QTest::mousePress(d.form()->phraseLabel(0), Qt::RightButton);
+        QTest::qWait(50);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+private:
+    std::unique_ptr<Fixture> m_fx;
+};
+
+QTEST_MAIN(TestDictionaryServer)
+#include "tst_dictionary_server.moc"

@@ -1,0 +1,181 @@
+// The dictionary client against a real dictionary server process: the waiting window's lookup,
+// the events coming back, quick insert through the text sources, and the insertion rule.
+#include "db/Database.h"
+#include "dictclient/DictionaryClient.h"
+#include "dictclient/TextInsertion.h"
+#include "dictclient/TextSources.h"
+#include "dictclient/frmDictionaryClient.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using lumira::DictionaryClient;
+
+namespace {
+
+// A phrases database and a dictionary server process whose user follows script.
+struct Fixture {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("phrases.mdb"));
+    DictionaryClient client;
+
+    explicit Fixture(const QString& script) {
+        qputenv("QT_PLUGIN_PATH", LUMIRA_TEST_PLUGINS);
+        qputenv("QT_QPA_GENERIC_PLUGINS", "dictscript");
+        qputenv("LUMIRA_DICT_SCRIPT", script.toUtf8());
+        db::Database db;
+        QVERIFY(db.create(path));
+        for (const char* sql :
+             {"CREATE TABLE Abbr (AbbreviationID Long not null, Keyword Text(50), FullText Text(255))",
+              "CREATE UNIQUE INDEX AbbreviationID ON Abbr (AbbreviationID)",
+              "INSERT INTO Abbr VALUES (1, 'bd', 'twice daily')",
+              "INSERT INTO Abbr VALUES (2, 'bdx', 'something else')",
+              "CREATE TABLE Doc (DoctorID Text(40), Name Text(50), CONSTRAINT PrimaryKey PRIMARY "
+              "KEY (DoctorID))",
+              "INSERT INTO Doc VALUES ('A', 'Dr Adams')",
+              "CREATE TABLE Notes (NotesID Long not null, Keywords Text(255), FullText Text(255))",
+              "CREATE UNIQUE INDEX NotesID ON Notes (NotesID)",
+              "INSERT INTO Notes VALUES (1, 'paracetamol dose', 'paracetamol 500mg two qid')",
+              "INSERT INTO Notes VALUES (2, 'paracetamol liver', 'reduce paracetamol dose')",
+              "INSERT INTO Notes VALUES (3, 'falls', 'at risk of falls')"})
+            QVERIFY2(db.execute(QString::fromLatin1(sql)), qPrintable(db.lastError().text));
+        db.close();
+        QVERIFY2(client.create(QStringLiteral(LUMIRA_PROGRAM_DIR)), qPrintable(client.errorText()));
+        qunsetenv("LUMIRA_DICT_SCRIPT");
+        qunsetenv("QT_QPA_GENERIC_PLUGINS");
+    }
+    bool load(const QString& table) {
+        const DictionaryClient::Table t =
+            table == "Abbr"  ? DictionaryClient::Table{path, table, "AbbreviationID", "AbbreviationID", "Keyword", "FullText"}
+            : table == "Doc" ? DictionaryClient::Table{path, table, "PrimaryKey", "DoctorID", "Name", "Name"}
+                             : DictionaryClient::Table{path, table, "NotesID", "NotesID", "Keywords", "FullText"};
+        client.setAllowAdd(true);
+        client.setAllowEdit(true);
+        client.setCaption(table);
+        return client.InitLoadPhrases(t);
+    }
+};
+
+} // namespace
+
+class TestDictionaryClient : public QObject {
+    Q_OBJECT
+private slots:
+    void insertText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("empty field") << "" << 0 << 0 << "note" << "Note" << 4;
+        QTest::newRow("after full stop") << "Stable. \n\t" << 10 << 0 << "note" << "Stable. \n\tNote" << 14;
+        QTest::newRow("after word") << "take " << 5 << 0 << "twice" << "take twice" << 10;
+        QTest::newRow("replaces selection") << "take bd daily" << 5 << 2 << "twice" << "take twice daily" << 10;
+        QTest::newRow("start of text, then words") << "x" << 0 << 0 << "abc " << "Abc x" << 4;
+        QTest::newRow("empty insert") << "a. b" << 3 << 1 << "" << "a. " << 3;
+    }
+    void insertText() {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(QString, insert);
+        QFETCH(QString, result);
+        QFETCH(int, caret);
+        const lumira::Inserted got = lumira::InsertText(text, start, length, insert);
+        QCOMPARE(got.text, result);
+        QCOMPARE(got.caret, caret);
+    }
+
+    void lookupByKeystrokes() {
+        Fixture fx(QStringLiteral("type:para;type: liv;key:Return"));
+        QVERIFY(fx.load(QStringLiteral("Notes")));
+        QVERIFY(lumira::frmDictionaryClient::Lookup(fx.client, QString(), 0, 0, nullptr, false));
+        QCOMPARE(fx.client.SelectedPhraseText(), QStringLiteral("reduce paracetamol dose"));
+        QCOMPARE(fx.client.SelectedPhraseKeywords(), QStringLiteral("paracetamol liver"));
+        QCOMPARE(fx.client.SelectedPhraseUID().toInt(), 2);
+        QCOMPARE(fx.client.Status(), 0);
+        QVERIFY(fx.client.FractionLoaded() == 1.0);
+    }
+
+    void addWithTheClientsId() {
+        Fixture fx(QStringLiteral("type:jones;add:|Dr Jones;key:Return"));
+        QVERIFY(fx.load(QStringLiteral("Doc")));
+        QVariant proposed = QStringLiteral("not asked");
+        fx.client.onRequestNewPhraseUID = [&proposed](const QVariant& p) {
+            proposed = p;
+            return QVariant(QStringLiteral("0F1E2D3C-0000-4000-8000-00000000000A"));
+        };
+        QVERIFY(lumira::frmDictionaryClient::Lookup(fx.client, QString(), 0, 0, nullptr, false));
+        QCOMPARE(proposed, QVariant(QString())); // the client gives out text IDs
+        QCOMPARE(fx.client.SelectedPhraseText(), QStringLiteral("Dr Jones"));
+        QCOMPARE(fx.client.SelectedPhraseUID().toString(),
+                 QStringLiteral("0F1E2D3C-0000-4000-8000-00000000000A"));
+        db::Database db;
+        QVERIFY(db.open(fx.path));
+        QCOMPARE(db.scalar(QStringLiteral("select DoctorID from Doc where Name = ?"), {QStringLiteral("Dr Jones")})
+                     .toString(),
+                 QStringLiteral("0F1E2D3C-0000-4000-8000-00000000000A"));
+    }
+
+    void quickInsert_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("inserted");
+        QTest::newRow("abbreviation expands at once") << "Abbr" << "" << "take bd" << 7 << "take twice daily" << true;
+        QTest::newRow("caret inside the word") << "Abbr" << "" << "take bd now" << 6 << "take twice daily now" << true;
+        QTest::newRow("caret before the word") << "Abbr" << "" << "Stable. bd" << 8 << "Stable. Twice daily" << true;
+        QTest::newRow("between separators") << "Abbr" << "" << "take  now" << 5 << "take  now" << false;
+        QTest::newRow("not unique opens the window") << "Abbr" << "key:Alt+1" << "b" << 1 << "Something else" << true;
+        QTest::newRow("note after a word") << "Notes" << "type:fall;key:Return" << "pt " << 3 << "pt at risk of falls" << true;
+        QTest::newRow("note at the start") << "Notes" << "type:fall;key:Return" << "" << 0 << "At risk of falls" << true;
+        QTest::newRow("escape inserts nothing") << "Notes" << "key:Escape" << "pt" << 2 << "pt" << false;
+    }
+    void quickInsert() {
+        QFETCH(QString, source);
+        QFETCH(QString, script);
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QString, result);
+        QFETCH(bool, inserted);
+        Fixture fx(script);
+        if (source == "Abbr")
+            fx.client.setSingleKeyword(true);
+        QVERIFY(fx.load(source));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.client.Status(), 0, 10000);
+        QWidget editor;
+        auto* field = new QPlainTextEdit(&editor);
+        field->setPlainText(text);
+        QTextCursor c = field->textCursor();
+        c.setPosition(caret);
+        field->setTextCursor(c);
+        lumira::clsTextSourceAbbrev abbrev(fx.client);
+        lumira::clsTextSourceNotes notes(fx.client);
+        lumira::ITextSource& s = source == "Abbr" ? static_cast<lumira::ITextSource&>(abbrev) : notes;
+        QCOMPARE(lumira::InsertFromTextSource(field, s, &editor), inserted);
+        QCOMPARE(field->toPlainText(), result);
+        // A line edit is a text field too; anything else is left alone.
+        QLabel notAField;
+        QVERIFY(!lumira::InsertFromTextSource(&notAField, s, &editor));
+    }
+
+    void serverEndsWithItsLastObject() {
+        Fixture fx{QString()};
+        QVERIFY(fx.load(QStringLiteral("Notes")));
+        const qint64 pid = fx.client.processId();
+        QVERIFY(pid > 0);
+        fx.client.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 10000);
+    }
+};
+
+QTEST_MAIN(TestDictionaryClient)
+#include "tst_dictionary_client.moc"
