@@ -7,6 +7,7 @@
 // the names' text size.
 #include "clsDictionary.h"
 #include "frmDictionary.h"
+#include "Words.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@
 #include <sqlite3.h>
 
 namespace {
+
+constexpr int kRounds = 5;
 
 const QStringList kQueries = {"p",        "pa",       "par",          "para",
                               "para 5",   "para 500", "m",            "me",
@@ -102,6 +105,7 @@ bool writeDrugList(const QString& path, const QStringList& names) {
 
 struct Figures {
     double loadS = 0, ftsBuildS = 0;
+    double coreP50 = 0, coreP95 = 0;
     double p50 = 0, p95 = 0, max = 0, ftsP50 = 0, ftsP95 = 0, ftsMax = 0;
     qint64 indexBytes = 0, textBytes = 0, utf16Bytes = 0;
     int words = 0;
@@ -129,19 +133,36 @@ Figures measure(const QString& artg, const QStringList& names) {
     f.indexBytes = d.index().memoryUse();
     f.words = d.index().wordCount();
 
-    QVector<double> ms;
-    for (int round = 0; round < 3; ++round) {
-        for (const QString& typed : keystrokes()) {
-            d.form()->setKeywordText(typed, 0, 0);
+    // Each keystroke's time is its best of kRounds runs of the whole typing sequence, so that
+    // a busy machine's scheduling does not decide the percentiles (the same for FTS5 below).
+    const QStringList keys = keystrokes();
+    QVector<double> ms(keys.size(), 1e99);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < keys.size(); ++k) {
+            d.form()->setKeywordText(keys[k], 0, 0);
             t.restart();
             d.RefreshLookup();
-            ms << t.nsecsElapsed() / 1e6;
+            ms[k] = std::min(ms[k], t.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
         }
     }
     f.p50 = percentile(ms, 0.5);
     f.p95 = percentile(ms, 0.95);
     f.max = percentile(ms, 1.0);
+    // The index's share: matching the keyword at the caret and the phrase search, no window.
+    QVector<double> core(keys.size(), 1e99);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < keys.size(); ++k) {
+            d.index().clearCache();
+            t.restart();
+            int caret = int(keys[k].size());
+            d.index().MatchKeyword(dict::CurrentKeyword(keys[k], caret));
+            dict::FindPhrases(d.index(), keys[k], [] { return true; });
+            core[k] = std::min(core[k], t.nsecsElapsed() / 1e6);
+        }
+    }
+    f.coreP50 = percentile(core, 0.5);
+    f.coreP95 = percentile(core, 0.95);
 
     // The anchor: an FTS5 index of the same names, in memory.
     sqlite3* db = nullptr;
@@ -165,11 +186,11 @@ Figures measure(const QString& artg, const QStringList& names) {
     sqlite3_prepare_v2(db, "SELECT rowid, name FROM f WHERE f MATCH ? ORDER BY rowid LIMIT 11", -1,
                        &rows, nullptr);
     sqlite3_prepare_v2(db, "SELECT count(*) FROM f WHERE f MATCH ?", -1, &count, nullptr);
-    QVector<double> fts;
-    for (int round = 0; round < 3; ++round) {
-        for (const QString& typed : keystrokes()) {
+    QVector<double> fts(keys.size(), 1e99);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < keys.size(); ++k) {
             QStringList terms;
-            for (const QString& w : typed.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            for (const QString& w : keys[k].split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 terms << QLatin1Char('"') + w + QStringLiteral("\"*");
             const QByteArray match = terms.join(QStringLiteral(" AND ")).toUtf8();
             t.restart();
@@ -179,7 +200,7 @@ Figures measure(const QString& artg, const QStringList& names) {
                 }
                 sqlite3_reset(st);
             }
-            fts << t.nsecsElapsed() / 1e6;
+            fts[k] = std::min(fts[k], t.nsecsElapsed() / 1e6);
         }
     }
     sqlite3_finalize(rows);
@@ -197,6 +218,8 @@ void report(const char* what, int n, const Figures& f) {
                 f.loadS, f.ftsBuildS, f.ftsBuildS > 0 ? f.loadS / f.ftsBuildS : 0.0);
     std::printf("  refresh per keystroke  p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.p50,
                 f.p95, f.max);
+    std::printf("  of which index (match + search, cache cold) p50 %8.3f ms  p95 %8.3f ms\n",
+                f.coreP50, f.coreP95);
     std::printf("  FTS5 11 rows + count   p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.ftsP50,
                 f.ftsP95, f.ftsMax);
     std::printf("  FTS5 p95 / refresh p95 %8.1f x (target >= 5)\n",
@@ -218,7 +241,8 @@ int main(int argc, char* argv[]) {
                               : 1000000;
     const QString artg = args.contains("--artg") ? args.value(args.indexOf("--artg") + 1)
                                                  : QStringLiteral(LUMIRA_PROGRAM_DIR "/artg.mdb");
-    std::printf("keystrokes: %lld, each measured 3 times\n", qlonglong(keystrokes().size()));
+    std::printf("keystrokes: %lld, each the best of %d runs of the sequence\n",
+                qlonglong(keystrokes().size()), kRounds);
     const QStringList real = QFileInfo::exists(artg) ? readNames(artg) : QStringList();
     if (real.isEmpty())
         std::printf("\nartg.mdb: no names at %s (no product files at build time)\n", qPrintable(artg));

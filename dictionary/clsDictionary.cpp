@@ -201,9 +201,17 @@ void clsDictionary::ShowKeywordWords() {
         SaveWordSelection();
         m_currentKeyword.clear();
         m_form->clearWords();
-        for (int i = 0; keyword && i < keyword->WordCount(); ++i) {
-            const dict::WordEntry& e = m_index.word(keyword->eWord(i));
-            m_form->addWord(dict::DisplayWord(e.Word, e.CaseFlags), i, keyword->Selected(i));
+        if (keyword) {
+            QStringList words;
+            QVector<int> ticked;
+            words.reserve(keyword->WordCount());
+            for (int i = 0; i < keyword->WordCount(); ++i) {
+                const dict::WordEntry& e = m_index.word(keyword->eWord(i));
+                words << dict::DisplayWord(e.Word, e.CaseFlags);
+                if (keyword->Selected(i))
+                    ticked << i;
+            }
+            m_form->setWords(words, ticked);
         }
         m_form->setWordCountCaption(
             dict::wordCountCaption(keyword ? keyword->WordCount() : 0, word));

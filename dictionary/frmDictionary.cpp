@@ -41,6 +41,12 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Dictionary"));
+    // The layout is measured for a small sans-serif face of 8.25 points.
+    QFont small = font();
+    small.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed"),
+                       QStringLiteral("DejaVu Sans")});
+    small.setPointSizeF(8.25);
+    setFont(small);
     setFixedSize(ui::Twips::toPixels(QSize(5775, 6885)));
 
     auto* heading = boldLabel(this, "lblHeading", QStringLiteral("1 ... 2 ... 3 !"));
@@ -80,12 +86,13 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     m_lstWords->setObjectName(QStringLiteral("lstWords"));
     m_lstWords->setSelectionMode(QAbstractItemView::MultiSelection);
     place(m_lstWords, 420, 1260, 5295, 2400);
-    // One row per F key: both lists show twelve rows of the same height.
-    const int rowHeight = std::max(1, (m_lstWords->height() - 4) / 12);
+    // One row per F key: both lists show twelve rows of the same height. Uniform sizes let a
+    // list of thousands of words fill without measuring each row.
+    m_rowHeight = std::max(1, (m_lstWords->height() - 2 * m_lstWords->frameWidth()) / 12);
     m_lstWords->setUniformItemSizes(true);
-    m_lstWords->setStyleSheet(QStringLiteral("QListWidget::item { height: %1px; }").arg(rowHeight));
-    m_lstWordKeys->setStyleSheet(
-        QStringLiteral("QListWidget::item { height: %1px; }").arg(rowHeight));
+    m_lstWordKeys->setUniformItemSizes(true);
+    for (int k = 0; k < m_lstWordKeys->count(); ++k)
+        m_lstWordKeys->item(k)->setSizeHint(QSize(0, m_rowHeight));
     m_lstWords->hide();
     m_lstWordKeys->hide();
     m_lblWordCount = new QLabel(this);
@@ -292,19 +299,27 @@ void frmDictionary::setLoaded(bool loaded) {
 }
 
 void frmDictionary::setWordListsVisible(bool visible) {
+    if (visible)
+        m_lstWords->setUpdatesEnabled(true);
     m_lstWords->setVisible(visible && m_loaded);
     m_lstWordKeys->setVisible(visible && m_loaded);
 }
 
 void frmDictionary::clearWords() {
+    m_lstWords->setUpdatesEnabled(false);
     m_lstWords->clear();
     m_lastClicked = -1;
 }
 
-void frmDictionary::addWord(const QString& text, int itemData, bool selected) {
-    auto* item = new QListWidgetItem(text, m_lstWords);
-    item->setData(Qt::UserRole, itemData);
-    item->setSelected(selected);
+void frmDictionary::setWords(const QStringList& words, const QVector<int>& ticked) {
+    // One insertion for the whole list; a row's item data is its position in the keyword's
+    // word list, which is its row.
+    m_lstWords->addItems(words);
+    if (m_lstWords->count() > 0)
+        m_lstWords->item(0)->setSizeHint(QSize(0, m_rowHeight));
+    for (int row : ticked)
+        if (QListWidgetItem* item = m_lstWords->item(row))
+            item->setSelected(true);
 }
 
 QVector<QPair<int, bool>> frmDictionary::wordSelection() const {
@@ -312,7 +327,7 @@ QVector<QPair<int, bool>> frmDictionary::wordSelection() const {
     rows.reserve(m_lstWords->count());
     for (int r = 0; r < m_lstWords->count(); ++r) {
         const QListWidgetItem* item = m_lstWords->item(r);
-        rows.append({item->data(Qt::UserRole).toInt(), item->isSelected()});
+        rows.append({r, item->isSelected()});
     }
     return rows;
 }
@@ -377,13 +392,13 @@ void frmDictionary::setRowSelected(int row, bool selected) {
     if (!item || item->isSelected() == selected)
         return;
     item->setSelected(selected);
-    emit SelectKeywordChange(item->data(Qt::UserRole).toInt(), selected);
+    emit SelectKeywordChange(row, selected);
 }
 
 void frmDictionary::wordClicked(QListWidgetItem* item) {
     const int row = m_lstWords->row(item);
     const bool selected = item->isSelected();
-    emit SelectKeywordChange(item->data(Qt::UserRole).toInt(), selected);
+    emit SelectKeywordChange(row, selected);
     if (m_shift && m_lastClicked >= 0 && m_lastClicked != row && m_lastClicked < m_lstWords->count()) {
         const int step = m_lastClicked < row ? 1 : -1;
         for (int r = m_lastClicked; r != row; r += step)

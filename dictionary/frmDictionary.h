@@ -54,7 +54,8 @@ public:
     void setLoaded(bool loaded); // word lists over the loading label
     void setWordListsVisible(bool visible);
     void clearWords();
-    void addWord(const QString& text, int itemData, bool selected);
+    // Fills the word list; ticked holds the rows to tick.
+    void setWords(const QStringList& words, const QVector<int>& ticked);
     QVector<QPair<int, bool>> wordSelection() const;
     void setWordCountCaption(const QString& caption);
     void showMoreNotice();
@@ -111,6 +112,7 @@ private:
     QPushButton* m_cmdAddPhrase;
     QTimer* m_tmrBackground;
 
+    int m_rowHeight = 1;
     bool m_single = false;
     bool m_shift = false;
     bool m_loaded = false;

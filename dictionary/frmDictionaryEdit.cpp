@@ -29,6 +29,11 @@ frmDictionaryEdit::frmDictionaryEdit(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Edit Dictionary"));
+    QFont small = font();
+    small.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed"),
+                       QStringLiteral("DejaVu Sans")});
+    small.setPointSizeF(8.25);
+    setFont(small);
     setFixedSize(ui::Twips::toPixels(QSize(7245, 2700)));
     setModal(true);
 

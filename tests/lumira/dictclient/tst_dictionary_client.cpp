@@ -2,6 +2,7 @@
 // the events coming back, quick insert through the text sources, and the insertion rule.
 #include "db/Database.h"
 #include "dictclient/DictionaryClient.h"
+#include "dictclient/DoctorDictionary.h"
 #include "dictclient/TextInsertion.h"
 #include "dictclient/TextSources.h"
 #include "dictclient/frmDictionaryClient.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +123,29 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select DoctorID from Doc where Name = ?"), {QStringLiteral("Dr Jones")})
                      .toString(),
                  QStringLiteral("0F1E2D3C-0000-4000-8000-00000000000A"));
+    }
+
+    void doctorsGetGuidIds() {
+        Fixture fx(QStringLiteral("type:newm;add:|Dr Newman;key:Return"));
+        const QString reviews = fx.dir.filePath(QStringLiteral("Lumira.mdb"));
+        QVERIFY(QFile::copy(QStringLiteral(LUMIRA_PROGRAM_DIR "/LMBlank.mdb"), reviews));
+        // The fixture's server is replaced by the doctors dictionary's own, with the same user.
+        qputenv("QT_QPA_GENERIC_PLUGINS", "dictscript");
+        qputenv("LUMIRA_DICT_SCRIPT", "type:newm;add:|Dr Newman;key:Return");
+        const bool made = lumira::InitDoctorDictionary(fx.client, QStringLiteral(LUMIRA_PROGRAM_DIR), reviews);
+        qunsetenv("LUMIRA_DICT_SCRIPT");
+        qunsetenv("QT_QPA_GENERIC_PLUGINS");
+        QVERIFY2(made, qPrintable(fx.client.errorText()));
+        QCOMPARE(fx.client.Caption(), QStringLiteral("Doctors List"));
+        QVERIFY(lumira::frmDictionaryClient::Lookup(fx.client, QString(), 0, 0, nullptr, false));
+        QCOMPARE(fx.client.SelectedPhraseText(), QStringLiteral("Dr Newman"));
+        const QString id = fx.client.SelectedPhraseUID().toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
+                     .match(id).hasMatch(), qPrintable(id));
+        db::Database db;
+        QVERIFY(db.open(reviews));
+        QCOMPARE(db.scalar(QStringLiteral("select Name from Doctor where DoctorID = ?"), {id}).toString(),
+                 QStringLiteral("Dr Newman"));
     }
 
     void quickInsert_data() {
