@@ -39,6 +39,7 @@ bool PhraseTable::fail(int number, const QString& text) {
 }
 
 void PhraseTable::close() {
+    m_opened = false;
     m_reader.reset();
     m_rs.reset();
     m_db.close();
@@ -58,26 +59,45 @@ bool PhraseTable::open(const QString& dbPath, const QString& table, const QStrin
             return fail(kInvalidName, QStringLiteral("Item not found in this collection."));
     if (!m_db.open(dbPath, readOnly ? db::OpenMode::ReadOnly : db::OpenMode::Shared))
         return fail(m_db.lastError());
-    auto rs = std::make_unique<db::Recordset>(m_db);
-    if (!rs->openTable(table) || !rs->setIndex(indexName))
-        return fail(rs->lastError());
-    const db::TableDef def = m_db.tableDef(rs->name());
+    // Only the catalogue is read here; the rows are first touched by the loading pass, which
+    // runs in the background (a damaged table then fails the load, not the caller).
+    const db::TableDef def = m_db.tableDef(table);
+    if (!def.isValid())
+        return fail(3078, QStringLiteral("Cannot find the table '%1'.").arg(table));
+    const db::IndexDef* index = def.index(indexName);
+    if (!index)
+        return fail(3800, QStringLiteral("'%1' is not an index in this table.").arg(indexName));
     const db::FieldDef* id = def.field(idField);
     if (!id || !def.field(m_keywordsField) || !def.field(m_textField))
         return fail(kInvalidName, QStringLiteral("Item not found in this collection."));
     m_table = def.name;
+    m_index = index->name;
     m_idField = id->name;
     m_keywordsField = def.field(m_keywordsField)->name;
     m_textField = def.field(m_textField)->name;
-    m_indexFields = def.index(indexName)->fields;
+    m_indexFields = index->fields;
     m_idKind = (id->attributes & db::dbAutoIncrField) ? IdKind::Database
                : id->type == db::dbLong               ? IdKind::Object
                                                       : IdKind::Client;
+    m_opened = true;
+    return true;
+}
+
+bool PhraseTable::openCursor() {
+    if (m_rs)
+        return true;
+    if (!m_opened)
+        return fail(3420, QStringLiteral("Object invalid or no longer set."));
+    auto rs = std::make_unique<db::Recordset>(m_db);
+    if (!rs->openTable(m_table) || !rs->setIndex(m_index))
+        return fail(rs->lastError());
     m_rs = std::move(rs);
     return true;
 }
 
 bool PhraseTable::startReading() {
+    if (!openCursor())
+        return false;
     // One statement in the index's order: the table cursor would read row by row.
     QStringList order;
     for (const QString& f : std::as_const(m_indexFields))
@@ -111,7 +131,7 @@ void PhraseTable::readRow(QVariant* id, QString* keywords) {
 }
 
 bool PhraseTable::seekPhrase(const QVariant& id) {
-    if (!m_rs || !id.isValid() || id.isNull())
+    if (!id.isValid() || id.isNull() || !openCursor())
         return false;
     if (!m_rs->seek(QStringLiteral("="), {id}))
         return false;
@@ -127,6 +147,8 @@ QString PhraseTable::phraseText() {
 }
 
 bool PhraseTable::uniqueMatch(const QString& text, QVariant* id, QString* phrase) {
+    if (!m_opened)
+        return false;
     db::Recordset rs(m_db);
     const QString sql = QStringLiteral("select %1, %2 from %3 where %4 = ?")
                             .arg(bracket(m_idField), bracket(m_textField), bracket(m_table),
@@ -144,6 +166,8 @@ bool PhraseTable::addPhrase(const QString& keywords, const QString& text, qint32
                             const std::function<QVariant(const QVariant&)>& askId,
                             QVariant* newId) {
     m_error.clear();
+    if (!openCursor())
+        return false;
     if (!m_rs->addNew())
         return fail(m_rs->lastError());
     bool ok = m_rs->setValue(m_textField, text);
@@ -187,6 +211,8 @@ bool PhraseTable::addPhrase(const QString& keywords, const QString& text, qint32
 bool PhraseTable::editPhrase(const QVariant& id, const QString& keywords, const QString& text,
                              bool* found) {
     m_error.clear();
+    if (!openCursor())
+        return false;
     *found = seekPhrase(id);
     if (!*found)
         return !m_rs->lastError().isSet() || fail(m_rs->lastError());
@@ -205,6 +231,8 @@ bool PhraseTable::editPhrase(const QVariant& id, const QString& keywords, const 
 
 bool PhraseTable::deletePhrase(const QVariant& id, bool* found) {
     m_error.clear();
+    if (!openCursor())
+        return false;
     *found = seekPhrase(id);
     if (!*found)
         return !m_rs->lastError().isSet() || fail(m_rs->lastError());

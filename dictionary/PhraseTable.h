@@ -26,7 +26,7 @@ public:
     bool open(const QString& dbPath, const QString& table, const QString& indexName,
               const QString& idField, const QString& keywordsField, const QString& textField,
               bool readOnly);
-    bool isOpen() const { return m_rs != nullptr; }
+    bool isOpen() const { return m_opened; }
     void close();
     db::Error error() const { return m_error; }
 
@@ -61,13 +61,16 @@ public:
     db::Database& database() { return m_db; }
 
 private:
+    // The table cursor, opened at first use.
+    bool openCursor();
     bool fail(const db::Error& e);
     bool fail(int number, const QString& text);
 
     db::Database m_db;
     std::unique_ptr<db::Recordset> m_rs;     // table recordset on the index
     std::unique_ptr<db::Recordset> m_reader; // the loading pass
-    QString m_table, m_idField, m_keywordsField, m_textField;
+    bool m_opened = false;
+    QString m_table, m_index, m_idField, m_keywordsField, m_textField;
     QStringList m_indexFields;
     IdKind m_idKind = IdKind::Client;
     bool m_readOnly = false;
