@@ -1453,7 +1453,7 @@ void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
         box->setParent(home);
         box->setFixedHeight(box->property("PageHeight").toInt());
         if (home && home->layout())
-            home->layout()->replaceWidget(picViewport, box);
+            delete home->layout()->replaceWidget(picViewport, box); // the old item is ours
         box->show();
         picViewport->setParent(fraViewport);
         placeInViewport(picViewport);
@@ -1479,7 +1479,7 @@ void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
         const QString title = viewportTitleFor(focused);
         QWidget* home = focused->parentWidget();
         picViewport->setParent(home);
-        home->layout()->replaceWidget(focused, picViewport);
+        delete home->layout()->replaceWidget(focused, picViewport); // the old item is ours
         picViewport->setFixedHeight(focused->height());
         picViewport->show();
         lblViewportLabel->setGeometry(picViewport->rect());

@@ -36,9 +36,10 @@ private slots:
     void init() {
         m_db = std::make_unique<fixture::Db>();
         QVERIFY(m_db->setUp());
-        int n = 0;
-        setGuidGenerator(
-            [&n]() { return QUuid::fromString(QStringLiteral("{%1}").arg(id(1000 + n++))); });
+        // The counter lives in the generator: init() returns before the test calls it.
+        setGuidGenerator([n = 0]() mutable {
+            return QUuid::fromString(QStringLiteral("{%1}").arg(id(1000 + n++)));
+        });
     }
     void cleanup() {
         setGuidGenerator({});
