@@ -81,7 +81,8 @@ int NextWord(const QString& text, int& pos, Word& word) {
     }
     word.text = QString(buffer, length);
     word.key = qint32(key);
-    // Top ten bits of the key in offset form; division truncates toward zero as specified.
+    // Top ten bits of the key in offset form; integer division truncates toward zero, so keys
+    // just below zero share bucket 512 with those just above it.
     word.bucket = quint16(((word.key / 4194304) + 512) & 1023);
     word.caseFlags = flags;
     return length;

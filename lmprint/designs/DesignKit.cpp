@@ -11,8 +11,8 @@ namespace lmprint::kit {
 
 using namespace report;
 
-FontSpec font(qreal size, bool bold, bool italic) {
-    FontSpec f;
+FontStyle font(qreal size, bool bold, bool italic) {
+    FontStyle f;
     f.pointSize = size;
     f.bold = bold;
     f.italic = italic;
@@ -20,7 +20,7 @@ FontSpec font(qreal size, bool bold, bool italic) {
 }
 
 TextObject* text(Section* s, const QString& name, int row, qreal x, qreal width, const QString& t,
-                 const FontSpec& f) {
+                 const FontStyle& f) {
     auto* o = s->add<TextObject>(name, row);
     o->x = x;
     o->width = width;
@@ -31,7 +31,7 @@ TextObject* text(Section* s, const QString& name, int row, qreal x, qreal width,
 
 namespace {
 
-FieldObject* place(FieldObject* o, qreal x, qreal width, const FontSpec& f) {
+FieldObject* place(FieldObject* o, qreal x, qreal width, const FontStyle& f) {
     o->x = x;
     o->width = width;
     o->font = f;
@@ -41,7 +41,7 @@ FieldObject* place(FieldObject* o, qreal x, qreal width, const FontSpec& f) {
 } // namespace
 
 FieldObject* field(Section* s, const QString& name, int row, qreal x, qreal width,
-                   const QString& reference, const FontSpec& f) {
+                   const QString& reference, const FontStyle& f) {
     auto* o = s->add<FieldObject>(name, row);
     o->source = FieldObject::Source::Database;
     o->reference = reference;
@@ -49,7 +49,7 @@ FieldObject* field(Section* s, const QString& name, int row, qreal x, qreal widt
 }
 
 FieldObject* formula(Section* s, const QString& name, int row, qreal x, qreal width,
-                     FormulaFunction fn, const FontSpec& f) {
+                     FormulaFunction fn, const FontStyle& f) {
     auto* o = s->add<FieldObject>(name, row);
     o->source = FieldObject::Source::Formula;
     o->formula = std::move(fn);
@@ -57,7 +57,7 @@ FieldObject* formula(Section* s, const QString& name, int row, qreal x, qreal wi
 }
 
 FieldObject* parameter(Section* s, const QString& name, int row, qreal x, qreal width,
-                       const QString& parameterName, const FontSpec& f) {
+                       const QString& parameterName, const FontStyle& f) {
     auto* o = s->add<FieldObject>(name, row);
     o->source = FieldObject::Source::Parameter;
     o->reference = parameterName;
@@ -65,7 +65,7 @@ FieldObject* parameter(Section* s, const QString& name, int row, qreal x, qreal 
 }
 
 FieldObject* special(Section* s, const QString& name, int row, qreal x, qreal width, Special what,
-                     const FontSpec& f) {
+                     const FontStyle& f) {
     auto* o = s->add<FieldObject>(name, row);
     o->source = FieldObject::Source::Special;
     o->special = what;
@@ -151,7 +151,7 @@ QString drugNumbers(const QVariant& stored) {
 
 namespace {
 
-void collectFreeText(Section* s, QList<std::pair<FieldObject*, FontSpec>>* out) {
+void collectFreeText(Section* s, QList<std::pair<FieldObject*, FontStyle>>* out) {
     for (const auto& o : s->objects()) {
         if (o->kind() == ObjectKind::Field && static_cast<FieldObject*>(o.get())->freeText)
             out->append({static_cast<FieldObject*>(o.get()), o->font});
@@ -165,7 +165,7 @@ void collectFreeText(Section* s, QList<std::pair<FieldObject*, FontSpec>>* out) 
 } // namespace
 
 void applyPrintFontOnFormat(Section* s) {
-    QList<std::pair<FieldObject*, FontSpec>> fields;
+    QList<std::pair<FieldObject*, FontStyle>> fields;
     collectFreeText(s, &fields);
     s->onFormat([fields](Section&) {
         for (const auto& [f, designFont] : fields)

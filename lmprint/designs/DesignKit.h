@@ -12,28 +12,28 @@ namespace lmprint::kit {
 // A4 less the margins.
 inline constexpr qreal kWidth = 595.276 - 68;
 
-report::FontSpec font(qreal size, bool bold = false, bool italic = false);
-inline report::FontSpec bodyFont() {
+report::FontStyle font(qreal size, bool bold = false, bool italic = false);
+inline report::FontStyle bodyFont() {
     return font(9);
 }
-inline report::FontSpec labelFont() {
+inline report::FontStyle labelFont() {
     return font(8.5, true);
 }
-inline report::FontSpec freeTextFont() {
+inline report::FontStyle freeTextFont() {
     return font(9.5);
 }
 
 report::TextObject* text(report::Section* s, const QString& name, int row, qreal x, qreal width,
-                         const QString& text, const report::FontSpec& f = bodyFont());
+                         const QString& text, const report::FontStyle& f = bodyFont());
 report::FieldObject* field(report::Section* s, const QString& name, int row, qreal x, qreal width,
-                           const QString& reference, const report::FontSpec& f = bodyFont());
+                           const QString& reference, const report::FontStyle& f = bodyFont());
 report::FieldObject* formula(report::Section* s, const QString& name, int row, qreal x, qreal width,
-                             report::FormulaFunction fn, const report::FontSpec& f = bodyFont());
+                             report::FormulaFunction fn, const report::FontStyle& f = bodyFont());
 report::FieldObject* parameter(report::Section* s, const QString& name, int row, qreal x,
                                qreal width, const QString& parameterName,
-                               const report::FontSpec& f = bodyFont());
+                               const report::FontStyle& f = bodyFont());
 report::FieldObject* special(report::Section* s, const QString& name, int row, qreal x, qreal width,
-                             report::Special what, const report::FontSpec& f = font(7.5));
+                             report::Special what, const report::FontStyle& f = font(7.5));
 
 // A section heading with a rule under it, kept with what follows.
 void heading(report::Section* s, int row, const QString& title, qreal size = 10.5);

@@ -19,7 +19,7 @@ PrintFont TakePrintFont(const QString& fontText, const QString& sizeText) {
     return font;
 }
 
-void ApplyPrintFont(report::FieldObject& field, const report::FontSpec& designFont) {
+void ApplyPrintFont(report::FieldObject& field, const report::FontStyle& designFont) {
     const PrintFont& chosen = CurrentPrintFont();
     if (!chosen.isSet()) {
         field.font = designFont;

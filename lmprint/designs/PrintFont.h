@@ -21,6 +21,6 @@ PrintFont& CurrentPrintFont();
 PrintFont TakePrintFont(const QString& fontText, const QString& sizeText);
 
 // Puts the print font on a free-text field, or its design font back when none is chosen.
-void ApplyPrintFont(report::FieldObject& field, const report::FontSpec& designFont);
+void ApplyPrintFont(report::FieldObject& field, const report::FontStyle& designFont);
 
 } // namespace lmprint

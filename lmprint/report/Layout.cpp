@@ -59,7 +59,7 @@ MeasureDevice& device() {
 
 constexpr qreal kToPoints = 72.0 / TextMeasure::kDpi;
 
-QString fontKey(const FontSpec& s) {
+QString fontKey(const FontStyle& s) {
     return s.family + QLatin1Char('/') + QString::number(s.pointSize) + (s.bold ? u'b' : u'-') +
            (s.italic ? u'i' : u'-');
 }
@@ -71,19 +71,19 @@ struct Metrics {
     std::unique_ptr<QFontMetricsF> fm;
 };
 
-Metrics& metricsOf(const FontSpec& spec) {
+Metrics& metricsOf(const FontStyle& style) {
     // Kept for the life of the process and never destroyed: fonts must not be released after
     // the application object has gone. (A plain static hash dropped its entries at exit.)
     static auto* const cache = new QHash<QString, Metrics*>;
-    const QString key = fontKey(spec);
+    const QString key = fontKey(style);
     auto it = cache->find(key);
     if (it != cache->end())
         return **it;
     auto* m = new Metrics;
-    m->font = QFont(spec.family);
-    m->font.setPointSizeF(spec.pointSize > 0 ? spec.pointSize : 9);
-    m->font.setBold(spec.bold);
-    m->font.setItalic(spec.italic);
+    m->font = QFont(style.family);
+    m->font.setPointSizeF(style.pointSize > 0 ? style.pointSize : 9);
+    m->font.setBold(style.bold);
+    m->font.setItalic(style.italic);
     m->font.setHintingPreference(QFont::PreferNoHinting);
     m->fm = std::make_unique<QFontMetricsF>(m->font, &device());
     m->lineHeight = m->fm->lineSpacing() * kToPoints;
@@ -120,24 +120,24 @@ constexpr qreal kPlainPadY = 0.6;
 
 } // namespace
 
-const QFont& TextMeasure::font(const FontSpec& spec) {
-    return metricsOf(spec).font;
+const QFont& TextMeasure::font(const FontStyle& style) {
+    return metricsOf(style).font;
 }
 
-qreal TextMeasure::lineHeight(const FontSpec& spec) {
-    return metricsOf(spec).lineHeight;
+qreal TextMeasure::lineHeight(const FontStyle& style) {
+    return metricsOf(style).lineHeight;
 }
 
-qreal TextMeasure::ascent(const FontSpec& spec) {
-    return metricsOf(spec).ascent;
+qreal TextMeasure::ascent(const FontStyle& style) {
+    return metricsOf(style).ascent;
 }
 
-QVector<TextLine> TextMeasure::breakLines(const QString& text, const FontSpec& spec, qreal width) {
+QVector<TextLine> TextMeasure::breakLines(const QString& text, const FontStyle& style, qreal width) {
     QVector<TextLine> lines;
     const QString t = normalised(text);
     if (t.isEmpty())
         return lines;
-    Metrics& m = metricsOf(spec);
+    Metrics& m = metricsOf(style);
     const qreal devWidth = std::max<qreal>(width, 1) / kToPoints;
     qreal y = 0;
     const QStringList paragraphs = t.split(QLatin1Char('\n'));
@@ -181,7 +181,7 @@ Row Composer::makeRow(const QVector<const ReportObject*>& objects, qreal xOffset
     QVector<qreal> minHeights;
     QVector<bool> bottom;
     auto addCell = [&](const ReportObject* o, qreal x, qreal w, const QString& text,
-                       const FontSpec& font, Qt::Alignment align, Border border, bool shaded,
+                       const FontStyle& font, Qt::Alignment align, Border border, bool shaded,
                        Special special) {
         Cell cell;
         cell.text = text;

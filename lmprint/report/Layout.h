@@ -30,7 +30,7 @@ struct TextLine {
 struct Cell {
     qreal x = 0; // from the left margin
     qreal width = 0;
-    FontSpec font;
+    FontStyle font;
     Qt::Alignment align = Qt::AlignLeft;
     Border border = Border::None;
     bool shaded = false;
@@ -94,11 +94,11 @@ struct Document {
 // Measures text the same way for every output: at a fixed high resolution, without hinting.
 class TextMeasure {
 public:
-    static const QFont& font(const FontSpec& spec);
-    static qreal lineHeight(const FontSpec& spec);
-    static qreal ascent(const FontSpec& spec);
+    static const QFont& font(const FontStyle& style);
+    static qreal lineHeight(const FontStyle& style);
+    static qreal ascent(const FontStyle& style);
     // Breaks text into lines no wider than width (points); newlines are kept.
-    static QVector<TextLine> breakLines(const QString& text, const FontSpec& spec, qreal width);
+    static QVector<TextLine> breakLines(const QString& text, const FontStyle& style, qreal width);
     static constexpr int kDpi = 1200;
 };
 

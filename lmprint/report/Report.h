@@ -29,12 +29,12 @@ class Section;
 struct Document;
 
 // Sizes are in points (1/72 inch) throughout.
-struct FontSpec {
+struct FontStyle {
     QString family = QStringLiteral("DejaVu Sans");
     qreal pointSize = 9;
     bool bold = false;
     bool italic = false;
-    bool operator==(const FontSpec& o) const {
+    bool operator==(const FontStyle& o) const {
         return family == o.family && pointSize == o.pointSize && bold == o.bold &&
                italic == o.italic;
     }
@@ -57,7 +57,7 @@ public:
     qreal x = 0;
     qreal width = 0;
     qreal minHeight = 0; // e.g. room to write by hand
-    FontSpec font;
+    FontStyle font;
     Qt::Alignment align = Qt::AlignLeft;
     Border border = Border::None;
     bool shaded = false;
@@ -98,7 +98,7 @@ public:
     // both go when the field is hidden or suppressed.
     QString label;
     qreal labelWidth = 0;
-    FontSpec labelFont;
+    FontStyle labelFont;
 
     QString prefix;    // printed before a value that is not empty
     QString emptyText; // printed instead of an empty value

@@ -101,7 +101,7 @@ private:
         return i;
     }
 
-    QByteArray charFormat(const FontSpec& f) {
+    QByteArray charFormat(const FontStyle& f) {
         QByteArray out = "\\f" + QByteArray::number(fontIndex(f.family)) + "\\fs" +
                          QByteArray::number(qRound(f.pointSize * 2));
         out += f.bold ? "\\b" : "\\b0";

@@ -58,8 +58,8 @@ private slots:
     void rejected();
     void indexName();
 
-    void specStatements_data();
-    void specStatements();
+    void programStatements_data();
+    void programStatements();
     void schemaPatches_data();
     void schemaPatches();
 
@@ -381,7 +381,7 @@ void TestJetSql::indexName() {
 
 // ------------------------------------------------------------------ the program's statements
 
-void TestJetSql::specStatements_data() {
+void TestJetSql::programStatements_data() {
     QTest::addColumn<QStringList>("jet");    // run in order
     QTest::addColumn<QString>("check");      // read afterwards; empty: the last statement's rows
     QTest::addColumn<QStringList>("fields"); // columns compared; empty: all
@@ -694,7 +694,7 @@ void TestJetSql::specStatements_data() {
         {"DRUGS.DrugDisplayOrder", "DRUGS.DrugLookup", "DRUGS.DrugLookupExact", "DRUGS.ReviewID"});
 }
 
-void TestJetSql::specStatements() {
+void TestJetSql::programStatements() {
     QFETCH(QStringList, jet);
     QFETCH(QString, check);
     QFETCH(QStringList, fields);

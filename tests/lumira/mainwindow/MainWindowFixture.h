@@ -19,7 +19,7 @@ namespace fixture {
 inline const QDateTime kNow(QDate(2024, 3, 5), QTime(10, 0));
 inline constexpr qint64 kDefaultRequired = 0x0F00133F;
 
-struct ReviewSpec {
+struct ReviewRow {
     QString id;
     QString nhid;
     QVariant surname;
@@ -76,7 +76,7 @@ public:
                     {nhid, name});
     }
     // A review with its row in each of the six tables CreateReview fills.
-    bool addReview(const ReviewSpec& r, bool withIrf = true) {
+    bool addReview(const ReviewRow& r, bool withIrf = true) {
         if (!exec(
                 QStringLiteral("INSERT INTO Patient_Details (ReviewID, NHID, Surname, Name, DOB, "
                                "IVRDate, FstRevDate, LstModDate, Deceased, WorkflowRequired, "

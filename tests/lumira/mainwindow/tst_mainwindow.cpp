@@ -95,7 +95,7 @@ private:
         QVERIFY(m_db->addFacility(kOak, QStringLiteral("Oak")));
         QVERIFY(m_db->addReview({id(1), kElm, QStringLiteral("Smith"), QStringLiteral("Ann"),
                                  QDate(1930, 2, 1), QDate(2023, 6, 1)}));
-        fixture::ReviewSpec newer{id(2),
+        fixture::ReviewRow newer{id(2),
                                   kElm,
                                   QStringLiteral("Smith"),
                                   QStringLiteral("Ann"),
@@ -109,7 +109,7 @@ private:
             {id(4), kElm, QStringLiteral("Ng"), QString(), QVariant(), QDate(2024, 1, 2)}));
         QVERIFY(m_db->addReview(
             {id(5), kElm, QStringLiteral("Ng"), QString(), QVariant(), QDate(2023, 1, 2)}));
-        fixture::ReviewSpec dead{id(6),
+        fixture::ReviewRow dead{id(6),
                                  kOak,
                                  QStringLiteral("Lee"),
                                  QStringLiteral("Kim"),

@@ -104,7 +104,7 @@ private slots:
     void copyForward() {
         QVERIFY(m_db->addFacility(id(1), QStringLiteral("Elm")));
         const QString old = id(1);
-        fixture::ReviewSpec r{old,
+        fixture::ReviewRow r{old,
                               id(1),
                               QStringLiteral("O'Brien"),
                               QStringLiteral("Ann"),
