@@ -24,11 +24,18 @@ const char* const kInsert =
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 QVariantList rowValues(int i, const QString& id) {
-    return {QStringLiteral("Surname%1").arg(i % 700), QStringLiteral("Given%1").arg(i),
+    return {QStringLiteral("Surname%1").arg(i % 700),
+            QStringLiteral("Given%1").arg(i),
             QDateTime(QDate(1930 + i % 60, 1 + i % 12, 1 + i % 28), QTime(0, 0)),
             QDateTime(QDate(2024, 1, 1).addDays(i % 700), QTime(10, 0)),
-            QString(300, QLatin1Char('h')), QString(200, QLatin1Char('c')), id,
-            QStringLiteral("NH%1").arg(i % 12), false, 63, 1, 0};
+            QString(300, QLatin1Char('h')),
+            QString(200, QLatin1Char('c')),
+            id,
+            QStringLiteral("NH%1").arg(i % 12),
+            false,
+            63,
+            1,
+            0};
 }
 
 // What the layer binds for each value, bound by hand for the raw side.
@@ -118,16 +125,15 @@ int main(int argc, char* argv[]) {
     t.restart();
     {
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT * FROM Patient_Details ORDER BY ReviewID", -1, &s,
-                           nullptr);
+        sqlite3_prepare_v2(raw, "SELECT * FROM Patient_Details ORDER BY ReviewID", -1, &s, nullptr);
         const int n = sqlite3_column_count(s);
         while (sqlite3_step(s) == SQLITE_ROW)
             for (int c = 0; c < n; ++c)
                 db::columnValue(s, c);
         sqlite3_finalize(s);
     }
-    results << Result{QStringLiteral("table recordset in index order, every field read"),
-                      layerWalk, ms(t)};
+    results << Result{QStringLiteral("table recordset in index order, every field read"), layerWalk,
+                      ms(t)};
 
     // 3. Opening a select with Jet criteria and reading its rows.
     const QString jetSelect = QStringLiteral(
@@ -203,9 +209,10 @@ int main(int argc, char* argv[]) {
     {
         db::Recordset rs(d);
         rs.openTable(QStringLiteral("Patient_Details"));
-        const QStringList fields{"Surname", "Name", "DOB", "LstModDate", "RelSocHist", "Comments",
-                                 "ReviewID", "NHID", "Deceased", "WorkflowRequired",
-                                 "WorkflowComplete", "WorkflowManual"};
+        const QStringList fields{
+            "Surname",          "Name",          "DOB",  "LstModDate", "RelSocHist",
+            "Comments",         "ReviewID",      "NHID", "Deceased",   "WorkflowRequired",
+            "WorkflowComplete", "WorkflowManual"};
         for (int i = 0; i < adds; ++i) {
             const QVariantList v = rowValues(i, QStringLiteral("A%1").arg(i));
             rs.addNew();

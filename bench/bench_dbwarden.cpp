@@ -38,13 +38,17 @@ public:
 };
 
 QString words(QRandomGenerator& r, int length) {
-    static const QStringList vocabulary = QStringLiteral(
-        "patient reports dizziness on standing blood pressure reviewed metoprolol 50mg twice daily "
-        "renal function eGFR declining consider dose reduction of metformin falls risk high "
-        "warfarin INR stable recommend review of PRN oxazepam use nursing staff advise constipation "
-        "with codeine paracetamol regular 1g four times daily GP to consider deprescribing "
-        "statin therapy in palliative setting allergy penicillin rash 2019 weight 54kg height 160cm")
-                                               .split(QLatin1Char(' '));
+    static const QStringList vocabulary =
+        QStringLiteral(
+            "patient reports dizziness on standing blood pressure reviewed metoprolol 50mg twice "
+            "daily "
+            "renal function eGFR declining consider dose reduction of metformin falls risk high "
+            "warfarin INR stable recommend review of PRN oxazepam use nursing staff advise "
+            "constipation "
+            "with codeine paracetamol regular 1g four times daily GP to consider deprescribing "
+            "statin therapy in palliative setting allergy penicillin rash 2019 weight 54kg height "
+            "160cm")
+            .split(QLatin1Char(' '));
     QString s;
     s.reserve(length + 20);
     while (s.size() < length) {
@@ -63,17 +67,21 @@ bool generate(const QString& path, qint64 megabytes) {
     QRandomGenerator r(12345);
     const QString insert = QStringLiteral(
         "INSERT INTO Patient_Details (Surname, Name, DOB, RelSocHist, Comments, ReviewID, NHID, "
-        "Deceased, WorkflowRequired, WorkflowComplete, WorkflowManual) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "Deceased, WorkflowRequired, WorkflowComplete, WorkflowManual) VALUES (?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?)");
     int i = 0;
-    while (QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size() < megabytes * 1100 * 1024) {
+    while (QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size() <
+           megabytes * 1100 * 1024) {
         if (!d.beginTrans())
             return false;
         for (int k = 0; k < 2000; ++k, ++i) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            if (!d.execute(insert, {QStringLiteral("Surname%1").arg(i % 900), QStringLiteral("Given%1").arg(i),
-                                    QDateTime(QDate(1925 + i % 70, 1 + i % 12, 1 + i % 28), QTime(0, 0)),
-                                    words(r, 600), words(r, 1200), id, QStringLiteral("NH%1").arg(i % 15),
-                                    false, 63, 1, 0}))
+            if (!d.execute(insert,
+                           {QStringLiteral("Surname%1").arg(i % 900),
+                            QStringLiteral("Given%1").arg(i),
+                            QDateTime(QDate(1925 + i % 70, 1 + i % 12, 1 + i % 28), QTime(0, 0)),
+                            words(r, 600), words(r, 1200), id, QStringLiteral("NH%1").arg(i % 15),
+                            false, 63, 1, 0}))
                 return false;
         }
         if (!d.commitTrans())
@@ -122,7 +130,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     db::clearSideFiles(source);
-    out << "generated " << QFileInfo(source).size() / 1048576.0 << " MB in " << g.elapsed() / 1000.0 << " s\n";
+    out << "generated " << QFileInfo(source).size() / 1048576.0 << " MB in " << g.elapsed() / 1000.0
+        << " s\n";
 
     const QString data = tmp.filePath(QStringLiteral("data/"));
     const QString backup = tmp.filePath(QStringLiteral("backup/"));
@@ -140,7 +149,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         fresh();
         const QString into = data + QStringLiteral("vacuumed.mdb");
-        vacuum << runTool(QStringLiteral("sqlite3"), {db, QStringLiteral("VACUUM INTO '%1'").arg(into)}, data);
+        vacuum << runTool(QStringLiteral("sqlite3"),
+                          {db, QStringLiteral("VACUUM INTO '%1'").arg(into)}, data);
         vacuumSize = QFileInfo(into).size();
         fresh();
         QuietFeedback fb;
@@ -148,12 +158,14 @@ int main(int argc, char** argv) {
         dbwarden::Warden w(&fb, &media, {});
         QElapsedTimer t;
         t.start();
-        if (!w.load(QStringLiteral("\"dbwarden2\" \"compress\" \"%1\" \"\"").arg(db)) || !w.compact())
+        if (!w.load(QStringLiteral("\"dbwarden2\" \"compress\" \"%1\" \"\"").arg(db)) ||
+            !w.compact())
             out << "compaction failed\n";
         compaction << t.nsecsElapsed() / 1e6;
         compactSize = QFileInfo(db).size();
     }
-    out << QStringLiteral("compaction   sqlite3 VACUUM INTO %1 ms   Dbwarden %2 ms   ratio %3   (%4 MB -> %5 MB)\n")
+    out << QStringLiteral("compaction   sqlite3 VACUUM INTO %1 ms   Dbwarden %2 ms   ratio %3   "
+                          "(%4 MB -> %5 MB)\n")
                .arg(median(vacuum), 0, 'f', 0)
                .arg(median(compaction), 0, 'f', 0)
                .arg(median(compaction) / median(vacuum), 0, 'f', 2)
@@ -169,13 +181,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const QString cab = tmp.filePath(QStringLiteral("alone.cab"));
         QFile::remove(cab);
-        gcab << runTool(QStringLiteral("gcab"), {QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-n"), cab, compacted},
-                        tmp.path());
+        gcab << runTool(
+            QStringLiteral("gcab"),
+            {QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-n"), cab, compacted},
+            tmp.path());
         cabSize = QFileInfo(cab).size();
         const QString zst = tmp.filePath(QStringLiteral("alone.zst"));
         QFile::remove(zst);
-        zstd << runTool(QStringLiteral("zstd"), {QStringLiteral("-3"), QStringLiteral("-q"), QStringLiteral("-f"), compacted,
-                                                 QStringLiteral("-o"), zst},
+        zstd << runTool(QStringLiteral("zstd"),
+                        {QStringLiteral("-3"), QStringLiteral("-q"), QStringLiteral("-f"),
+                         compacted, QStringLiteral("-o"), zst},
                         tmp.path());
         zstdSize = QFileInfo(zst).size();
 
@@ -197,7 +212,8 @@ int main(int argc, char** argv) {
         for (const QFileInfo& f : QDir(backup).entryInfoList(QDir::Files))
             piecesSize += f.size();
     }
-    out << QStringLiteral("backup       gcab -c -z %1 ms (%2 MB)   Dbwarden %3 ms (%4 MB in pieces)   overhead %5%   "
+    out << QStringLiteral("backup       gcab -c -z %1 ms (%2 MB)   Dbwarden %3 ms (%4 MB in "
+                          "pieces)   overhead %5%   "
                           "zstd -3 %6 ms (%7 MB)\n")
                .arg(median(gcab), 0, 'f', 0)
                .arg(cabSize / 1048576.0, 0, 'f', 2)

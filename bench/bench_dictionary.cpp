@@ -5,9 +5,9 @@
 // latency per keystroke (word list, phrase search and existence checks of the shown phrases)
 // against an FTS5 prefix query (first 11 rows plus the count); and the index's memory against
 // the names' text size.
+#include "Words.h"
 #include "clsDictionary.h"
 #include "frmDictionary.h"
-#include "Words.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,9 +22,8 @@ namespace {
 
 constexpr int kRounds = 5;
 
-const QStringList kQueries = {"p",        "pa",       "par",          "para",
-                              "para 5",   "para 500", "m",            "me",
-                              "met",      "metf 500", "hep inj",      "amox 250 cap"};
+const QStringList kQueries = {"p", "pa", "par", "para",     "para 5",  "para 500",
+                              "m", "me", "met", "metf 500", "hep inj", "amox 250 cap"};
 
 // Every keystroke of the typing sequence: each query typed letter by letter.
 QStringList keystrokes() {
@@ -58,12 +57,12 @@ QStringList readNames(const QString& path) {
 
 // Product-like names: a made-up brand or ingredients, a strength and a form.
 QStringList syntheticNames(int n) {
-    static const char* const parts[] = {"para", "ceta", "mol", "met", "for", "min", "amo", "xi",
-                                        "cil", "lin", "hep", "arin", "ator", "va", "sta", "tin",
-                                        "pred", "niso", "lone", "flu", "cona", "zole", "dox", "y",
-                                        "cyc", "ome", "pra", "zo", "le", "ram", "ipril", "los"};
+    static const char* const parts[] = {
+        "para", "ceta", "mol", "met", "for", "min",  "amo",  "xi",   "cil",   "lin",  "hep",
+        "arin", "ator", "va",  "sta", "tin", "pred", "niso", "lone", "flu",   "cona", "zole",
+        "dox",  "y",    "cyc", "ome", "pra", "zo",   "le",   "ram",  "ipril", "los"};
     static const char* const forms[] = {"tablet", "capsule", "injection", "cream", "suspension",
-                                        "syrup", "inj", "cap", "tab", "solution"};
+                                        "syrup",  "inj",     "cap",       "tab",   "solution"};
     static const int strengths[] = {5, 10, 20, 25, 50, 100, 125, 250, 500, 1000};
     QRandomGenerator rng(20261213);
     QStringList names;
@@ -85,8 +84,10 @@ bool writeDrugList(const QString& path, const QStringList& names) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
-    sqlite3_exec(db, "PRAGMA journal_mode=OFF; BEGIN; CREATE TABLE tblDrugs (ARTGID INTEGER NOT "
-                     "NULL, Drug VARCHAR(255) COLLATE NOCASE)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=OFF; BEGIN; CREATE TABLE tblDrugs (ARTGID INTEGER NOT "
+                 "NULL, Drug VARCHAR(255) COLLATE NOCASE)",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO tblDrugs VALUES (?, ?)", -1, &st, nullptr);
     for (int i = 0; i < names.size(); ++i) {
@@ -97,8 +98,10 @@ bool writeDrugList(const QString& path, const QStringList& names) {
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    const int rc = sqlite3_exec(db, "CREATE UNIQUE INDEX \"tblDrugs.ARTGID\" ON tblDrugs (ARTGID); "
-                                    "COMMIT", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db,
+                                "CREATE UNIQUE INDEX \"tblDrugs.ARTGID\" ON tblDrugs (ARTGID); "
+                                "COMMIT",
+                                nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return rc == SQLITE_OK;
 }
@@ -216,8 +219,8 @@ void report(const char* what, int n, const Figures& f) {
     std::printf("\n%s: %d names, %d distinct words\n", what, n, f.words);
     std::printf("  full load (open to status 0)   %8.3f s   FTS5 build %8.3f s   ratio %.2f\n",
                 f.loadS, f.ftsBuildS, f.ftsBuildS > 0 ? f.loadS / f.ftsBuildS : 0.0);
-    std::printf("  refresh per keystroke  p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.p50,
-                f.p95, f.max);
+    std::printf("  refresh per keystroke  p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.p50, f.p95,
+                f.max);
     std::printf("  of which index (match + search, cache cold) p50 %8.3f ms  p95 %8.3f ms\n",
                 f.coreP50, f.coreP95);
     std::printf("  FTS5 11 rows + count   p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.ftsP50,
@@ -245,7 +248,8 @@ int main(int argc, char* argv[]) {
                 qlonglong(keystrokes().size()), kRounds);
     const QStringList real = QFileInfo::exists(artg) ? readNames(artg) : QStringList();
     if (real.isEmpty())
-        std::printf("\nartg.mdb: no names at %s (no product files at build time)\n", qPrintable(artg));
+        std::printf("\nartg.mdb: no names at %s (no product files at build time)\n",
+                    qPrintable(artg));
     else
         report("artg.mdb", int(real.size()), measure(artg, real));
     if (synthetic > 0) {

@@ -17,7 +17,8 @@ class Media;
 class frmDbwarden : public QWidget, public dbwarden::Feedback {
     Q_OBJECT
 public:
-    frmDbwarden(dbwarden::Media* media, dbwarden::Warden::Settings settings, QWidget* parent = nullptr);
+    frmDbwarden(dbwarden::Media* media, dbwarden::Warden::Settings settings,
+                QWidget* parent = nullptr);
     ~frmDbwarden() override;
 
     // Reads the command line and lock-checks the database; false when the program is to end.

@@ -11,11 +11,11 @@ int main(int argc, char* argv[]) {
     dbwarden::Warden::Settings settings;
     settings.programFolder = QCoreApplication::applicationDirPath();
     frmDbwarden window(&media, settings);
-    if (!window.load(dbwarden::CommandLine::tailFromArguments(QCoreApplication::arguments().mid(1))))
+    if (!window.load(
+            dbwarden::CommandLine::tailFromArguments(QCoreApplication::arguments().mid(1))))
         return 1;
-    QObject::connect(&window, &frmDbwarden::finished, &app, [&] {
-        QCoreApplication::exit(window.workSucceeded() ? 0 : 2);
-    });
+    QObject::connect(&window, &frmDbwarden::finished, &app,
+                     [&] { QCoreApplication::exit(window.workSucceeded() ? 0 : 2); });
     window.show();
     return app.exec();
 }

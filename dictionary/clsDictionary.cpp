@@ -331,18 +331,18 @@ void clsDictionary::ConnectEvents(const QString& path) {
     if (m_connectionName.isEmpty())
         return;
     onLookupResult = [this](bool matched) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QString(), m_eventsPath, QString::fromLatin1(EventsInterface),
-            QStringLiteral("LookupResult"));
+        QDBusMessage call = QDBusMessage::createMethodCall(QString(), m_eventsPath,
+                                                           QString::fromLatin1(EventsInterface),
+                                                           QStringLiteral("LookupResult"));
         call << matched;
         // Not waited for: the client reads the result when the call arrives, and nothing it
         // sends back changes what this object does next.
         QDBusConnection(m_connectionName).send(call);
     };
     onRequestNewPhraseUID = [this](const QVariant& proposed) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QString(), m_eventsPath, QString::fromLatin1(EventsInterface),
-            QStringLiteral("RequestNewPhraseUID"));
+        QDBusMessage call = QDBusMessage::createMethodCall(QString(), m_eventsPath,
+                                                           QString::fromLatin1(EventsInterface),
+                                                           QStringLiteral("RequestNewPhraseUID"));
         call << QVariant::fromValue(QDBusVariant(forBus(proposed)));
         const QDBusMessage reply =
             QDBusConnection(m_connectionName).call(call, QDBus::Block, EventTimeoutMs);
@@ -383,8 +383,9 @@ void clsDictionary::reportFailure(const QString& what, const QString& titleSuffi
 
 void clsDictionary::newPhraseSaved(const QString& keywords, const QString& text) {
     QVariant id;
-    if (!m_table.addPhrase(keywords, text, m_highestId,
-                           [this](const QVariant& p) { return raiseRequestNewPhraseUID(p); }, &id)) {
+    if (!m_table.addPhrase(
+            keywords, text, m_highestId,
+            [this](const QVariant& p) { return raiseRequestNewPhraseUID(p); }, &id)) {
         reportFailure(QStringLiteral("Could not Add due to error %1:\n%2")
                           .arg(m_table.error().number)
                           .arg(m_table.error().text),

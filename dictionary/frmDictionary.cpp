@@ -51,11 +51,12 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
 
     auto* heading = boldLabel(this, "lblHeading", QStringLiteral("1 ... 2 ... 3 !"));
     place(heading, 300, 0, 5040, 255);
-    m_lblStep1 = boldLabel(this, "lblStep1",
-                           QStringLiteral("1. Enter the first few letters of one or more key words"));
+    m_lblStep1 =
+        boldLabel(this, "lblStep1",
+                  QStringLiteral("1. Enter the first few letters of one or more key words"));
     place(m_lblStep1, 60, 240, 5280, 255);
-    m_lblStep1Single =
-        boldLabel(this, "lblStep1Single", QStringLiteral("1. Enter the first few letters of a key word"));
+    m_lblStep1Single = boldLabel(this, "lblStep1Single",
+                                 QStringLiteral("1. Enter the first few letters of a key word"));
     place(m_lblStep1Single, 60, 240, 5100, 255);
     m_txtKeywords = new QLineEdit(this);
     m_txtKeywords->setObjectName(QStringLiteral("txtKeywords"));
@@ -74,7 +75,8 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     m_lstWordKeys = new QListWidget(this);
     m_lstWordKeys->setObjectName(QStringLiteral("lstWordKeys"));
     for (int k = 1; k <= 12; ++k)
-        m_lstWordKeys->addItem(k < 10 ? QStringLiteral("  F%1").arg(k) : QStringLiteral("F%1").arg(k));
+        m_lstWordKeys->addItem(k < 10 ? QStringLiteral("  F%1").arg(k)
+                                      : QStringLiteral("F%1").arg(k));
     m_lstWordKeys->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lstWordKeys->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette keysPalette = m_lstWordKeys->palette();
@@ -116,12 +118,11 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     workspace.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));
     m_picPhrases->setPalette(workspace);
     place(m_picPhrases, 540, 4260, 5175, 2280);
-    const QStringList keyNames = {QStringLiteral("Enter"), QStringLiteral("Alt-1"),
-                                  QStringLiteral("Alt-2"), QStringLiteral("Alt-3"),
-                                  QStringLiteral("Alt-4"), QStringLiteral("Alt-5"),
-                                  QStringLiteral("Alt-6"), QStringLiteral("Alt-7"),
-                                  QStringLiteral("Alt-8"), QStringLiteral("Alt-9"),
-                                  QStringLiteral("Alt-0")};
+    const QStringList keyNames = {
+        QStringLiteral("Enter"), QStringLiteral("Alt-1"), QStringLiteral("Alt-2"),
+        QStringLiteral("Alt-3"), QStringLiteral("Alt-4"), QStringLiteral("Alt-5"),
+        QStringLiteral("Alt-6"), QStringLiteral("Alt-7"), QStringLiteral("Alt-8"),
+        QStringLiteral("Alt-9"), QStringLiteral("Alt-0")};
     QPalette window = palette();
     window.setColor(QPalette::Window, window.color(QPalette::Base));
     for (int i = 0; i < MaxMatches; ++i) {
@@ -214,13 +215,13 @@ bool frmDictionary::AddPhrase(qint32 phraseNumber, const QString& keywords, cons
     };
     if (m_shown >= MaxMatches)
         return refuse();
-    const QString full = SeparateKeywords
-                             ? QLatin1Char('[') + keywords + QStringLiteral("]\n") + text
-                             : keywords;
+    const QString full =
+        SeparateKeywords ? QLatin1Char('[') + keywords + QStringLiteral("]\n") + text : keywords;
     const int n = m_shown;
     const QRect inner = m_picPhrases->contentsRect();
     QLabel* label = m_lblPhrase[n];
-    const int top = n > 0 ? m_lblPhrase[n - 1]->y() + m_lblPhrase[n - 1]->height() + 1 : inner.top();
+    const int top =
+        n > 0 ? m_lblPhrase[n - 1]->y() + m_lblPhrase[n - 1]->height() + 1 : inner.top();
     if (top - inner.top() > inner.height() * 10 / 11)
         return refuse();
     int limit = int(std::lround(inner.height() / 3.0));
@@ -399,7 +400,8 @@ void frmDictionary::wordClicked(QListWidgetItem* item) {
     const int row = m_lstWords->row(item);
     const bool selected = item->isSelected();
     emit SelectKeywordChange(row, selected);
-    if (m_shift && m_lastClicked >= 0 && m_lastClicked != row && m_lastClicked < m_lstWords->count()) {
+    if (m_shift && m_lastClicked >= 0 && m_lastClicked != row &&
+        m_lastClicked < m_lstWords->count()) {
         const int step = m_lastClicked < row ? 1 : -1;
         for (int r = m_lastClicked; r != row; r += step)
             setRowSelected(r, selected);

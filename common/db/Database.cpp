@@ -220,8 +220,7 @@ bool Database::openHandle(const QString& path, OpenMode mode, bool immutable) {
     const int rc = sqlite3_open_v2(name.constData(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
-        setError(jetNumberFor(rc, msg),
-                 QStringLiteral("Could not open '%1': %2").arg(path, msg));
+        setError(jetNumberFor(rc, msg), QStringLiteral("Could not open '%1': %2").arg(path, msg));
         m_error.engineErrors = {EngineError{QStringLiteral("SQLite"), rc, msg}};
         sqlite3_close_v2(h);
         return false;
@@ -273,7 +272,8 @@ bool Database::open(const QString& path, OpenMode mode) {
         // A file that is not a database only shows itself on the first read, before any write.
         // A page cache of 64 MB: one transaction of a large import or upgrade stays in memory
         // instead of spilling to the file before it commits.
-        ok = runNative(QLatin1String(probe)) && runNative(QStringLiteral("PRAGMA journal_mode=WAL")) &&
+        ok = runNative(QLatin1String(probe)) &&
+             runNative(QStringLiteral("PRAGMA journal_mode=WAL")) &&
              runNative(QStringLiteral("PRAGMA synchronous=FULL")) &&
              runNative(QStringLiteral("PRAGMA cache_size=-65536"));
     }
@@ -308,8 +308,8 @@ bool Database::create(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     sqlite3* h = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &h,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-                                       SQLITE_OPEN_EXCLUSIVE,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXCLUSIVE,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
@@ -658,7 +658,8 @@ bool Database::dropTableRules(const QString& table) {
         if (!s)
             return false;
         while (s.step() == SQLITE_ROW)
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+            names << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
     }
     for (const QString& n : std::as_const(names))
         if (!runNative(QStringLiteral("DROP TRIGGER ") + quoteIdent(n)))
@@ -676,7 +677,9 @@ bool Database::ensureTableRules(const QString& table) {
         return false;
     const QString t = quoteIdent(def.name);
     const QString tn = quoteText(def.name);
-    auto trigger = [&](const char* kind) { return quoteIdent(QStringLiteral("lm_%1:%2").arg(QLatin1String(kind), def.name)); };
+    auto trigger = [&](const char* kind) {
+        return quoteIdent(QStringLiteral("lm_%1:%2").arg(QLatin1String(kind), def.name));
+    };
     QStringList ddl;
 
     // Rows never mistaken: SQLite gives a deleted highest rowid to the next row, so the highest
@@ -692,10 +695,11 @@ bool Database::ensureTableRules(const QString& table) {
                               "(Name, HighId) VALUES (%3, old.rowid) ON CONFLICT (Name) DO UPDATE "
                               "SET HighId = max(HighId, excluded.HighId); END")
                    .arg(trigger("rowid_del"), t, tn);
-        ddl << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN new.rowid <= "
-                              "ifnull((SELECT HighId FROM MSysRowIds WHERE Name = %3), 0) BEGIN "
-                              "UPDATE %2 SET rowid = max((SELECT HighId FROM MSysRowIds WHERE Name "
-                              "= %3), (SELECT max(rowid) FROM %2)) + 1 WHERE rowid = new.rowid; END")
+        ddl << QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN new.rowid <= "
+                   "ifnull((SELECT HighId FROM MSysRowIds WHERE Name = %3), 0) BEGIN "
+                   "UPDATE %2 SET rowid = max((SELECT HighId FROM MSysRowIds WHERE Name "
+                   "= %3), (SELECT max(rowid) FROM %2)) + 1 WHERE rowid = new.rowid; END")
                    .arg(trigger("rowid_ins"), t, tn);
     }
 
@@ -816,7 +820,8 @@ TableDef Database::tableDef(const QString& name) {
             QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?"),
             {actual})) {
         if (s.step() == SQLITE_ROW)
-            tableSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+            tableSql =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
     }
     const bool autoinc = tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
 
@@ -825,14 +830,15 @@ TableDef Database::tableDef(const QString& name) {
         while (s.step() == SQLITE_ROW) {
             FieldDef f;
             f.ordinalPosition = sqlite3_column_int(s.get(), 0);
-            f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
+            f.name =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
             const QString declared =
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2)));
             typeFromDeclared(declared, &f.type, &f.size);
             f.required = sqlite3_column_int(s.get(), 3) != 0;
             if (sqlite3_column_type(s.get(), 4) != SQLITE_NULL) {
-                QString d =
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 4)));
+                QString d = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 4)));
                 if (d.startsWith(QLatin1Char('\'')) && d.endsWith(QLatin1Char('\'')) &&
                     d.size() >= 2) {
                     d = d.mid(1, d.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
@@ -855,8 +861,8 @@ TableDef Database::tableDef(const QString& name) {
                                "WHERE TableName = ?"),
                 {actual})) {
             while (s.step() == SQLITE_ROW) {
-                const QString fn =
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+                const QString fn = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
                 for (FieldDef& f : def.fields) {
                     if (f.name.compare(fn, Qt::CaseInsensitive) != 0)
                         continue;
@@ -883,8 +889,8 @@ TableDef Database::tableDef(const QString& name) {
             idx.unique = sqlite3_column_int(s.get(), 2) != 0;
             idx.primary = idx.name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
             if (Statement c = prepareNative(QStringLiteral("PRAGMA index_info(") +
-                                                    quoteIdent(iname) + QLatin1Char(')'),
-                                                {})) {
+                                                quoteIdent(iname) + QLatin1Char(')'),
+                                            {})) {
                 while (c.step() == SQLITE_ROW)
                     idx.fields << QString::fromUtf8(
                         reinterpret_cast<const char*>(sqlite3_column_text(c.get(), 2)));
@@ -1091,7 +1097,8 @@ QStringList Database::queryDefNames() {
     if (Statement s = prepareNative(
             QStringLiteral("SELECT name FROM sqlite_master WHERE type='view' ORDER BY name"), {})) {
         while (s.step() == SQLITE_ROW)
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+            names << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
     }
     return names;
 }
@@ -1129,18 +1136,23 @@ bool clearSideFiles(const QString& path, Error* error) {
     const QString wal = path + QStringLiteral("-wal");
     const QString journal = path + QStringLiteral("-journal");
     const QFileInfo info(path);
-    if (info.exists() && info.size() > 0 && (QFileInfo::exists(wal) || QFileInfo::exists(journal))) {
+    if (info.exists() && info.size() > 0 &&
+        (QFileInfo::exists(wal) || QFileInfo::exists(journal))) {
         // Committed work may still be in the log: let SQLite put it into the file first.
         sqlite3* h = nullptr;
         const QByteArray name = QFile::encodeName(path);
-        bool ok = sqlite3_open_v2(name.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                  sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK &&
-                  sqlite3_exec(h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool ok =
+            sqlite3_open_v2(name.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_exec(h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) ==
+                SQLITE_OK;
         const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
         ok = sqlite3_close(h) == SQLITE_OK && ok;
         if (!ok) {
             err->number = kNotADatabase;
-            err->text = QStringLiteral("Could not bring '%1' up to date from its log: %2").arg(path, msg);
+            err->text =
+                QStringLiteral("Could not bring '%1' up to date from its log: %2").arg(path, msg);
             err->engineErrors.clear();
             return false;
         }

@@ -496,7 +496,8 @@ bool numberArg(sqlite3_value* v, double* d, bool* whole) {
         bool ok = false;
         const QString t = textArg(v).trimmed();
         *d = t.toDouble(&ok);
-        *whole = ok && !t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+        *whole = ok && !t.contains(QLatin1Char('.')) &&
+                 !t.contains(QLatin1Char('e'), Qt::CaseInsensitive);
         return ok;
     }
     default:
@@ -520,7 +521,8 @@ void fnPlus(sqlite3_context* c, int, sqlite3_value** v) {
         sqlite3_value* date = v[k];
         const bool other = k == 0 ? nb : na;
         const double days = k == 0 ? b : a;
-        if (sqlite3_value_type(date) == SQLITE_TEXT && Values::isStoredDate(textArg(date)) && other) {
+        if (sqlite3_value_type(date) == SQLITE_TEXT && Values::isStoredDate(textArg(date)) &&
+            other) {
             const QDateTime dt = Values::dateFromStorage(textArg(date));
             const qint64 secs = qint64(std::llround(days * 86400.0));
             return resultText(c, dt.addSecs(secs).toString(QLatin1String(Values::kDateFormat)));

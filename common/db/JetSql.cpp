@@ -381,7 +381,6 @@ std::optional<Kind> kindOf(const QString& typeName) {
     return std::nullopt;
 }
 
-
 struct Column {
     QString name;
     Kind kind = Kind::Text;
@@ -705,10 +704,10 @@ std::optional<Expr> Translator::parseCompare() {
         // Text compares case-blind as Jet's does: a field by its own collation, anything else
         // (a function of a field, a literal, a parameter) by an explicit one.
         const bool caseBlind = l->textual;
-        const QString left = caseBlind && !is(op, "IS") && !is(op, "LIKE") &&
-                                     !(is(op, "NOT") && is(peek(1), "LIKE"))
-                                 ? wrap(value(*l), kPrimary) + QStringLiteral(" COLLATE NOCASE")
-                                 : wrap(value(*l), kBit);
+        const QString left =
+            caseBlind && !is(op, "IS") && !is(op, "LIKE") && !(is(op, "NOT") && is(peek(1), "LIKE"))
+                ? wrap(value(*l), kPrimary) + QStringLiteral(" COLLATE NOCASE")
+                : wrap(value(*l), kBit);
         Expr e;
         e.boolean = true;
         e.prec = kEq;
@@ -1077,8 +1076,8 @@ std::optional<Expr> Translator::parseCall() {
     const auto call = [&](const QString& fn) {
         Expr e;
         e.sql = fn + QLatin1Char('(') + values().join(QLatin1String(", ")) + QLatin1Char(')');
-        static const QStringList texts{"mid", "left", "right", "ucase", "lcase", "trim",
-                                       "ltrim", "rtrim"};
+        static const QStringList texts{"mid",   "left", "right", "ucase",
+                                       "lcase", "trim", "ltrim", "rtrim"};
         e.textual = texts.contains(key);
         return e;
     };

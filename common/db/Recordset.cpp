@@ -557,9 +557,10 @@ const QVector<QVariant>* Recordset::fetchLazy(qint64 id, int pos) {
     QString marks = QStringLiteral("?");
     for (int i = 1; i < ids.size(); ++i)
         marks += QStringLiteral(",?");
-    Statement stmt = m_db.prepareNative(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
-                                            .arg(quoteIdent(m_table), marks),
-                                        ids);
+    Statement stmt =
+        m_db.prepareNative(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
+                               .arg(quoteIdent(m_table), marks),
+                           ids);
     if (!stmt) {
         failFromDb();
         return nullptr;
@@ -1025,8 +1026,10 @@ bool Recordset::findLast(const QString& criteria, const QVariantList& params) {
 bool Recordset::findNext(const QString& criteria, const QVariantList& params) {
     if (!resolvePosition())
         return false;
-    const int from = m_at == At::Row ? m_pos + 1 : m_at == At::Deleted ? m_pos
-                     : m_at == At::Bof ? 0 : int(m_ids.size());
+    const int from = m_at == At::Row       ? m_pos + 1
+                     : m_at == At::Deleted ? m_pos
+                     : m_at == At::Bof     ? 0
+                                           : int(m_ids.size());
     return find(criteria, params, from, 1);
 }
 
@@ -1034,7 +1037,8 @@ bool Recordset::findPrevious(const QString& criteria, const QVariantList& params
     if (!resolvePosition())
         return false;
     const int from = m_at == At::Row || m_at == At::Deleted ? m_pos - 1
-                     : m_at == At::Eof ? int(m_ids.size()) - 1 : -1;
+                     : m_at == At::Eof                      ? int(m_ids.size()) - 1
+                                                            : -1;
     return find(criteria, params, from, -1);
 }
 

@@ -81,7 +81,8 @@ QString peerAddress(const QStringList& arguments);
 int runServer(ServerHost& host, const QString& address);
 
 // Ends a server process once its application object is gone, without running the exit handlers
-// (see the definition). main() of a server: { QApplication app; code = ...; } endServerProcess(code);
+// (see the definition). main() of a server: { QApplication app; code = ...; }
+// endServerProcess(code);
 [[noreturn]] void endServerProcess(int code);
 
 } // namespace ipc

@@ -23,8 +23,8 @@ void logLine(const QString& text) {
 }
 
 ServerObject::ServerObject(const QString& executable, const QString& className)
-    : m_server(std::make_unique<ServerProcess>()), m_executable(executable),
-      m_className(className), m_callTimeout(ServerProcess::DefaultCallTimeoutMs) {}
+    : m_server(std::make_unique<ServerProcess>()), m_executable(executable), m_className(className),
+      m_callTimeout(ServerProcess::DefaultCallTimeoutMs) {}
 
 ServerObject::~ServerObject() {
     release();

@@ -18,7 +18,8 @@ namespace {
 
 // Every name in a folder, hidden ones too, without "." and "..".
 bool listFolder(const QString& folder, QStringList* names, FileError* error) {
-    DIR* d = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    DIR* d =
+        ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
     if (!d) {
         *error = FileSteps::lastSystemError();
         return false;
@@ -77,7 +78,8 @@ bool Warden::copyPlain() {
     // The earlier copy stays until the new one is whole.
     const QString part = dest + QStringLiteral(".part");
     FileError e;
-    if (!FileSteps::copy(m_args.databasePath, part, &e, [this](qint64, qint64) { m_fb->letEventsRun(); }) ||
+    if (!FileSteps::copy(m_args.databasePath, part, &e,
+                         [this](qint64, qint64) { m_fb->letEventsRun(); }) ||
         !FileSteps::replace(part, dest, &e)) {
         FileSteps::remove(part);
         ui::MsgBox(QStringLiteral("Error encountered while writing ") + dest + QLatin1Char('\n') +
@@ -97,7 +99,8 @@ bool Warden::packDatabase(QString* source) {
     if (!packer.pack(cabinet, m_args.databasePath, &f)) {
         if (!packer.stoppedByClosing())
             ui::MsgBox(QStringLiteral("Error ") + QString::number(f.number) + QStringLiteral(": ") +
-                           f.description + QStringLiteral("\nCouldn't start the ") + packer.program() +
+                           f.description + QStringLiteral("\nCouldn't start the ") +
+                           packer.program() +
                            QStringLiteral(" compression utility.\nContact support for assistance."),
                        ui::Icon::Critical, ui::Buttons::Ok, Titles::compactBackup());
         return false;
@@ -111,8 +114,9 @@ bool Warden::packDatabase(QString* source) {
 bool Warden::prepareDisk(bool removable) {
     const QString& b = m_args.backupLocation;
     const QString toTitle = QStringLiteral("Backup MDB to ") + b;
-    if (removable && ui::MsgBox(QStringLiteral("Insert a blank formatted floppy disk"), ui::Icon::Information,
-                                ui::Buttons::OkCancel, QStringLiteral("Backup MDB - ") + b) != ui::Answer::Ok)
+    if (removable &&
+        ui::MsgBox(QStringLiteral("Insert a blank formatted floppy disk"), ui::Icon::Information,
+                   ui::Buttons::OkCancel, QStringLiteral("Backup MDB - ") + b) != ui::Answer::Ok)
         return false;
     const QString f = m_file.toLower();
     const QString piecesFrom = f + QStringLiteral(".p");
@@ -122,9 +126,11 @@ bool Warden::prepareDisk(bool removable) {
         QStringList names;
         FileError e;
         if (!listFolder(b, &names, &e)) {
-            text = QStringLiteral("An error was encountered attempting to access the disk:\n") + systemText(e);
+            text = QStringLiteral("An error was encountered attempting to access the disk:\n") +
+                   systemText(e);
             if (removable)
-                text += QStringLiteral("\nPlease ensure there is a blank formatted disk in the drive.");
+                text +=
+                    QStringLiteral("\nPlease ensure there is a blank formatted disk in the drive.");
         } else {
             QStringList plain, pieces, others;
             for (const QString& n : std::as_const(names)) {
@@ -146,9 +152,11 @@ bool Warden::prepareDisk(bool removable) {
                 if (a == ui::Answer::Cancel)
                     return false;
                 if (a == ui::Answer::No) {
-                    text = removable ? QStringLiteral("Insert a new blank formatted floppy disk.")
-                                     : QStringLiteral("Please move or delete any of these files:\n") + b +
-                                           m_file + QLatin1Char('\n') + b + m_file + QStringLiteral(".p*");
+                    text = removable
+                               ? QStringLiteral("Insert a new blank formatted floppy disk.")
+                               : QStringLiteral("Please move or delete any of these files:\n") + b +
+                                     m_file + QLatin1Char('\n') + b + m_file +
+                                     QStringLiteral(".p*");
                     break;
                 }
                 for (const QString& n : found) {
@@ -263,7 +271,8 @@ bool Warden::writePieces(const QString& source, bool removable, quint8 type) {
                     }
                     m_fb->setBackupStatus(QStringLiteral("Disk ") + QString::number(disk) +
                                           QStringLiteral(", Data ") +
-                                          QString::number(now.position * 98 / length + 1) + QLatin1Char('%'));
+                                          QString::number(now.position * 98 / length + 1) +
+                                          QLatin1Char('%'));
                     m_fb->letEventsRun();
                     if (now.position >= length) {
                         if (!out.writeAll(BackupStream::checksumBytes(now.sum)))
@@ -286,9 +295,10 @@ bool Warden::writePieces(const QString& source, bool removable, quint8 type) {
                         out.close();
                         in.close();
                         discard();
-                        ui::MsgBox(QStringLiteral("Error encountered while reading source data.\n") +
-                                       systemText(re),
-                                   ui::Icon::Warning, ui::Buttons::Ok, toTitle);
+                        ui::MsgBox(
+                            QStringLiteral("Error encountered while reading source data.\n") +
+                                systemText(re),
+                            ui::Icon::Warning, ui::Buttons::Ok, toTitle);
                         return false;
                     }
                     now.pending = block;
@@ -302,11 +312,12 @@ bool Warden::writePieces(const QString& source, bool removable, quint8 type) {
             }
             if (!step.isEmpty()) {
                 dropped = true;
-                ui::MsgBox(QStringLiteral("No backup data written to this floppy!\n\n"
-                                          "Error encountered while ") +
-                               step + piece + QLatin1Char('\n') + systemText(fe) +
-                               QStringLiteral("\n(This floppy disk is now NOT INCLUDED in this backup.)"),
-                           ui::Icon::Warning, ui::Buttons::Ok, toTitle);
+                ui::MsgBox(
+                    QStringLiteral("No backup data written to this floppy!\n\n"
+                                   "Error encountered while ") +
+                        step + piece + QLatin1Char('\n') + systemText(fe) +
+                        QStringLiteral("\n(This floppy disk is now NOT INCLUDED in this backup.)"),
+                    ui::Icon::Warning, ui::Buttons::Ok, toTitle);
             }
         }
         if (dropped) {

@@ -141,7 +141,8 @@ StreamReader::Status StreamReader::next(QByteArray* chunk) {
             return s;
         if (head[2] == BackupStream::kStored)
             *chunk = block;
-        else if (head[2] != BackupStream::kRunLength || !BackupStream::decodeRunLength(block, chunk))
+        else if (head[2] != BackupStream::kRunLength ||
+                 !BackupStream::decodeRunLength(block, chunk))
             return DecompressionFailure;
         if (m_done + chunk->size() > m_length) {
             chunk->clear();

@@ -10,7 +10,7 @@ enum class Mode { Compact, Backup, Restore };
 // What the command line asks for.
 struct RunArgs {
     bool valid = false;
-    QString mode;           // lower-case mode word as given ("backup" for the older form)
+    QString mode; // lower-case mode word as given ("backup" for the older form)
     Mode kind = Mode::Backup;
     bool uncompressed = false; // "backupu": the database itself goes into the pieces
     QString databasePath;

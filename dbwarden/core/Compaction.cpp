@@ -13,7 +13,8 @@ namespace {
 void renameFailed(const QString& from, const QString& to, int number, const QString& text,
                   const QString& title) {
     ui::MsgBox(QStringLiteral("Could not rename \"") + from + QStringLiteral("\"\nto \"") + to +
-                   QStringLiteral("\"\n\nError ") + QString::number(number) + QLatin1Char('\n') + text,
+                   QStringLiteral("\"\n\nError ") + QString::number(number) + QLatin1Char('\n') +
+                   text,
                ui::Icon::Critical, ui::Buttons::Ok, title);
 }
 
@@ -42,8 +43,9 @@ bool Warden::compact() {
             const db::Error e = d.lastError();
             d.close();
             FileSteps::remove(temp);
-            ui::MsgBox(QStringLiteral("Could not compact \"") + path + QStringLiteral("\"\n\nError ") +
-                           QString::number(e.number) + QLatin1Char('\n') + e.text,
+            ui::MsgBox(QStringLiteral("Could not compact \"") + path +
+                           QStringLiteral("\"\n\nError ") + QString::number(e.number) +
+                           QLatin1Char('\n') + e.text,
                        ui::Icon::Critical, ui::Buttons::Ok, Titles::compactBackup());
             return false;
         }
@@ -90,7 +92,8 @@ bool Warden::compact() {
 
     if (oldSize > 0 && newSize > 0)
         m_fb->setCompactStatus(QStringLiteral("Database compacted by ") +
-                               QString::number((oldSize - newSize) * 100 / oldSize) + QLatin1Char('%'));
+                               QString::number((oldSize - newSize) * 100 / oldSize) +
+                               QLatin1Char('%'));
     else
         m_fb->setCompactStatus(QStringLiteral("Database compacted."));
     return true;

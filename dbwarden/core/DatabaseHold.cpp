@@ -33,7 +33,8 @@ bool DatabaseHold::hold(const QString& path, db::Error* error) {
         m_lock.release();
     }
     error->number = db::kFileInUse;
-    error->text = QStringLiteral("Could not use '%1'; file already in use.").arg(QFileInfo(path).fileName());
+    error->text =
+        QStringLiteral("Could not use '%1'; file already in use.").arg(QFileInfo(path).fileName());
     return false;
 }
 

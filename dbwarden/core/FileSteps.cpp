@@ -64,8 +64,8 @@ bool linkOrCopy(const QString& from, const QString& to, FileError* error) {
     return copy(from, to, error);
 }
 
-bool copy(const QString& from, const QString& to,
-          FileError* error, const std::function<void(qint64, qint64)>& progress) {
+bool copy(const QString& from, const QString& to, FileError* error,
+          const std::function<void(qint64, qint64)>& progress) {
     const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return fail(error);

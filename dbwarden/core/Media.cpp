@@ -37,7 +37,8 @@ bool SystemMedia::deviceIsRemovable(const QString& sysRoot, const QString& devic
     if (!device.startsWith(QLatin1String("/dev/")))
         return false; // tmpfs, network and other filesystems with no block device
     // /dev/disk/by-label/... and the like are links to the device node.
-    const QString node = QFileInfo(device).exists() ? QFileInfo(device).canonicalFilePath() : device;
+    const QString node =
+        QFileInfo(device).exists() ? QFileInfo(device).canonicalFilePath() : device;
     const QString name = QFileInfo(node).fileName();
     QString dir = QFileInfo(sysRoot + QStringLiteral("/class/block/") + name).canonicalFilePath();
     if (dir.isEmpty())

@@ -25,7 +25,8 @@ void showError(const QString& text) {
 
 // Whether the folder can be read at all, with the system's error when not.
 bool folderReadable(const QString& folder, FileError* error) {
-    DIR* d = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    DIR* d =
+        ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
     if (!d) {
         *error = FileSteps::lastSystemError();
         return false;
@@ -61,9 +62,10 @@ bool Warden::restore() {
     if (FileSteps::exists(b + m_file)) {
         m_fb->setBackupStatus(QStringLiteral("Copying file..."));
         FileError e;
-        if (!FileSteps::copy(b + m_file, work, &e, [this](qint64, qint64) { m_fb->letEventsRun(); })) {
-            showError(QStringLiteral("Error ") + QString::number(e.number) + QStringLiteral(", ") + e.text +
-                      QStringLiteral("\r\nReading ") + b + m_file);
+        if (!FileSteps::copy(b + m_file, work, &e,
+                             [this](qint64, qint64) { m_fb->letEventsRun(); })) {
+            showError(QStringLiteral("Error ") + QString::number(e.number) + QStringLiteral(", ") +
+                      e.text + QStringLiteral("\r\nReading ") + b + m_file);
             rollBackRestore();
             return false;
         }
@@ -96,9 +98,10 @@ bool Warden::readPieces(bool removable, quint8* type) {
     const QString& b = m_args.backupLocation;
     const QString work = m_args.databasePath + QStringLiteral(".restore");
     auto readFailed = [&](const FileError& e) {
-        return ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number) + QStringLiteral(", ") +
-                              e.text + QStringLiteral("\r\nReading ") + b,
-                          ui::Icon::Critical, ui::Buttons::RetryCancel, Titles::restore()) == ui::Answer::Retry;
+        return ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number) +
+                              QStringLiteral(", ") + e.text + QStringLiteral("\r\nReading ") + b,
+                          ui::Icon::Critical, ui::Buttons::RetryCancel,
+                          Titles::restore()) == ui::Answer::Retry;
     };
     auto opener = [&](int n) -> std::unique_ptr<QIODevice> {
         const QString piece = b + m_file + QStringLiteral(".p") + QString::number(n);
@@ -121,12 +124,15 @@ bool Warden::readPieces(bool removable, quint8* type) {
                 showError(QStringLiteral("No backup file found to restore"));
                 return nullptr;
             }
-            if (ui::MsgBox(QStringLiteral("Insert backup disk #") + QString::number(n), ui::Icon::Warning,
-                           ui::Buttons::OkCancel, Titles::restore()) != ui::Answer::Ok)
+            if (ui::MsgBox(QStringLiteral("Insert backup disk #") + QString::number(n),
+                           ui::Icon::Warning, ui::Buttons::OkCancel,
+                           Titles::restore()) != ui::Answer::Ok)
                 return nullptr;
         }
     };
-    StreamReader reader(opener, [&](const QString& why) { return readFailed(FileError{EIO, why}); });
+    StreamReader reader(opener, [&](const QString& why) {
+        return readFailed(FileError{EIO, why});
+    });
     auto failed = [&](StreamReader::Status s) {
         if (s == StreamReader::ChecksumFailure)
             showError(QStringLiteral("Check sum failure."));
@@ -145,8 +151,8 @@ bool Warden::readPieces(bool removable, quint8* type) {
     FileSteps::remove(work);
     PosixFile out;
     if (!out.create(work)) {
-        showError(QStringLiteral("Error ") + QString::number(out.error().number) + QStringLiteral(", ") +
-                  out.error().text + QStringLiteral("\r\nWriting ") + work);
+        showError(QStringLiteral("Error ") + QString::number(out.error().number) +
+                  QStringLiteral(", ") + out.error().text + QStringLiteral("\r\nWriting ") + work);
         return false;
     }
     const qint64 length = reader.length();
@@ -156,22 +162,22 @@ bool Warden::readPieces(bool removable, quint8* type) {
         if (s != StreamReader::Ok)
             return failed(s);
         if (!out.writeAll(chunk)) {
-            showError(QStringLiteral("Error ") + QString::number(out.error().number) + QStringLiteral(", ") +
-                      out.error().text + QStringLiteral("\r\nWriting ") + work);
+            showError(QStringLiteral("Error ") + QString::number(out.error().number) +
+                      QStringLiteral(", ") + out.error().text + QStringLiteral("\r\nWriting ") +
+                      work);
             return false;
         }
-        m_fb->setBackupStatus(QStringLiteral("Disk ") + QString::number(reader.piece()) +
-                              QStringLiteral(", Data ") +
-                              QString::number((length - reader.remaining()) * 98 / length + 1) +
-                              QLatin1Char('%'));
+        m_fb->setBackupStatus(
+            QStringLiteral("Disk ") + QString::number(reader.piece()) + QStringLiteral(", Data ") +
+            QString::number((length - reader.remaining()) * 98 / length + 1) + QLatin1Char('%'));
         m_fb->letEventsRun();
     }
     s = reader.finish();
     if (s != StreamReader::Ok)
         return failed(s);
     if (!out.syncAndClose()) {
-        showError(QStringLiteral("Error ") + QString::number(out.error().number) + QStringLiteral(", ") +
-                  out.error().text + QStringLiteral("\r\nWriting ") + work);
+        showError(QStringLiteral("Error ") + QString::number(out.error().number) +
+                  QStringLiteral(", ") + out.error().text + QStringLiteral("\r\nWriting ") + work);
         return false;
     }
     *type = reader.olderLayout() ? BackupStream::kStored : quint8(reader.type());
@@ -182,8 +188,8 @@ bool Warden::unpackInto(const QString& cabinet, const QString& folder) {
     FileSteps::removeTree(folder);
     if (!QDir().mkpath(folder)) {
         const FileError e = FileSteps::lastSystemError();
-        showError(QStringLiteral("Error ") + QString::number(e.number) + QStringLiteral(": ") + e.text +
-                  QStringLiteral("\nExtraction failed from cabinet\n") + cabinet +
+        showError(QStringLiteral("Error ") + QString::number(e.number) + QStringLiteral(": ") +
+                  e.text + QStringLiteral("\nExtraction failed from cabinet\n") + cabinet +
                   QStringLiteral("\nContact support for assistance."));
         return false;
     }
@@ -202,8 +208,8 @@ bool Warden::unpackInto(const QString& cabinet, const QString& folder) {
     if (ran && !QFileInfo(folder + QLatin1Char('/') + m_file).isFile())
         f = Utility::Failure{53, QStringLiteral("File not found"), true};
     if (!ran || f.ranToEnd) {
-        showError(QStringLiteral("Error ") + QString::number(f.number) + QStringLiteral(": ") + f.description +
-                  QStringLiteral("\nExtraction failed from cabinet\n") + cabinet +
+        showError(QStringLiteral("Error ") + QString::number(f.number) + QStringLiteral(": ") +
+                  f.description + QStringLiteral("\nExtraction failed from cabinet\n") + cabinet +
                   QStringLiteral("\nContact support for assistance."));
         return false;
     }
@@ -215,8 +221,8 @@ bool Warden::swapIn(const QString& candidate) {
     const QString old = path + QStringLiteral(".old");
     FileError e;
     if (!FileSteps::sync(candidate, &e)) {
-        showError(QStringLiteral("Error ") + QString::number(e.number) + QStringLiteral(", ") + e.text +
-                  QStringLiteral("\r\nWriting ") + candidate);
+        showError(QStringLiteral("Error ") + QString::number(e.number) + QStringLiteral(", ") +
+                  e.text + QStringLiteral("\r\nWriting ") + candidate);
         return false;
     }
     ::chmod(QFile::encodeName(candidate).constData(), S_IRUSR | S_IWUSR);
@@ -226,8 +232,9 @@ bool Warden::swapIn(const QString& candidate) {
     if (FileSteps::exists(path))
         m_madeOld = FileSteps::linkOrCopy(path, old, nullptr);
     if (!FileSteps::replace(candidate, path, &e)) {
-        ui::MsgBox(QStringLiteral("Could not rename \"") + candidate + QStringLiteral("\"\nto \"") + path +
-                       QStringLiteral("\"\n\nError ") + QString::number(e.number) + QLatin1Char('\n') + e.text,
+        ui::MsgBox(QStringLiteral("Could not rename \"") + candidate + QStringLiteral("\"\nto \"") +
+                       path + QStringLiteral("\"\n\nError ") + QString::number(e.number) +
+                       QLatin1Char('\n') + e.text,
                    ui::Icon::Critical, ui::Buttons::Ok, Titles::restore());
         return false;
     }

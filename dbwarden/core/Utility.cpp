@@ -76,10 +76,14 @@ bool Utility::run(const QStringList& arguments, const QString& workingFolder, Fa
     }
     // A utility that fails leaves a cabinet or a database that cannot be trusted.
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        QString why = QString::fromLocal8Bit(p.readAllStandardError()).trimmed().section(QLatin1Char('\n'), 0, 0);
+        QString why = QString::fromLocal8Bit(p.readAllStandardError())
+                          .trimmed()
+                          .section(QLatin1Char('\n'), 0, 0);
         if (why.isEmpty())
             why = p.exitStatus() == QProcess::NormalExit
-                      ? QStringLiteral("%1 ended with exit code %2.").arg(QFileInfo(m_program).fileName()).arg(p.exitCode())
+                      ? QStringLiteral("%1 ended with exit code %2.")
+                            .arg(QFileInfo(m_program).fileName())
+                            .arg(p.exitCode())
                       : QStringLiteral("%1 crashed.").arg(QFileInfo(m_program).fileName());
         *failure = Failure{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 5, why, true};
         return false;

@@ -18,8 +18,8 @@ Warden::~Warden() = default;
 bool Warden::load(const QString& commandTail) {
     m_args = CommandLine::parse(commandTail);
     if (!m_args.valid) {
-        ui::MsgBox(QStringLiteral("Invalid parameter or wrong Dbwarden version"), ui::Icon::Critical,
-                   ui::Buttons::Ok, Titles::main());
+        ui::MsgBox(QStringLiteral("Invalid parameter or wrong Dbwarden version"),
+                   ui::Icon::Critical, ui::Buttons::Ok, Titles::main());
         return false;
     }
     m_folder = CommandLine::folderOf(m_args.databasePath);
@@ -48,10 +48,11 @@ bool Warden::lockDatabase(Lock how) {
         m_fb->pause(m_settings.lockRetryMs);
     }
     for (;;) {
-        const ui::Answer a = ui::MsgBox(QStringLiteral("Could not lock the database file\n") + path +
-                                            QStringLiteral("\n\nError ") + QString::number(error.number) +
-                                            QLatin1Char('\n') + error.text,
-                                        ui::Icon::Warning, ui::Buttons::RetryCancel, Titles::main());
+        const ui::Answer a =
+            ui::MsgBox(QStringLiteral("Could not lock the database file\n") + path +
+                           QStringLiteral("\n\nError ") + QString::number(error.number) +
+                           QLatin1Char('\n') + error.text,
+                       ui::Icon::Warning, ui::Buttons::RetryCancel, Titles::main());
         if (a != ui::Answer::Retry)
             return false;
         if (attempt())
@@ -102,7 +103,8 @@ void Warden::tidyLeftovers() {
 }
 
 QString Warden::utilityPath() const {
-    return m_settings.utility.isEmpty() ? Utility::find(m_settings.programFolder) : m_settings.utility;
+    return m_settings.utility.isEmpty() ? Utility::find(m_settings.programFolder)
+                                        : m_settings.utility;
 }
 
 bool Warden::startAfterCommand() {

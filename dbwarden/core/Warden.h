@@ -18,8 +18,8 @@ class Media;
 class Warden {
 public:
     struct Settings {
-        QString programFolder;         // where a gcab of our own may sit
-        QString utility;               // the cabinet utility; empty: found from programFolder
+        QString programFolder; // where a gcab of our own may sit
+        QString utility;       // the cabinet utility; empty: found from programFolder
         int lockAttempts = 5;
         int lockRetryMs = 5000;
         int utilityLimitMs = 600000;
@@ -74,11 +74,21 @@ private:
 
 // Message titles.
 namespace Titles {
-inline QString main() { return QStringLiteral("Compress / Backup / Restore MDB"); }
-inline QString compactBackup() { return QStringLiteral("Compress / Backup MDB"); }
-inline QString compact() { return QStringLiteral("Compress MDB"); }
-inline QString backup() { return QStringLiteral("Backup MDB"); }
-inline QString restore() { return QStringLiteral("Restore MDB"); }
+inline QString main() {
+    return QStringLiteral("Compress / Backup / Restore MDB");
+}
+inline QString compactBackup() {
+    return QStringLiteral("Compress / Backup MDB");
+}
+inline QString compact() {
+    return QStringLiteral("Compress MDB");
+}
+inline QString backup() {
+    return QStringLiteral("Backup MDB");
+}
+inline QString restore() {
+    return QStringLiteral("Restore MDB");
+}
 } // namespace Titles
 
 } // namespace dbwarden

@@ -41,7 +41,9 @@ public:
 
     // The words beginning with a typed keyword (cached by its folded text), or null.
     std::shared_ptr<clsKeyword> MatchKeyword(const QString& typed);
-    std::shared_ptr<clsKeyword> cached(const QString& folded) const { return m_cache.value(folded); }
+    std::shared_ptr<clsKeyword> cached(const QString& folded) const {
+        return m_cache.value(folded);
+    }
     void clearCache() { m_cache.clear(); }
     void setCache(QHash<QString, std::shared_ptr<clsKeyword>> cache) { m_cache = std::move(cache); }
     int cacheSize() const { return int(m_cache.size()); }

@@ -29,7 +29,7 @@ inline constexpr int MaxWordLength = 1024;
 inline constexpr int BucketCount = 1024;
 
 struct Word {
-    QString text;  // folded
+    QString text;   // folded
     qint32 key = 0; // orders words by their first six folded characters
     quint16 bucket = 0;
     quint8 caseFlags = 0; // 4/8: first letter upper/lower; 1/2: upper/lower among the next five

@@ -38,8 +38,7 @@ report::FieldObject* special(report::Section* s, const QString& name, int row, q
 // A section heading with a rule under it, kept with what follows.
 void heading(report::Section* s, int row, const QString& title, qreal size = 10.5);
 // A sub-heading, indented.
-void subheading(report::Section* s, int row, const QString& title, qreal x = 10,
-                qreal width = 0);
+void subheading(report::Section* s, int row, const QString& title, qreal x = 10, qreal width = 0);
 // A free-text field over the whole width below its heading; the print font goes on it.
 report::FieldObject* freeText(report::Section* s, const QString& name, int row,
                               const QString& reference, qreal x = 10);

@@ -132,7 +132,8 @@ qreal TextMeasure::ascent(const FontStyle& style) {
     return metricsOf(style).ascent;
 }
 
-QVector<TextLine> TextMeasure::breakLines(const QString& text, const FontStyle& style, qreal width) {
+QVector<TextLine> TextMeasure::breakLines(const QString& text, const FontStyle& style,
+                                          qreal width) {
     QVector<TextLine> lines;
     const QString t = normalised(text);
     if (t.isEmpty())

@@ -141,9 +141,9 @@ bool DictionaryClient::InitLoadPhrases(const Table& table) {
         return false;
     }
     QString errorText;
-    const QDBusReply<int> reply = p->InitLoadPhrases(table.dbPath, table.table, table.index,
-                                                     table.idField, table.keywordsField,
-                                                     table.textField, errorText);
+    const QDBusReply<int> reply =
+        p->InitLoadPhrases(table.dbPath, table.table, table.index, table.idField,
+                           table.keywordsField, table.textField, errorText);
     if (!reply.isValid()) {
         m_errorNumber = 429;
         callFailed(m_object.process().describe(reply.error()));
@@ -183,9 +183,8 @@ bool DictionaryClient::ModalClientLookup(const QString& startingText, int selSta
         return false;
     // The server may answer with LookupResult before this call returns: keep our event loop
     // running (without user input) so that call is served.
-    const QDBusMessage reply =
-        p->call(QDBus::BlockWithGui, QStringLiteral("ModalClientLookup"), startingText, selStart,
-                selLength, returnIfUnique);
+    const QDBusMessage reply = p->call(QDBus::BlockWithGui, QStringLiteral("ModalClientLookup"),
+                                       startingText, selStart, selLength, returnIfUnique);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         callFailed(reply.errorMessage());
         return false;

@@ -147,8 +147,9 @@ bool frmDictionaryClient::eventFilter(QObject* watched, QEvent* event) {
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(m_picScale->rect().adjusted(0, 0, -1, -1));
         const QRect inner = m_picScale->rect().adjusted(1, 1, -1, -1);
-        p.fillRect(QRect(inner.left(), inner.top(), int(m_fraction * inner.width()), inner.height()),
-                   Qt::blue);
+        p.fillRect(
+            QRect(inner.left(), inner.top(), int(m_fraction * inner.width()), inner.height()),
+            Qt::blue);
         return true;
     }
     return QDialog::eventFilter(watched, event);

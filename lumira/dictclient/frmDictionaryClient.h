@@ -17,9 +17,8 @@ class DictionaryClient;
 class frmDictionaryClient : public QDialog {
     Q_OBJECT
 public:
-    static bool Lookup(DictionaryClient& dictionary, const QString& sStartingText,
-                       int iSelectStart, int nSelectLength, QWidget* frmOwner,
-                       bool bReturnIfUnique);
+    static bool Lookup(DictionaryClient& dictionary, const QString& sStartingText, int iSelectStart,
+                       int nSelectLength, QWidget* frmOwner, bool bReturnIfUnique);
 
     frmDictionaryClient(DictionaryClient& dictionary, QWidget* owner);
 

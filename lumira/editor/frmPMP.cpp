@@ -18,10 +18,10 @@
 #include "helpers/ReviewsDb.h"
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
-#include "workflow/WorkflowCore.h"
 #include "sys/Clock.h"
 #include "ui/MsgBox.h"
 #include "ui/Twips.h"
+#include "workflow/WorkflowCore.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <algorithm>
 
-
 namespace lumira {
 
 namespace {

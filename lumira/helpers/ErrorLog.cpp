@@ -50,7 +50,8 @@ void LogLine(const QString& text) {
     QFile f(log);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))
         return;
-    const QString line = sys::GeneralDateText(sys::Now()) + QLatin1Char('\t') + text + QLatin1Char('\n');
+    const QString line =
+        sys::GeneralDateText(sys::Now()) + QLatin1Char('\t') + text + QLatin1Char('\n');
     f.write(line.toUtf8());
 }
 

@@ -1,10 +1,10 @@
 #include "Servers.h"
 
+#include "db/DbError.h"
+#include "dictclient/DictionaryClient.h"
 #include "helpers/AppState.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/Version.h"
-#include "db/DbError.h"
-#include "dictclient/DictionaryClient.h"
 #include "ipc/LMHelpClient.h"
 #include "ui/MsgBox.h"
 
@@ -49,8 +49,9 @@ DictionaryClient& NotesDictionary() {
 }
 
 bool StartDictionary(int which, db::Error* error) {
-    DictionaryClient& d =
-        which == 0 ? DrugsDictionary() : which == 1 ? AbbreviationsDictionary() : NotesDictionary();
+    DictionaryClient& d = which == 0   ? DrugsDictionary()
+                          : which == 1 ? AbbreviationsDictionary()
+                                       : NotesDictionary();
     bool ok = d.create(state().ProgramDir);
     if (ok) {
         // The shipped drug list is never written: opened read-only, nothing to add or edit.

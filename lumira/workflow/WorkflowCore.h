@@ -17,19 +17,19 @@ namespace lumira {
 using WorkflowMask = quint32;
 
 namespace wf {
-inline constexpr WorkflowMask kPatientDetails = 0x1;      // "PMPrd"
-inline constexpr WorkflowMask kSocialHistory = 0x2;       // "PMPsh"
-inline constexpr WorkflowMask kMedicalHistory = 0x4;      // "PMPmh"
-inline constexpr WorkflowMask kExistingConditions = 0x8;  // "PMPec"
-inline constexpr WorkflowMask kLabTests = 0x10;           // "PMPlt"
-inline constexpr WorkflowMask kMedications = 0x20;        // "PMPdr"
-inline constexpr WorkflowMask kReviewFindings = 0x100;    // "CMRrf"
-inline constexpr WorkflowMask kActionsComments = 0x200;   // "CMRar"
-inline constexpr WorkflowMask kIrfComments = 0x1000;      // "IRFAll"
+inline constexpr WorkflowMask kPatientDetails = 0x1;          // "PMPrd"
+inline constexpr WorkflowMask kSocialHistory = 0x2;           // "PMPsh"
+inline constexpr WorkflowMask kMedicalHistory = 0x4;          // "PMPmh"
+inline constexpr WorkflowMask kExistingConditions = 0x8;      // "PMPec"
+inline constexpr WorkflowMask kLabTests = 0x10;               // "PMPlt"
+inline constexpr WorkflowMask kMedications = 0x20;            // "PMPdr"
+inline constexpr WorkflowMask kReviewFindings = 0x100;        // "CMRrf"
+inline constexpr WorkflowMask kActionsComments = 0x200;       // "CMRar"
+inline constexpr WorkflowMask kIrfComments = 0x1000;          // "IRFAll"
 inline constexpr WorkflowMask kOnlyOneOfIrfOrCmr = 0x1000000; // an option, in required masks only
-inline constexpr WorkflowMask kSent = 0x2000000;          // "Sent"
-inline constexpr WorkflowMask kFollowUp = 0x4000000;      // "FUp"
-inline constexpr WorkflowMask kBill = 0x8000000;          // "Bill"
+inline constexpr WorkflowMask kSent = 0x2000000;              // "Sent"
+inline constexpr WorkflowMask kFollowUp = 0x4000000;          // "FUp"
+inline constexpr WorkflowMask kBill = 0x8000000;              // "Bill"
 
 inline constexpr WorkflowMask kPmpTasks = 0x3F;
 inline constexpr WorkflowMask kCmrTasks = 0x300;

@@ -134,8 +134,9 @@ private slots:
         QVERIFY(rs.moveLast());
         QCOMPARE(rs.value(QStringLiteral("N")).toInt(), 3);
 
-        QCOMPARE(child({QStringLiteral("exec"), p, QStringLiteral("DELETE FROM Reviews WHERE N = 3")}),
-                 QStringLiteral("ok 1"));
+        QCOMPARE(
+            child({QStringLiteral("exec"), p, QStringLiteral("DELETE FROM Reviews WHERE N = 3")}),
+            QStringLiteral("ok 1"));
         QCOMPARE(child({QStringLiteral("exec"), p,
                         QStringLiteral("INSERT INTO Reviews (N, Surname) VALUES (9, 'New')")}),
                  QStringLiteral("ok 1"));
@@ -156,9 +157,8 @@ private slots:
         QTest::addColumn<int>("visits");
         QTest::newRow("deleted") << "DELETE FROM Reviews WHERE N = 1" << int(kRecordDeleted)
                                  << QString() << 0;
-        QTest::newRow("same field changed")
-            << "UPDATE Reviews SET Surname = 'Theirs' WHERE N = 1" << int(kDataChanged)
-            << "Theirs" << 0;
+        QTest::newRow("same field changed") << "UPDATE Reviews SET Surname = 'Theirs' WHERE N = 1"
+                                            << int(kDataChanged) << "Theirs" << 0;
         QTest::newRow("same field, only its case changed")
             << "UPDATE Reviews SET Surname = 'BROWN' WHERE N = 1" << int(kDataChanged) << "BROWN"
             << 0;
@@ -173,7 +173,8 @@ private slots:
         const QString p = makeDb(QStringLiteral("changed-%1.mdb").arg(QTest::currentDataTag()));
         Database a;
         QVERIFY(a.open(p));
-        QVERIFY(a.execute(QStringLiteral("INSERT INTO Reviews (N, Surname, Visits) VALUES (1, 'Brown', 0)")));
+        QVERIFY(a.execute(
+            QStringLiteral("INSERT INTO Reviews (N, Surname, Visits) VALUES (1, 'Brown', 0)")));
         Recordset rs(a);
         QVERIFY(rs.openTable(QStringLiteral("Reviews")));
         QVERIFY(rs.edit());
@@ -274,7 +275,8 @@ private slots:
             Database check;
             QVERIFY2(check.open(p), qPrintable(check.lastError().text));
             QCOMPARE(check.quickCheck(), QString());
-            QVERIFY(check.scalar(QStringLiteral("select count(*) from Reviews")).toInt() >= reported);
+            QVERIFY(check.scalar(QStringLiteral("select count(*) from Reviews")).toInt() >=
+                    reported);
         }
         QVERIFY(reported > 12);
     }

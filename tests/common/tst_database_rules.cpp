@@ -120,7 +120,8 @@ private slots:
         QVERIFY(d.beginTrans());
         for (Recordset* rs : {&table, &query, &other}) {
             QVERIFY(rs->addNew());
-            QVERIFY(rs->setValue(QStringLiteral("ID"), QStringLiteral("x%1").arg(quintptr(rs) % 997)));
+            QVERIFY(
+                rs->setValue(QStringLiteral("ID"), QStringLiteral("x%1").arg(quintptr(rs) % 997)));
             QVERIFY(rs->update());
         }
         QVERIFY(query.moveFirst());
@@ -231,15 +232,14 @@ private slots:
         QTest::newRow("date without time")
             << "UPDATE People SET DOB = '2004-03-05'" << QVariantList{} << dob
             << QVariant(QDateTime(QDate(2004, 3, 5), QTime(0, 0)));
-        QTest::newRow("date rubbish")
-            << "UPDATE People SET DOB = ?" << QVariantList{QStringLiteral("soon")} << dob
-            << refusedType;
+        QTest::newRow("date rubbish") << "UPDATE People SET DOB = ?"
+                                      << QVariantList{QStringLiteral("soon")} << dob << refusedType;
         QTest::newRow("key field Null")
             << "INSERT INTO People (Surname) VALUES ('NoKey')" << QVariantList{}
             << "select count(*) from People" << QVariant(int(kKeyNull));
         QTest::newRow("key field set Null")
-            << "UPDATE People SET ID = Null" << QVariantList{}
-            << "select count(*) from People" << QVariant(int(kKeyNull));
+            << "UPDATE People SET ID = Null" << QVariantList{} << "select count(*) from People"
+            << QVariant(int(kKeyNull));
     }
     void valuesByJetRules() {
         QFETCH(QString, statement);
@@ -267,15 +267,22 @@ private slots:
         QTest::addColumn<QString>("criteria");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("ids");
-        QTest::newRow("star") << "Surname Like ?" << "smi*" << QStringList{"1", "2"};
-        QTest::newRow("percent is itself") << "Surname Like ?" << "%" << QStringList{};
-        QTest::newRow("percent after a star") << "Surname Like ?" << "*%" << QStringList{"4"};
-        QTest::newRow("question mark") << "Surname Like ?" << "sm?th" << QStringList{"1"};
-        QTest::newRow("contains, built in the text")
-            << "Surname Like \"*\" & ? & \"*\"" << "MMR" << QStringList{"3"};
-        QTest::newRow("character list") << "Surname Like ?" << "[s]mi*" << QStringList{"1", "2"};
-        QTest::newRow("not like") << "Surname Not Like ?" << "*i*" << QStringList{"3", "4"};
-        QTest::newRow("quote in the text") << "Surname Like ?" << "o'*" << QStringList{"5"};
+        QTest::newRow("star") << "Surname Like ?"
+                              << "smi*" << QStringList{"1", "2"};
+        QTest::newRow("percent is itself") << "Surname Like ?"
+                                           << "%" << QStringList{};
+        QTest::newRow("percent after a star") << "Surname Like ?"
+                                              << "*%" << QStringList{"4"};
+        QTest::newRow("question mark") << "Surname Like ?"
+                                       << "sm?th" << QStringList{"1"};
+        QTest::newRow("contains, built in the text") << "Surname Like \"*\" & ? & \"*\""
+                                                     << "MMR" << QStringList{"3"};
+        QTest::newRow("character list") << "Surname Like ?"
+                                        << "[s]mi*" << QStringList{"1", "2"};
+        QTest::newRow("not like") << "Surname Not Like ?"
+                                  << "*i*" << QStringList{"3", "4"};
+        QTest::newRow("quote in the text") << "Surname Like ?"
+                                           << "o'*" << QStringList{"5"};
     }
     void likeWithABoundPattern() {
         QFETCH(QString, criteria);
@@ -304,7 +311,8 @@ private slots:
         QTest::addColumn<QVariant>("expected"); // an int error number when refused
         QTest::newRow("Round half to even") << "Round(2.5)" << QVariant(2);
         QTest::newRow("Round to places") << "Round(2.345, 2)" << QVariant(2.34);
-        QTest::newRow("Format refused") << "Format(DOB, \"yyyy\")" << QVariant(int(kUndefinedFunction));
+        QTest::newRow("Format refused")
+            << "Format(DOB, \"yyyy\")" << QVariant(int(kUndefinedFunction));
         QTest::newRow("Hex refused") << "Hex(255)" << QVariant(int(kUndefinedFunction));
         QTest::newRow("texts joined by +") << "\"a\" + \"b\"" << QVariant(QStringLiteral("ab"));
         QTest::newRow("+ with Null") << "\"a\" + Null" << QVariant();
@@ -312,7 +320,8 @@ private slots:
         QTest::newRow("a date and days")
             << "DOB + 2" << QVariant(QDateTime(QDate(2004, 3, 7), QTime(0, 0)));
         QTest::newRow("Trim$ compares case-blind") << "(Trim$(Surname) = \"B\")" << QVariant(-1);
-        QTest::newRow("UCase compares case-blind") << "(UCase(Trim$(Surname)) = \"b\")" << QVariant(-1);
+        QTest::newRow("UCase compares case-blind")
+            << "(UCase(Trim$(Surname)) = \"b\")" << QVariant(-1);
         QTest::newRow("beyond ASCII case counts") << "(Given = \"école\")" << QVariant(0);
     }
     void functionsMeanWhatJetMeans() {
@@ -323,8 +332,8 @@ private slots:
         QVERIFY(makePeople(d));
         QVERIFY(d.execute(QStringLiteral("INSERT INTO People (ID, Surname, Given, DOB, Visits) "
                                          "VALUES ('1', ' b ', 'ÉCOLE', #5 Mar 2004#, 7)")));
-        const QVariant got = d.scalar(QStringLiteral("select ") + expression +
-                                      QStringLiteral(" from People"));
+        const QVariant got =
+            d.scalar(QStringLiteral("select ") + expression + QStringLiteral(" from People"));
         if (expected.typeId() == QMetaType::Int && expected.toInt() > 3000) {
             QCOMPARE(d.lastError().number, expected.toInt());
             QVERIFY2(d.lastError().text.startsWith(QStringLiteral("Undefined function")),

@@ -326,8 +326,8 @@ void TestIpc::serverObjectStartsAgainOncePerUse() {
     QCOMPARE(echo(), QStringLiteral("e"));
     QCOMPARE(log.size(), 1);
     QVERIFY2(log.last().startsWith(selfName() + QStringLiteral(" (clsProbe) ended unexpectedly "
-                                                                "(killed or crashed); started it "
-                                                                "again (process ")),
+                                                               "(killed or crashed); started it "
+                                                               "again (process ")),
              qPrintable(log.last()));
 
     // Killed again while it cannot start: one try per use, each logged, until it can.

@@ -129,7 +129,8 @@ void TestJetSql::translate_data() {
     QTest::newRow("column named date") << "SELECT * FROM Test_Results ORDER BY date"
                                        << QStringList{"SELECT * FROM Test_Results ORDER BY date"};
     QTest::newRow("placeholders") << "select * from t where a = ? and b like :pat"
-                                  << QStringList{"select * from t where a = ? and lm_like(b, :pat)"};
+                                  << QStringList{
+                                         "select * from t where a = ? and lm_like(b, :pat)"};
     QTest::newRow("trailing semicolon") << "select * from t;" << QStringList{"select * from t"};
 
     // dates
@@ -208,7 +209,8 @@ void TestJetSql::translate_data() {
     QTest::newRow("concatenation binds after plus")
         << "select a + 1 & b from t"
         << QStringList{"select coalesce(lm_plus(a, 1), '') || coalesce(b, '') from t"};
-    QTest::newRow("plus of numbers") << "select 1 + 2.5 from t" << QStringList{"select 1 + 2.5 from t"};
+    QTest::newRow("plus of numbers")
+        << "select 1 + 2.5 from t" << QStringList{"select 1 + 2.5 from t"};
     QTest::newRow("mod") << "select a Mod 7 from t" << QStringList{"select a % 7 from t"};
     QTest::newRow("real division")
         << "select a / b from t" << QStringList{"select a / CAST(b AS REAL) from t"};
@@ -272,9 +274,10 @@ void TestJetSql::translate_data() {
                R"("b" BOOLEAN NOT NULL DEFAULT -1, "c" INTEGER DEFAULT -3))"};
     QTest::newRow("unique constraint and inline key")
         << "CREATE TABLE t (id Long CONSTRAINT pk PRIMARY KEY, a Text(5), CONSTRAINT ua UNIQUE (a))"
-        << QStringList{R"(CREATE TABLE "t" ("id" INTEGER, "a" VARCHAR(5) COLLATE NOCASE CONSTRAINT "lm_size:a" CHECK (length("a") <= 5)))",
-                       R"(CREATE UNIQUE INDEX "t.pk" ON "t" ("id"))",
-                       R"(CREATE UNIQUE INDEX "t.ua" ON "t" ("a"))"};
+        << QStringList{
+               R"(CREATE TABLE "t" ("id" INTEGER, "a" VARCHAR(5) COLLATE NOCASE CONSTRAINT "lm_size:a" CHECK (length("a") <= 5)))",
+               R"(CREATE UNIQUE INDEX "t.pk" ON "t" ("id"))",
+               R"(CREATE UNIQUE INDEX "t.ua" ON "t" ("a"))"};
     QTest::newRow("create index")
         << "CREATE INDEX DrugDisplayOrder ON DRUGS(ReviewID, SeqDisplay DESC)"
         << QStringList{

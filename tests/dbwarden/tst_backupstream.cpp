@@ -28,7 +28,8 @@ QByteArray sampleData(int size, quint32 seed) {
 
 QByteArray newStream(const QByteArray& data, quint8 type) {
     return BackupStream::header(data.size(), type) + data +
-           BackupStream::checksumBytes(BackupStream::addToChecksum(0, data.constData(), data.size()));
+           BackupStream::checksumBytes(
+               BackupStream::addToChecksum(0, data.constData(), data.size()));
 }
 
 QList<QByteArray> cut(const QByteArray& s, const QList<int>& at) {
@@ -98,14 +99,16 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QByteArray>("decoded");
         QTest::newRow("shortest run") << QByteArray::fromHex("0041") << true << QByteArray("AA");
-        QTest::newRow("longest run") << QByteArray::fromHex("7f00") << true << QByteArray(129, '\0');
+        QTest::newRow("longest run")
+            << QByteArray::fromHex("7f00") << true << QByteArray(129, '\0');
         QTest::newRow("one literal") << QByteArray::fromHex("8041") << true << QByteArray("A");
-        QTest::newRow("longest literal") << QByteArray::fromHex("ff") + QByteArray(128, 'z') << true
-                                         << QByteArray(128, 'z');
+        QTest::newRow("longest literal")
+            << QByteArray::fromHex("ff") + QByteArray(128, 'z') << true << QByteArray(128, 'z');
         QTest::newRow("mixed") << QByteArray::fromHex("8261626303ff") << true
                                << QByteArray("abc") + QByteArray(5, char(0xFF));
         QTest::newRow("run without its byte") << QByteArray::fromHex("05") << false << QByteArray();
-        QTest::newRow("literal cut short") << QByteArray::fromHex("836162") << false << QByteArray();
+        QTest::newRow("literal cut short")
+            << QByteArray::fromHex("836162") << false << QByteArray();
     }
     void runLength() {
         QFETCH(QByteArray, coded);
@@ -120,21 +123,24 @@ private slots:
     void readsAcrossPieces_data() {
         QTest::addColumn<bool>("older");
         QTest::addColumn<QList<int>>("cuts");
-        const QList<QList<int>> cuts = {{}, {2}, {5}, {70000}, {3, 65537, 131000}, {200001}, {200002}};
+        const QList<QList<int>> cuts = {{},       {2},     {5}, {70000}, {3, 65537, 131000},
+                                        {200001}, {200002}};
         for (bool older : {false, true})
             for (const QList<int>& c : cuts) {
                 QStringList where;
                 for (int x : c)
                     where << QString::number(x);
                 QTest::addRow("%s, cut at [%s]", older ? "older layout" : "cabinet",
-                              qPrintable(where.join(','))) << older << c;
+                              qPrintable(where.join(',')))
+                    << older << c;
             }
     }
     void readsAcrossPieces() {
         QFETCH(bool, older);
         QFETCH(QList<int>, cuts);
         const QByteArray data = sampleData(200000, 7);
-        const QByteArray s = older ? oldlayout::stream(data) : newStream(data, BackupStream::kCabinet);
+        const QByteArray s =
+            older ? oldlayout::stream(data) : newStream(data, BackupStream::kCabinet);
         QList<int> inside;
         for (int c : cuts)
             if (c < s.size())
@@ -160,20 +166,26 @@ private slots:
         QTest::newRow("the sum changed") << badSum << int(StreamReader::ChecksumFailure);
         QByteArray oldFlipped = oldlayout::stream(data, 65536, false);
         oldFlipped[4 + 3 + 10] = char(oldFlipped[4 + 3 + 10] + 1);
-        QTest::newRow("older layout, a byte changed") << oldFlipped << int(StreamReader::ChecksumFailure);
+        QTest::newRow("older layout, a byte changed")
+            << oldFlipped << int(StreamReader::ChecksumFailure);
         QByteArray unknownBlock = oldlayout::stream(data, 65536, false);
         unknownBlock[4 + 2] = 3;
-        QTest::newRow("older layout, unknown block type") << unknownBlock << int(StreamReader::DecompressionFailure);
+        QTest::newRow("older layout, unknown block type")
+            << unknownBlock << int(StreamReader::DecompressionFailure);
         QByteArray brokenRun(4, '\0');
         qToLittleEndian<qint32>(10, brokenRun.data());
         brokenRun += QByteArray::fromHex("010001") + QByteArray::fromHex("05");
-        QTest::newRow("older layout, run cut short") << brokenRun << int(StreamReader::DecompressionFailure);
+        QTest::newRow("older layout, run cut short")
+            << brokenRun << int(StreamReader::DecompressionFailure);
         QByteArray tooLong(4, '\0');
         qToLittleEndian<qint32>(3, tooLong.data());
         tooLong += QByteArray::fromHex("020001") + QByteArray::fromHex("0541");
-        QTest::newRow("older layout, more than its length") << tooLong << int(StreamReader::DecompressionFailure);
-        QTest::newRow("ends before the sum") << newStream(data, 2).chopped(1) << int(StreamReader::Stopped);
-        QTest::newRow("ends inside the data") << newStream(data, 2).left(5000) << int(StreamReader::Stopped);
+        QTest::newRow("older layout, more than its length")
+            << tooLong << int(StreamReader::DecompressionFailure);
+        QTest::newRow("ends before the sum")
+            << newStream(data, 2).chopped(1) << int(StreamReader::Stopped);
+        QTest::newRow("ends inside the data")
+            << newStream(data, 2).left(5000) << int(StreamReader::Stopped);
     }
     void faults() {
         QFETCH(QByteArray, stream);

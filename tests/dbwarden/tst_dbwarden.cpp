@@ -50,7 +50,8 @@ QString line(const QString& mode, const QString& db, const QString& location,
 }
 
 QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 // Moves what is on the "drive" onto a shelf, as taking a disk out; and back.
@@ -98,7 +99,8 @@ private slots:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
         QDir().mkpath(program());
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gcab")).isEmpty(), "gcab is needed");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gcab")).isEmpty(),
+                 "gcab is needed");
     }
 
     // ---- load ----
@@ -106,9 +108,11 @@ private slots:
     void invalidParameter() {
         Boxes boxes;
         Run r(program());
-        QVERIFY(!r.load(QStringLiteral("\"dbwarden3\" \"backupc\" \"/x/Lumira.mdb\" \"/b/\" /opt/lumira")));
+        QVERIFY(!r.load(
+            QStringLiteral("\"dbwarden3\" \"backupc\" \"/x/Lumira.mdb\" \"/b/\" /opt/lumira")));
         QCOMPARE(boxes.shown.size(), 1);
-        QCOMPARE(boxes.shown[0].text, QStringLiteral("Invalid parameter or wrong Dbwarden version"));
+        QCOMPARE(boxes.shown[0].text,
+                 QStringLiteral("Invalid parameter or wrong Dbwarden version"));
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Compress / Backup / Restore MDB"));
         QCOMPARE(boxes.shown[0].icon, ui::Icon::Critical);
         QVERIFY(!r.w->startAfterCommand());
@@ -119,20 +123,22 @@ private slots:
         const Place p = place();
         Boxes boxes;
         Run r(program());
-        QVERIFY(r.load(line(QStringLiteral("restore"), p.db, p.backup, QStringLiteral("/opt/lumira -x"))));
+        QVERIFY(r.load(
+            line(QStringLiteral("restore"), p.db, p.backup, QStringLiteral("/opt/lumira -x"))));
         QCOMPARE(r.fb.caption, QStringLiteral("Restore MDB"));
         QCOMPARE(r.fb.title, QStringLiteral("Restore MDB \"") + p.db + QLatin1Char('"'));
         QCOMPARE(r.fb.path, p.db);
         QCOMPARE(r.fb.compactLine, QStringList{QStringLiteral("Locking database...")});
         QVERIFY(r.fb.pauses.isEmpty());
         QVERIFY(r.w->startAfterCommand());
-        QCOMPARE(r.started, (QList<QStringList>{{QStringLiteral("/opt/lumira"), QStringLiteral("-x")}}));
+        QCOMPARE(r.started,
+                 (QList<QStringList>{{QStringLiteral("/opt/lumira"), QStringLiteral("-x")}}));
     }
 
     // Another process of the suite has the database open: five tries about five seconds apart,
     // then the question, until it lets go or the user cancels.
     void lockCheck_data() {
-        QTest::addColumn<int>("releaseAtPause");   // 0: never
+        QTest::addColumn<int>("releaseAtPause");    // 0: never
         QTest::addColumn<int>("releaseAtQuestion"); // 0: never; answers Retry until then
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<int>("pauses");
@@ -175,8 +181,10 @@ private slots:
         QTEST(questions, "questions");
         if (questions > 0) {
             const ui::MessageRecord& m = boxes.shown.first();
-            QCOMPARE(m.text, QStringLiteral("Could not lock the database file\n") + p.db +
-                                 QStringLiteral("\n\nError 3045\nCould not use 'Lumira.mdb'; file already in use."));
+            QCOMPARE(m.text,
+                     QStringLiteral("Could not lock the database file\n") + p.db +
+                         QStringLiteral(
+                             "\n\nError 3045\nCould not use 'Lumira.mdb'; file already in use."));
             QCOMPARE(m.title, QStringLiteral("Compress / Backup / Restore MDB"));
             QCOMPARE(m.icon, ui::Icon::Warning);
             QCOMPARE(m.buttons, ui::Buttons::RetryCancel);
@@ -207,16 +215,17 @@ private slots:
         QVERIFY(r.w->work());
         const qint64 newSize = QFileInfo(p.db).size();
         QVERIFY(newSize < oldSize / 2);
-        QCOMPARE(r.fb.compactLine,
-                 (QStringList{"Locking database...", "Checking temp file...", "Compacting database...",
-                              "Renaming database...",
-                              QStringLiteral("Database compacted by %1%").arg((oldSize - newSize) * 100 / oldSize)}));
+        QCOMPARE(r.fb.compactLine, (QStringList{"Locking database...", "Checking temp file...",
+                                                "Compacting database...", "Renaming database...",
+                                                QStringLiteral("Database compacted by %1%")
+                                                    .arg((oldSize - newSize) * 100 / oldSize)}));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Database successfully compacted.")});
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Compress MDB"));
         QCOMPARE(content(p.db), before);
         QCOMPARE(integrityCheck(p.db), QStringLiteral("ok"));
         QCOMPARE(filesIn(p.data), (QStringList{"Lumira.ldb", "Lumira.mdb"}));
-        QCOMPARE(QFileInfo(p.db).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QCOMPARE(QFileInfo(p.db).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::Permissions());
     }
 
     void compactionOfACompactDatabase() {
@@ -224,7 +233,8 @@ private slots:
         Boxes boxes;
         { // Compact once, so the second finds nothing to win.
             Run first(program());
-            QVERIFY(first.load(line(QStringLiteral("compress"), p.db, QString())) && first.w->work());
+            QVERIFY(first.load(line(QStringLiteral("compress"), p.db, QString())) &&
+                    first.w->work());
         }
         const QByteArray before = bytes(p.db);
         struct stat st;
@@ -259,7 +269,8 @@ private slots:
         QTest::addColumn<QByteArray>("file"); // empty: no file at all
         QTest::addColumn<QString>("expected");
         QTest::newRow("no database") << QByteArray() << "Error 3024\nCould not find file '%1'.";
-        QTest::newRow("not a database") << QByteArray(8192, 'x') << "Error 3343\nUnrecognized database format '%1'.";
+        QTest::newRow("not a database")
+            << QByteArray(8192, 'x') << "Error 3343\nUnrecognized database format '%1'.";
     }
     void compactionFails() {
         QFETCH(QByteArray, file);
@@ -289,8 +300,10 @@ private slots:
         Run r(program());
         QVERIFY(r.load(line(QStringLiteral("compress"), p.db, QString())));
         QVERIFY(!r.w->compact());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Could not rename \"%1\"\nto \"%1.PreCompact\"\n\n"
-                                                           "Error 17\nFile exists").arg(p.db)});
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Could not rename \"%1\"\nto \"%1.PreCompact\"\n\n"
+                                            "Error 17\nFile exists")
+                                 .arg(p.db)});
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Compress / Backup MDB"));
         QVERIFY(bytes(p.db) == before);
     }
@@ -317,13 +330,15 @@ private slots:
         Run r(program());
         QVERIFY(r.load(line(QStringLiteral("backupc"), p.db, p.backup)));
         QVERIFY(r.w->work());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Database successfully compressed and backed up.")});
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Database successfully compressed and backed up.")});
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Compress / Backup MDB"));
         QCOMPARE(boxes.shown[0].icon, ui::Icon::Information);
         QCOMPARE(r.fb.backupLine.first(), QStringLiteral("Compressing database file..."));
         QCOMPARE(r.fb.backupLine.at(1), QStringLiteral("DB file compressed."));
         QCOMPARE(r.fb.backupLine.at(2), QStringLiteral("Disk 1, Data 1%"));
-        QCOMPARE(r.fb.backupLine.at(r.fb.backupLine.size() - 2), QStringLiteral("Disk 1, Data 99%"));
+        QCOMPARE(r.fb.backupLine.at(r.fb.backupLine.size() - 2),
+                 QStringLiteral("Disk 1, Data 99%"));
         QCOMPARE(r.fb.backupLine.last(), QStringLiteral("Backup complete."));
         QCOMPARE(filesIn(p.backup), QStringList{QStringLiteral("Lumira.mdb.p1")});
 
@@ -347,10 +362,11 @@ private slots:
         Run back(program());
         QVERIFY(back.load(line(QStringLiteral("restore"), p.db, p.backup)));
         QVERIFY(back.w->work());
-        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("The file \"") + p.db +
-                                                 QStringLiteral("\" will be overwritten\nby the restored copy.\n\n"
-                                                                "Do you wish to continue?"),
-                                             QStringLiteral("Database successfully restored.")}));
+        QCOMPARE(boxes.texts(),
+                 (QStringList{QStringLiteral("The file \"") + p.db +
+                                  QStringLiteral("\" will be overwritten\nby the restored copy.\n\n"
+                                                 "Do you wish to continue?"),
+                              QStringLiteral("Database successfully restored.")}));
         QCOMPARE(boxes.shown[0].buttons, ui::Buttons::YesNo);
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Restore MDB"));
         QVERIFY(back.fb.restoreLayout);
@@ -386,9 +402,11 @@ private slots:
             QCOMPARE(r.w->work(), a == ui::Answer::Ok);
             QCOMPARE(boxes.shown[0].text, ask);
             QCOMPARE(boxes.shown[0].title, QStringLiteral("Backup MDB"));
-            QCOMPARE(r.fb.backupLine.last(), a == ui::Answer::Ok ? QStringLiteral("Backup complete.")
-                                                                 : QStringLiteral("Backup failed."));
-            QCOMPARE(bytes(p.backup + QStringLiteral("Lumira.mdb")) == bytes(p.db), a == ui::Answer::Ok);
+            QCOMPARE(r.fb.backupLine.last(), a == ui::Answer::Ok
+                                                 ? QStringLiteral("Backup complete.")
+                                                 : QStringLiteral("Backup failed."));
+            QCOMPARE(bytes(p.backup + QStringLiteral("Lumira.mdb")) == bytes(p.db),
+                     a == ui::Answer::Ok);
         }
         QCOMPARE(filesIn(p.backup), QStringList{QStringLiteral("Lumira.mdb")});
 
@@ -411,8 +429,7 @@ private slots:
         QTest::newRow("every disk takes 150000 bytes") << QList<qint64>{150000} << false;
         QTest::newRow("second disk too full, asked again")
             << QList<qint64>{150000, 40000, 150000} << false;
-        QTest::newRow("unknown room counts as none")
-            << QList<qint64>{150000, -1, 150000} << false;
+        QTest::newRow("unknown room counts as none") << QList<qint64>{150000, -1, 150000} << false;
         QTest::newRow("uncompressed") << QList<qint64>{200000} << true;
     }
     void spanningDisks() {
@@ -450,16 +467,18 @@ private slots:
             if (onDisk.isEmpty())
                 continue;
             pieces << onDisk.first();
-            const QByteArray b = bytes(shelf + QString::number(d) + QLatin1Char('/') + onDisk.first());
+            const QByteArray b =
+                bytes(shelf + QString::number(d) + QLatin1Char('/') + onDisk.first());
             QVERIFY(b.size() <= freeList.first());
             stream += b;
         }
         // Every piece but the last fills its disk but for less than one block.
         for (int d = 1; d <= inserted; ++d) {
             const QStringList onDisk = filesIn(shelf + QString::number(d));
-            if (!onDisk.isEmpty() && onDisk.first() != QStringLiteral("Lumira.mdb.p%1").arg(pieces.size()))
-                QVERIFY(QFileInfo(shelf + QString::number(d) + QLatin1Char('/') + onDisk.first()).size() >
-                        freeList.first() - 65536 - 8);
+            if (!onDisk.isEmpty() &&
+                onDisk.first() != QStringLiteral("Lumira.mdb.p%1").arg(pieces.size()))
+                QVERIFY(QFileInfo(shelf + QString::number(d) + QLatin1Char('/') + onDisk.first())
+                            .size() > freeList.first() - 65536 - 8);
         }
         QVERIFY(pieces.size() >= 3);
         for (int i = 0; i < pieces.size(); ++i)
@@ -500,14 +519,15 @@ private slots:
         QCOMPARE(titles, QStringList(titles.size(), QStringLiteral("Restore MDB")));
         QVERIFY(bytes(p.db) == backedUp);
         QCOMPARE(integrityCheck(p.db), QStringLiteral("ok"));
-        QVERIFY(back.fb.backupLine.contains(QStringLiteral("Disk %1, Data 99%").arg(pieces.size())));
+        QVERIFY(
+            back.fb.backupLine.contains(QStringLiteral("Disk %1, Data 99%").arg(pieces.size())));
     }
 
     // What is already on the destination before the first piece is written.
     void diskPreparation_data() {
         QTest::addColumn<bool>("removable");
         QTest::addColumn<QStringList>("present");
-        QTest::addColumn<QList<int>>("answers"); // ui::Answer values, in order
+        QTest::addColumn<QList<int>>("answers");   // ui::Answer values, in order
         QTest::addColumn<QStringList>("messages"); // "%B" stands for the location
         QTest::addColumn<bool>("succeeds");
         const int ok = int(ui::Answer::Ok), yes = int(ui::Answer::Yes), no = int(ui::Answer::No),
@@ -515,12 +535,13 @@ private slots:
         const QString insert = QStringLiteral("Insert a blank formatted floppy disk");
         const QString existing = QStringLiteral("This disk contains an existing backup file.\n"
                                                 "Do you wish to overwrite this file?");
-        const QString hasFiles = QStringLiteral("This floppy disk has files on it.\n"
-                                                "Please switch to Windows Explorer to\n"
-                                                "examine / remove these files, or else\n"
-                                                "insert a new blank formatted disk.\nThen press Retry.");
-        QTest::newRow("removable, blank") << true << QStringList{} << QList<int>{ok} << QStringList{insert}
-                                          << true;
+        const QString hasFiles =
+            QStringLiteral("This floppy disk has files on it.\n"
+                           "Please switch to Windows Explorer to\n"
+                           "examine / remove these files, or else\n"
+                           "insert a new blank formatted disk.\nThen press Retry.");
+        QTest::newRow("removable, blank")
+            << true << QStringList{} << QList<int>{ok} << QStringList{insert} << true;
         QTest::newRow("removable, user cancels the disk")
             << true << QStringList{} << QList<int>{cancel} << QStringList{insert} << false;
         QTest::newRow("removable, earlier backup overwritten")
@@ -528,31 +549,42 @@ private slots:
             << QStringList{insert, existing} << true;
         QTest::newRow("removable, earlier backup kept")
             << true << QStringList{"Lumira.mdb.p1"} << QList<int>{ok, no, cancel}
-            << QStringList{insert, existing, "Insert a new blank formatted floppy disk.\nThen press Retry."} << false;
+            << QStringList{insert, existing,
+                           "Insert a new blank formatted floppy disk.\nThen press Retry."}
+            << false;
         QTest::newRow("removable, other files, removed, retry")
-            << true << QStringList{"notes.txt"} << QList<int>{ok, retry} << QStringList{insert, hasFiles} << true;
+            << true << QStringList{"notes.txt"} << QList<int>{ok, retry}
+            << QStringList{insert, hasFiles} << true;
         QTest::newRow("removable, hidden file counts")
-            << true << QStringList{".hidden"} << QList<int>{ok, cancel} << QStringList{insert, hasFiles} << false;
-        QTest::newRow("fixed, other files ignored") << false << QStringList{"notes.txt", "Lumira.mdb.q1"}
-                                                    << QList<int>{} << QStringList{} << true;
+            << true << QStringList{".hidden"} << QList<int>{ok, cancel}
+            << QStringList{insert, hasFiles} << false;
+        QTest::newRow("fixed, other files ignored")
+            << false << QStringList{"notes.txt", "Lumira.mdb.q1"} << QList<int>{} << QStringList{}
+            << true;
         QTest::newRow("fixed, earlier plain copy overwritten")
-            << false << QStringList{"Lumira.mdb"} << QList<int>{yes} << QStringList{existing} << true;
+            << false << QStringList{"Lumira.mdb"} << QList<int>{yes} << QStringList{existing}
+            << true;
         QTest::newRow("fixed, earlier backup kept")
             << false << QStringList{"Lumira.mdb.p1"} << QList<int>{no, cancel}
-            << QStringList{existing, "Please move or delete any of these files:\n%BLumira.mdb\n%BLumira.mdb.p*\n"
+            << QStringList{existing, "Please move or delete any of these "
+                                     "files:\n%BLumira.mdb\n%BLumira.mdb.p*\n"
                                      "Then press Retry."}
             << false;
         QTest::newRow("fixed, question cancelled")
-            << false << QStringList{"Lumira.mdb.p3"} << QList<int>{cancel} << QStringList{existing} << false;
+            << false << QStringList{"Lumira.mdb.p3"} << QList<int>{cancel} << QStringList{existing}
+            << false;
         QTest::newRow("fixed, folder missing")
             << false << QStringList{"<gone>"} << QList<int>{cancel}
-            << QStringList{"An error was encountered attempting to access the disk:\n2:No such file or directory\n"
+            << QStringList{"An error was encountered attempting to access the disk:\n2:No such "
+                           "file or directory\n"
                            "Then press Retry."}
             << false;
         QTest::newRow("removable, folder missing")
             << true << QStringList{"<gone>"} << QList<int>{ok, cancel}
-            << QStringList{insert, "An error was encountered attempting to access the disk:\n2:No such file or "
-                                   "directory\nPlease ensure there is a blank formatted disk in the drive.\n"
+            << QStringList{insert, "An error was encountered attempting to access the disk:\n2:No "
+                                   "such file or "
+                                   "directory\nPlease ensure there is a blank formatted disk in "
+                                   "the drive.\n"
                                    "Then press Retry."}
             << false;
     }
@@ -581,7 +613,8 @@ private slots:
         Run r(program());
         r.media.removable = removable;
         r.media.free = {10 * 1024 * 1024};
-        QVERIFY(r.load(line(removable ? QStringLiteral("backupu") : QStringLiteral("backupc"), p.db, p.backup)));
+        QVERIFY(r.load(line(removable ? QStringLiteral("backupu") : QStringLiteral("backupc"), p.db,
+                            p.backup)));
         QCOMPARE(r.w->work(), succeeds);
         QStringList shown = boxes.texts();
         shown.removeAll(QStringLiteral("Database successfully compressed and backed up."));
@@ -591,7 +624,8 @@ private slots:
         for (const auto& m : std::as_const(boxes.shown)) {
             if (m.text == QLatin1String("Insert a blank formatted floppy disk"))
                 QCOMPARE(m.title, QStringLiteral("Backup MDB - ") + p.backup);
-            else if (m.text.startsWith(QLatin1String("This disk")) || m.text.endsWith(QLatin1String("Retry.")))
+            else if (m.text.startsWith(QLatin1String("This disk")) ||
+                     m.text.endsWith(QLatin1String("Retry.")))
                 QCOMPARE(m.title, QStringLiteral("Backup MDB to ") + p.backup);
         }
         if (succeeds) {
@@ -622,8 +656,9 @@ private slots:
         const QString mnt = p.backup + QStringLiteral("small");
         QDir().mkpath(mnt);
         QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=512k"), QStringLiteral("tmpfs"), mnt});
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=512k"), QStringLiteral("tmpfs"), mnt});
         if (!mount.waitForFinished(20000) || mount.exitCode() != 0)
             QSKIP("cannot mount a small filesystem here (needs root)");
         auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mnt}); });
@@ -640,8 +675,8 @@ private slots:
             lying.removable = true;
             lying.free = {8 * 1024 * 1024};
             boxes.react = [&](const ui::MessageRecord& m) {
-                return m.buttons == ui::Buttons::OkCancel && m.text.startsWith(QLatin1String("Insert")) &&
-                               boxes.shown.size() > 1
+                return m.buttons == ui::Buttons::OkCancel &&
+                               m.text.startsWith(QLatin1String("Insert")) && boxes.shown.size() > 1
                            ? ui::Answer::Cancel
                            : ui::Answer::Ok;
             };
@@ -654,12 +689,17 @@ private slots:
             } else {
                 // The write that does not fit drops the disk, which is asked for again.
                 const QString warning = boxes.texts().at(1);
-                QCOMPARE(warning, QStringLiteral("No backup data written to this floppy!\n\n"
-                                                 "Error encountered while saving ") +
-                                      mnt + QStringLiteral("/Lumira.mdb.p1\n28:No space left on device\n"
-                                                           "(This floppy disk is now NOT INCLUDED in this backup.)"));
-                QCOMPARE(boxes.shown.at(1).title, QStringLiteral("Backup MDB to ") + mnt + QLatin1Char('/'));
-                QCOMPARE(boxes.texts().at(2), QStringLiteral("Insert a blank formatted floppy disk"));
+                QCOMPARE(
+                    warning,
+                    QStringLiteral("No backup data written to this floppy!\n\n"
+                                   "Error encountered while saving ") +
+                        mnt +
+                        QStringLiteral("/Lumira.mdb.p1\n28:No space left on device\n"
+                                       "(This floppy disk is now NOT INCLUDED in this backup.)"));
+                QCOMPARE(boxes.shown.at(1).title,
+                         QStringLiteral("Backup MDB to ") + mnt + QLatin1Char('/'));
+                QCOMPARE(boxes.texts().at(2),
+                         QStringLiteral("Insert a blank formatted floppy disk"));
                 QFile::remove(mnt + QStringLiteral("/Lumira.mdb.p1"));
             }
         }
@@ -670,11 +710,16 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("damaged piece") << "flip" << kCheckSum;
         QTest::newRow("damaged sum") << "sum" << kCheckSum;
-        QTest::newRow("no backup") << "none" << "No backup file found to restore";
-        QTest::newRow("second piece missing") << "split" << "No backup file found to restore";
-        QTest::newRow("unknown data type") << "type" << "Decompression failure.";
-        QTest::newRow("not a cabinet") << "notcab" << "Extraction failed from cabinet";
-        QTest::newRow("user declines") << "decline" << "";
+        QTest::newRow("no backup") << "none"
+                                   << "No backup file found to restore";
+        QTest::newRow("second piece missing") << "split"
+                                              << "No backup file found to restore";
+        QTest::newRow("unknown data type") << "type"
+                                           << "Decompression failure.";
+        QTest::newRow("not a cabinet") << "notcab"
+                                       << "Extraction failed from cabinet";
+        QTest::newRow("user declines") << "decline"
+                                       << "";
     }
     void restoreFaults() {
         QFETCH(QString, fault);
@@ -693,7 +738,8 @@ private slots:
         else if (fault == QLatin1String("notcab")) {
             QByteArray junk(4000, 'j');
             piece = BackupStream::header(junk.size(), 2) + junk +
-                    BackupStream::checksumBytes(BackupStream::addToChecksum(0, junk.constData(), junk.size()));
+                    BackupStream::checksumBytes(
+                        BackupStream::addToChecksum(0, junk.constData(), junk.size()));
         }
         if (fault == QLatin1String("none"))
             QVERIFY(QFile::remove(p1));
@@ -717,9 +763,10 @@ private slots:
         QCOMPARE(shown.size(), message.isEmpty() ? 1 : 2);
         if (message == QLatin1String("Extraction failed from cabinet")) {
             QVERIFY2(shown.last().startsWith(QLatin1String("Error ")), qPrintable(shown.last()));
-            QVERIFY2(shown.last().endsWith(QStringLiteral("\nExtraction failed from cabinet\n") + p.db +
-                                           QStringLiteral(".restore\nContact support for assistance.")),
-                     qPrintable(shown.last()));
+            QVERIFY2(
+                shown.last().endsWith(QStringLiteral("\nExtraction failed from cabinet\n") + p.db +
+                                      QStringLiteral(".restore\nContact support for assistance.")),
+                qPrintable(shown.last()));
         } else if (!message.isEmpty()) {
             QCOMPARE(shown.last(), message);
         }
@@ -773,7 +820,8 @@ private slots:
         QTest::addColumn<QString>("script"); // empty: no utility at all
         QTest::addColumn<QString>("description");
         QTest::newRow("not there") << QString() << QString();
-        QTest::newRow("never ends") << "#!/bin/sh\nexec sleep 60\n" << "Timeout";
+        QTest::newRow("never ends") << "#!/bin/sh\nexec sleep 60\n"
+                                    << "Timeout";
         QTest::newRow("ends with an error") << "#!/bin/sh\necho 'gcab: no room' >&2\nexit 3\n"
                                             << "gcab: no room";
     }
@@ -794,16 +842,20 @@ private slots:
         QVERIFY(!r.w->work());
         QCOMPARE(boxes.shown.size(), 1);
         const QString text = boxes.texts().first();
-        const QString tail = QStringLiteral("\nCouldn't start the ") + utility +
-                             QStringLiteral(" compression utility.\nContact support for assistance.");
+        const QString tail =
+            QStringLiteral("\nCouldn't start the ") + utility +
+            QStringLiteral(" compression utility.\nContact support for assistance.");
         if (description.isEmpty())
-            QVERIFY2(text.startsWith(QLatin1String("Error 53: ")) && text.endsWith(tail), qPrintable(text));
+            QVERIFY2(text.startsWith(QLatin1String("Error 53: ")) && text.endsWith(tail),
+                     qPrintable(text));
         else
-            QCOMPARE(text, QStringLiteral("Error %1: ").arg(description == QLatin1String("Timeout") ? 1 : 3) +
-                               description + tail);
+            QCOMPARE(
+                text,
+                QStringLiteral("Error %1: ").arg(description == QLatin1String("Timeout") ? 1 : 3) +
+                    description + tail);
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Compress / Backup MDB"));
-        QCOMPARE(r.fb.backupLine, (QStringList{"Compressing database file...", "DB file compression failed.",
-                                               "Backup failed."}));
+        QCOMPARE(r.fb.backupLine, (QStringList{"Compressing database file...",
+                                               "DB file compression failed.", "Backup failed."}));
         if (description == QLatin1String("Timeout"))
             QVERIFY(r.fb.spins >= 3);
         QVERIFY(filesIn(p.backup).isEmpty());
@@ -823,8 +875,8 @@ private slots:
         QVERIFY(!r.w->work());
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Could not determine database size")});
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Backup MDB"));
-        QCOMPARE(r.fb.backupLine, (QStringList{"Compressing database file...", "DB file compressed.",
-                                               "Backup failed."}));
+        QCOMPARE(r.fb.backupLine, (QStringList{"Compressing database file...",
+                                               "DB file compressed.", "Backup failed."}));
     }
 
     // The window unloading while the utility runs stops the wait and the backup, silently.

@@ -31,44 +31,72 @@ private slots:
         QTest::addColumn<QString>("after");
 
         QTest::newRow("backup as the main program sends it")
-            << q("'dbwarden2' 'backupc' '/data/Lumira.mdb' '/media/usb/' /opt/lumira/lumira") << true
-            << "backupc" << false << "/data/Lumira.mdb" << "/media/usb/" << "/opt/lumira/lumira";
+            << q("'dbwarden2' 'backupc' '/data/Lumira.mdb' '/media/usb/' /opt/lumira/lumira")
+            << true << "backupc" << false << "/data/Lumira.mdb"
+            << "/media/usb/"
+            << "/opt/lumira/lumira";
         QTest::newRow("compress with an empty location")
-            << q("'dbwarden2' 'compress' '/data/Lumira.mdb' '' /opt/lumira/lumira") << true << "compress"
-            << false << "/data/Lumira.mdb" << "" << "/opt/lumira/lumira";
+            << q("'dbwarden2' 'compress' '/data/Lumira.mdb' '' /opt/lumira/lumira") << true
+            << "compress" << false << "/data/Lumira.mdb"
+            << ""
+            << "/opt/lumira/lumira";
         QTest::newRow("restore, location gets its separator")
-            << q("'dbwarden2' 'restore' '/data/LMNotes.mdb' '/backups' /opt/l/lumira") << true << "restore"
-            << false << "/data/LMNotes.mdb" << "/backups/" << "/opt/l/lumira";
+            << q("'dbwarden2' 'restore' '/data/LMNotes.mdb' '/backups' /opt/l/lumira") << true
+            << "restore" << false << "/data/LMNotes.mdb"
+            << "/backups/"
+            << "/opt/l/lumira";
         QTest::newRow("mode in capitals is lower-cased")
             << q("'DBWARDEN2' 'BACKUPC' '/d/Lumira.mdb' '/b/' x") << true << "backupc" << false
-            << "/d/Lumira.mdb" << "/b/" << "x";
+            << "/d/Lumira.mdb"
+            << "/b/"
+            << "x";
         QTest::newRow("only the first six letters count")
             << q("'dbwarden2' 'compression please' '/d/L.mdb' '' ") << true << "compression please"
-            << false << "/d/L.mdb" << "" << "";
+            << false << "/d/L.mdb"
+            << ""
+            << "";
         QTest::newRow("backupu is the uncompressed backup")
-            << q("'dbwarden2' 'backupu' '/d/L.mdb' '/b/' ") << true << "backupu" << true << "/d/L.mdb"
-            << "/b/" << "";
+            << q("'dbwarden2' 'backupu' '/d/L.mdb' '/b/' ") << true << "backupu" << true
+            << "/d/L.mdb"
+            << "/b/"
+            << "";
         QTest::newRow("older form has no mode and means backup")
             << q("'dbwarden' '/d/Lumira.mdb' '/b/' /opt/l/lumira -x") << true << "backup" << false
-            << "/d/Lumira.mdb" << "/b/" << "/opt/l/lumira -x";
+            << "/d/Lumira.mdb"
+            << "/b/"
+            << "/opt/l/lumira -x";
         QTest::newRow("spaces around and inside quotes are trimmed")
-            << q("   '  dbwarden2 '   ' restore '  ' /d/my data/L.mdb '   '/b/'    after  cmd  ") << true
-            << "restore" << false << "/d/my data/L.mdb" << "/b/" << "after  cmd";
+            << q("   '  dbwarden2 '   ' restore '  ' /d/my data/L.mdb '   '/b/'    after  cmd  ")
+            << true << "restore" << false << "/d/my data/L.mdb"
+            << "/b/"
+            << "after  cmd";
         QTest::newRow("unquoted database path swallows the rest")
             << q("'dbwarden2' 'compress' /d/L.mdb '/b/' after") << true << "compress" << false
-            << q("/d/L.mdb '/b/' after") << "" << "";
-        QTest::newRow("missing closing quote runs to the end")
-            << q("'dbwarden2' 'compress' '/d/L.mdb") << true << "compress" << false << "/d/L.mdb" << ""
+            << q("/d/L.mdb '/b/' after") << ""
             << "";
-        QTest::newRow("unknown keyword") << q("'dbwarden3' 'backupc' '/d/L.mdb' '/b/'") << false << ""
-                                         << false << "" << "" << "";
+        QTest::newRow("missing closing quote runs to the end")
+            << q("'dbwarden2' 'compress' '/d/L.mdb") << true << "compress" << false << "/d/L.mdb"
+            << ""
+            << "";
+        QTest::newRow("unknown keyword")
+            << q("'dbwarden3' 'backupc' '/d/L.mdb' '/b/'") << false << "" << false << ""
+            << ""
+            << "";
         QTest::newRow("unquoted keyword takes the whole line")
-            << q("dbwarden2 'backupc' '/d/L.mdb' '/b/'") << false << "" << false << "" << "" << "";
-        QTest::newRow("unknown mode") << q("'dbwarden2' 'backdown' '/d/L.mdb' '/b/'") << false << ""
-                                      << false << "" << "" << "";
-        QTest::newRow("mode shorter than six letters") << q("'dbwarden2' 'back' '/d/L.mdb'") << false
-                                                       << "" << false << "" << "" << "";
-        QTest::newRow("empty line") << "" << false << "" << false << "" << "" << "";
+            << q("dbwarden2 'backupc' '/d/L.mdb' '/b/'") << false << "" << false << ""
+            << ""
+            << "";
+        QTest::newRow("unknown mode")
+            << q("'dbwarden2' 'backdown' '/d/L.mdb' '/b/'") << false << "" << false << ""
+            << ""
+            << "";
+        QTest::newRow("mode shorter than six letters")
+            << q("'dbwarden2' 'back' '/d/L.mdb'") << false << "" << false << ""
+            << ""
+            << "";
+        QTest::newRow("empty line") << "" << false << "" << false << ""
+                                    << ""
+                                    << "";
     }
     void parse() {
         QFETCH(QString, tail);
@@ -90,8 +118,10 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::newRow("backupc") << q("'dbwarden2' 'backupc' '/d/L.mdb'") << Mode::Backup
                                  << "Compress/Backup MDB";
-        QTest::newRow("older form") << q("'dbwarden' '/d/L.mdb'") << Mode::Backup << "Compress/Backup MDB";
-        QTest::newRow("restore") << q("'dbwarden2' 'Restore' '/d/L.mdb'") << Mode::Restore << "Restore MDB";
+        QTest::newRow("older form")
+            << q("'dbwarden' '/d/L.mdb'") << Mode::Backup << "Compress/Backup MDB";
+        QTest::newRow("restore") << q("'dbwarden2' 'Restore' '/d/L.mdb'") << Mode::Restore
+                                 << "Restore MDB";
         QTest::newRow("compress") << q("'dbwarden2' 'compress' '/d/L.mdb'") << Mode::Compact
                                   << "Compress MDB";
     }
@@ -100,14 +130,18 @@ private slots:
         const RunArgs r = CommandLine::parse(tail);
         QTEST(r.kind, "kind");
         QTEST(CommandLine::caption(r.kind), "caption");
-        QCOMPARE(CommandLine::title(r), CommandLine::caption(r.kind) + QStringLiteral(" \"/d/L.mdb\""));
+        QCOMPARE(CommandLine::title(r),
+                 CommandLine::caption(r.kind) + QStringLiteral(" \"/d/L.mdb\""));
     }
 
     void folderAndFile() {
-        QCOMPARE(CommandLine::folderOf(QStringLiteral("/data/x/Lumira.mdb")), QStringLiteral("/data/x/"));
-        QCOMPARE(CommandLine::fileNameOf(QStringLiteral("/data/x/Lumira.mdb")), QStringLiteral("Lumira.mdb"));
+        QCOMPARE(CommandLine::folderOf(QStringLiteral("/data/x/Lumira.mdb")),
+                 QStringLiteral("/data/x/"));
+        QCOMPARE(CommandLine::fileNameOf(QStringLiteral("/data/x/Lumira.mdb")),
+                 QStringLiteral("Lumira.mdb"));
         QCOMPARE(CommandLine::folderOf(QStringLiteral("Lumira.mdb")), QString());
-        QCOMPARE(CommandLine::fileNameOf(QStringLiteral("Lumira.mdb")), QStringLiteral("Lumira.mdb"));
+        QCOMPARE(CommandLine::fileNameOf(QStringLiteral("Lumira.mdb")),
+                 QStringLiteral("Lumira.mdb"));
     }
 
     // The launcher splits the line as a shell would; the tail rebuilt from the pieces must
@@ -117,16 +151,26 @@ private slots:
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("after");
-        QTest::newRow("backup") << QStringList{"dbwarden2", "backupc", "/d/Lumira.mdb", "/b/", "/opt/lumira"}
-                                << "/d/Lumira.mdb" << "/b/" << "/opt/lumira";
+        QTest::newRow("backup") << QStringList{"dbwarden2", "backupc", "/d/Lumira.mdb", "/b/",
+                                               "/opt/lumira"}
+                                << "/d/Lumira.mdb"
+                                << "/b/"
+                                << "/opt/lumira";
         QTest::newRow("spaces in paths")
-            << QStringList{"dbwarden2", "restore", "/my data/Lumira.mdb", "/my backups/", "/opt/my app/lumira"}
-            << "/my data/Lumira.mdb" << "/my backups/" << "\"/opt/my app/lumira\"";
+            << QStringList{"dbwarden2", "restore", "/my data/Lumira.mdb", "/my backups/",
+                           "/opt/my app/lumira"}
+            << "/my data/Lumira.mdb"
+            << "/my backups/"
+            << "\"/opt/my app/lumira\"";
         QTest::newRow("older form")
-            << QStringList{"dbwarden", "/d/Lumira.mdb", "/b/", "/opt/lumira", "-v"} << "/d/Lumira.mdb"
-            << "/b/" << "/opt/lumira -v";
+            << QStringList{"dbwarden", "/d/Lumira.mdb", "/b/", "/opt/lumira", "-v"}
+            << "/d/Lumira.mdb"
+            << "/b/"
+            << "/opt/lumira -v";
         QTest::newRow("empty location, no after-command")
-            << QStringList{"dbwarden2", "compress", "/d/Lumira.mdb", ""} << "/d/Lumira.mdb" << "" << "";
+            << QStringList{"dbwarden2", "compress", "/d/Lumira.mdb", ""} << "/d/Lumira.mdb"
+            << ""
+            << "";
     }
     void argumentsBackToTail() {
         QFETCH(QStringList, arguments);
@@ -150,8 +194,9 @@ private slots:
         QCOMPARE(CommandLine::splitAfterCommand(program), QStringList{program});
         QCOMPARE(CommandLine::splitAfterCommand(program + QStringLiteral(" --restored")),
                  (QStringList{program, QStringLiteral("--restored")}));
-        QCOMPARE(CommandLine::splitAfterCommand(QLatin1Char('"') + program + QStringLiteral("\" -x")),
-                 (QStringList{program, QStringLiteral("-x")}));
+        QCOMPARE(
+            CommandLine::splitAfterCommand(QLatin1Char('"') + program + QStringLiteral("\" -x")),
+            (QStringList{program, QStringLiteral("-x")}));
         // Nothing of that name: the words are taken as they stand.
         QCOMPARE(CommandLine::splitAfterCommand(QStringLiteral("/nowhere/a b")),
                  (QStringList{QStringLiteral("/nowhere/a"), QStringLiteral("b")}));

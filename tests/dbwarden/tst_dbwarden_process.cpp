@@ -1,7 +1,7 @@
 // The real dbwarden program: started with the command line the main program sends, it does the
-// work, shows its messages (answered by the test plug-in) and starts the after-command. Then killed at every
-// step that changes a file: whatever the moment, the database under its own name is whole and
-// is the old one or the new one, and the next run tidies up.
+// work, shows its messages (answered by the test plug-in) and starts the after-command. Then killed
+// at every step that changes a file: whatever the moment, the database under its own name is whole
+// and is the old one or the new one, and the next run tidies up.
 #include "wardenfixture.h"
 
 #include <QDir>
@@ -80,7 +80,8 @@ void copyFolder(const QString& from, const QString& to) {
 
 QStringList leftovers(const QString& folder) {
     QStringList l;
-    for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    for (const QString& n :
+         QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         if (n != QLatin1String("Lumira.mdb") && n != QLatin1String("Lumira.ldb") &&
             n != QLatin1String("Lumira.mdb.old") && n != QLatin1String("Lumira.mdb.cab"))
             l << n;
@@ -107,10 +108,13 @@ private slots:
         QVERIFY(makeDatabase(dbPath, 800, 300, true));
         const QString marker = m_tmp.filePath(QStringLiteral("run/restarted"));
         const QString after = m_tmp.filePath(QStringLiteral("run/lumira"));
-        QVERIFY(writeBytes(after, QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(marker).toUtf8()));
-        QVERIFY(QFile::setPermissions(after, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(writeBytes(after,
+                           QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(marker).toUtf8()));
+        QVERIFY(
+            QFile::setPermissions(after, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
-        const QString command = QStringLiteral(DBWARDEN) + QStringLiteral(" \"dbwarden2\" \"backupc\" \"") + dbPath +
+        const QString command = QStringLiteral(DBWARDEN) +
+                                QStringLiteral(" \"dbwarden2\" \"backupc\" \"") + dbPath +
                                 QStringLiteral("\" \"") + backup + QStringLiteral("\" ") + after;
         QStringList parts = QProcess::splitCommand(command);
         const QString program = parts.takeFirst();
@@ -126,8 +130,8 @@ private slots:
 
         QFile::remove(marker);
         r = runProcess(QStringLiteral(DBWARDEN),
-                       {QStringLiteral("dbwarden2"), QStringLiteral("restore"), dbPath, backup, after,
-                        QStringLiteral("--restored")},
+                       {QStringLiteral("dbwarden2"), QStringLiteral("restore"), dbPath, backup,
+                        after, QStringLiteral("--restored")},
                        QStringLiteral("yes,ok"));
         QVERIFY2(!r.crashed && r.exitCode == 0, qPrintable(r.errors));
         QVERIFY2(r.errors.contains(QLatin1String("Restore MDB|Database successfully restored.")),
@@ -147,9 +151,10 @@ private slots:
                                      QStringLiteral("/usr/bin/touch"), marker},
                                     QStringLiteral("ok"));
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.errors.contains(QLatin1String(
-                     "Compress / Backup / Restore MDB|Invalid parameter or wrong Dbwarden version")),
-                 qPrintable(r.errors));
+        QVERIFY2(
+            r.errors.contains(QLatin1String(
+                "Compress / Backup / Restore MDB|Invalid parameter or wrong Dbwarden version")),
+            qPrintable(r.errors));
         QVERIFY(!QFile::exists(marker));
     }
 
@@ -176,9 +181,10 @@ private slots:
         const QStringList args = {QStringLiteral("dbwarden2"), mode, dbPath,
                                   mode == QLatin1String("compress") ? QString() : backup};
         if (mode == QLatin1String("restore")) {
-            const Result b = runProcess(QStringLiteral(DBWARDEN),
-                                        {QStringLiteral("dbwarden2"), QStringLiteral("backupc"), dbPath, backup},
-                                        QStringLiteral("ok"));
+            const Result b =
+                runProcess(QStringLiteral(DBWARDEN),
+                           {QStringLiteral("dbwarden2"), QStringLiteral("backupc"), dbPath, backup},
+                           QStringLiteral("ok"));
             QVERIFY2(b.exitCode == 0, qPrintable(b.errors));
             newContent = content(dbPath);
             QVERIFY(setMarker(dbPath, QStringLiteral("current")));
@@ -199,11 +205,14 @@ private slots:
 
         // One run traced, to learn the steps that change files.
         const QString trace = base + QStringLiteral("/trace");
-        const QString calls = QStringLiteral("rename,renameat,renameat2,link,linkat,unlink,unlinkat,"
-                                             "fsync,fdatasync,ftruncate,mkdir,rmdir,pwrite64,write");
-        Result r = runProcess(strace, QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), trace,
-                                                  QStringLiteral("-e"), QStringLiteral("trace=") + calls,
-                                                  QStringLiteral(DBWARDEN)} + args,
+        const QString calls =
+            QStringLiteral("rename,renameat,renameat2,link,linkat,unlink,unlinkat,"
+                           "fsync,fdatasync,ftruncate,mkdir,rmdir,pwrite64,write");
+        Result r = runProcess(strace,
+                              QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                                          QStringLiteral("-e"), QStringLiteral("trace=") + calls,
+                                          QStringLiteral(DBWARDEN)} +
+                                  args,
                               answers());
         QVERIFY2(r.exitCode == 0, qPrintable(r.errors));
         QMap<QString, int> counts;
@@ -213,7 +222,8 @@ private slots:
                 ++counts[QString::fromLatin1(l.left(paren))];
         }
         QVERIFY2(counts.value(QStringLiteral("rename")) + counts.value(QStringLiteral("renameat")) +
-                         counts.value(QStringLiteral("renameat2")) > 0 ||
+                             counts.value(QStringLiteral("renameat2")) >
+                         0 ||
                      mode == QLatin1String("backupc"),
                  "the run swaps a file in");
 
@@ -230,34 +240,48 @@ private slots:
                 when << k;
             for (int k : when) {
                 copyFolder(pristine, data);
-                for (const QString& n : QDir(backup).entryList({QStringLiteral("*.part")}, QDir::Files))
+                for (const QString& n :
+                     QDir(backup).entryList({QStringLiteral("*.part")}, QDir::Files))
                     QFile::remove(backup + n);
-                const QString inject = QStringLiteral("inject=%1:signal=KILL:when=%2").arg(it.key()).arg(k);
-                r = runProcess(strace, QStringList{QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                                   QStringLiteral("-e"), QStringLiteral("trace=") + it.key(),
-                                                   QStringLiteral("-e"), inject, QStringLiteral(DBWARDEN)} + args,
+                const QString inject =
+                    QStringLiteral("inject=%1:signal=KILL:when=%2").arg(it.key()).arg(k);
+                r = runProcess(strace,
+                               QStringList{QStringLiteral("-qq"), QStringLiteral("-o"),
+                                           QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                           QStringLiteral("trace=") + it.key(),
+                                           QStringLiteral("-e"), inject, QStringLiteral(DBWARDEN)} +
+                                   args,
                                answers());
                 ++points;
                 // Qt's own wake-ups write too, so only the file steps are sure to be reached.
                 if (it.key() != QLatin1String("write"))
                     QVERIFY2(r.crashed, qPrintable(QStringLiteral("not killed at %1 #%2: %3")
-                                                       .arg(it.key()).arg(k).arg(r.errors)));
+                                                       .arg(it.key())
+                                                       .arg(k)
+                                                       .arg(r.errors)));
                 const QString found = lumiraFinds(dbPath);
                 ++seen[found];
                 ++sizes[QFileInfo(dbPath).size() == pristineSize ? 0 : 1];
-                QVERIFY2(found == oldContent || found == newContent,
-                         qPrintable(QStringLiteral("killed at %1 #%2: %3").arg(it.key()).arg(k).arg(found)));
+                QVERIFY2(
+                    found == oldContent || found == newContent,
+                    qPrintable(
+                        QStringLiteral("killed at %1 #%2: %3").arg(it.key()).arg(k).arg(found)));
 
                 // The next run finishes the work and leaves no work files behind.
                 r = runProcess(QStringLiteral(DBWARDEN), args, answers());
-                QVERIFY2(r.exitCode == 0, qPrintable(QStringLiteral("after %1 #%2: %3").arg(it.key()).arg(k).arg(r.errors)));
+                QVERIFY2(
+                    r.exitCode == 0,
+                    qPrintable(
+                        QStringLiteral("after %1 #%2: %3").arg(it.key()).arg(k).arg(r.errors)));
                 QCOMPARE(lumiraFinds(dbPath), newContent);
-                QVERIFY2(leftovers(data).isEmpty(), qPrintable(leftovers(data).join(QLatin1Char(' '))));
+                QVERIFY2(leftovers(data).isEmpty(),
+                         qPrintable(leftovers(data).join(QLatin1Char(' '))));
             }
         }
         qInfo("%s: killed at %d points; found the old database %d times, the new one %d times "
               "(by size: %d uncompacted, %d compacted)",
-              qPrintable(mode), points, seen.value(oldContent), seen.value(newContent), sizes[0], sizes[1]);
+              qPrintable(mode), points, seen.value(oldContent), seen.value(newContent), sizes[0],
+              sizes[1]);
         QVERIFY(points >= 10);
         // The points reach both sides of the swap.
         if (mode == QLatin1String("restore"))

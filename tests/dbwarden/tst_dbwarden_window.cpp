@@ -28,7 +28,8 @@ private slots:
             return true;
         };
         frmDbwarden w(&media, s);
-        QVERIFY(w.load(QStringLiteral("\"dbwarden2\" \"compress\" \"%1\" \"\" /opt/lumira/lumira").arg(db)));
+        QVERIFY(w.load(
+            QStringLiteral("\"dbwarden2\" \"compress\" \"%1\" \"\" /opt/lumira/lumira").arg(db)));
         QCOMPARE(w.windowTitle(), QStringLiteral("Compress MDB"));
         QCOMPARE(w.appTitle(), QStringLiteral("Compress MDB \"%1\"").arg(db));
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblDatabase"))->text(), db);
@@ -41,8 +42,9 @@ private slots:
         QVERIFY(done.wait(60000));
         QVERIFY(w.workSucceeded());
         QVERIFY(!w.isVisible());
-        QVERIFY(w.findChild<QLabel*>(QStringLiteral("lblCompactStatus"))->text().startsWith(
-            QLatin1String("Database compacted by ")));
+        QVERIFY(w.findChild<QLabel*>(QStringLiteral("lblCompactStatus"))
+                    ->text()
+                    .startsWith(QLatin1String("Database compacted by ")));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Database successfully compacted.")});
         QCOMPARE(started, QList<QStringList>{{QStringLiteral("/opt/lumira/lumira")}});
     }
@@ -65,7 +67,8 @@ private slots:
         QVERIFY(done.wait(60000));
         QVERIFY(!w.workSucceeded());
         QVERIFY(w.findChild<QLabel*>(QStringLiteral("lblCompactStatus"))->isHidden());
-        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblBackupStatus"))->text(), QStringLiteral("Restore failed."));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblBackupStatus"))->text(),
+                 QStringLiteral("Restore failed."));
         QCOMPARE(boxes.texts().last(), QStringLiteral("No backup file found to restore"));
         QCOMPARE(starts, 1);
     }
@@ -90,14 +93,16 @@ private slots:
                 w.close();
             return ui::Answer::Ok;
         };
-        QVERIFY(w.load(QStringLiteral("\"dbwarden2\" \"backupc\" \"%1\" \"%2\" /opt/lumira").arg(db, backup)));
+        QVERIFY(w.load(
+            QStringLiteral("\"dbwarden2\" \"backupc\" \"%1\" \"%2\" /opt/lumira").arg(db, backup)));
         QSignalSpy done(&w, &frmDbwarden::finished);
         w.show();
         QVERIFY(done.wait(60000));
         QVERIFY(w.closing());
         QVERIFY(!w.workSucceeded());
         QVERIFY(!w.isVisible());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Insert a blank formatted floppy disk")});
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Insert a blank formatted floppy disk")});
         // The first disk was written; the status line stopped changing once the window closed.
         QCOMPARE(QDir(backup).entryList(QDir::Files), QStringList{QStringLiteral("Lumira.mdb.p1")});
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblBackupStatus"))->text(),

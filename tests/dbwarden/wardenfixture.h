@@ -119,19 +119,22 @@ inline bool makeDatabase(const QString& path, int rows, int blobBytes = 200, boo
                          quint32 seed = 1) {
     db::Database d;
     if (!d.create(path) ||
-        !d.execute(QStringLiteral("CREATE TABLE Reviews (N Long, Surname Text(50), Notes Memo, Scan Memo)")) ||
+        !d.execute(QStringLiteral(
+            "CREATE TABLE Reviews (N Long, Surname Text(50), Notes Memo, Scan Memo)")) ||
         !d.beginTrans())
         return false;
     QRandomGenerator r(seed);
     for (int i = 0; i < rows; ++i) {
         // Random letters: a cabinet packs them to about three quarters.
-        static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        static const char alphabet[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         QString blob(blobBytes, Qt::Uninitialized);
         for (QChar& c : blob)
             c = QLatin1Char(alphabet[r.bounded(64)]);
-        if (!d.execute(QStringLiteral("INSERT INTO Reviews (N, Surname, Notes, Scan) VALUES (?, ?, ?, ?)"),
-                       {i, QStringLiteral("Patient %1").arg(i),
-                        QStringLiteral("Review notes for patient %1. ").repeated(10).arg(i), blob}))
+        if (!d.execute(
+                QStringLiteral("INSERT INTO Reviews (N, Surname, Notes, Scan) VALUES (?, ?, ?, ?)"),
+                {i, QStringLiteral("Patient %1").arg(i),
+                 QStringLiteral("Review notes for patient %1. ").repeated(10).arg(i), blob}))
             return false;
     }
     if (!d.commitTrans())
@@ -148,7 +151,8 @@ inline QString content(db::Database& d) {
                                ? d.scalar(QStringLiteral("select Word from Marker")).toString()
                                : QString();
     return d.scalar(QStringLiteral("select count(*) from Reviews")).toString() + QLatin1Char('/') +
-           d.scalar(QStringLiteral("select sum(N) from Reviews")).toString() + QLatin1Char('/') + marker;
+           d.scalar(QStringLiteral("select sum(N) from Reviews")).toString() + QLatin1Char('/') +
+           marker;
 }
 
 inline QString content(const QString& path) {
@@ -171,11 +175,13 @@ inline QString integrityCheck(const QString& path) {
     sqlite3* h = nullptr;
     QString result;
     // Read-write, so the log it opens is folded away again when it closes.
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK) {
             while (sqlite3_step(s) == SQLITE_ROW)
-                result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+                result +=
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
             sqlite3_finalize(s);
         }
     }

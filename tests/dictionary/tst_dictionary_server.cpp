@@ -1,9 +1,9 @@
 // One clsDictionary driven in-process: loading and its states, lookups by keystrokes, the lookup
 // window's keys, and adding, editing and deleting phrases.
 #include "clsDictionary.h"
+#include "db/Database.h"
 #include "frmDictionary.h"
 #include "frmDictionaryEdit.h"
-#include "db/Database.h"
 #include "ui/MsgBox.h"
 
 #include <QLabel>
@@ -30,7 +30,8 @@ struct Fixture {
         db::Database db;
         QVERIFY(db.create(path));
         for (const char* sql :
-             {"CREATE TABLE Abbr (AbbreviationID Long not null, Keyword Text(50), FullText Text(255))",
+             {"CREATE TABLE Abbr (AbbreviationID Long not null, Keyword Text(50), FullText "
+              "Text(255))",
               "CREATE UNIQUE INDEX AbbreviationID ON Abbr (AbbreviationID)",
               "CREATE TABLE Doc (DoctorID Text(40), Name Text(50), CONSTRAINT PrimaryKey PRIMARY "
               "KEY (DoctorID))",
@@ -124,8 +125,9 @@ private slots:
 
     void loadsThroughItsStates() {
         for (int i = 1; i <= 30; ++i)
-            m_fx->exec(QStringLiteral("insert into Notes values (?, ?, ?)"),
-                       {i, QStringLiteral("word%1 common").arg(i), QStringLiteral("Text %1").arg(i)});
+            m_fx->exec(
+                QStringLiteral("insert into Notes values (?, ?, ?)"),
+                {i, QStringLiteral("word%1 common").arg(i), QStringLiteral("Text %1").arg(i)});
         Dictionary d;
         QCOMPARE(d.object->Status(), 3);
         // A lookup while loading ends at once with no phrase.
@@ -153,7 +155,8 @@ private slots:
 
         Dictionary missing;
         QString error;
-        QCOMPARE(missing.object->InitLoadPhrases(m_fx->path, "Nope", "X", "X", "X", "X", error), 3078);
+        QCOMPARE(missing.object->InitLoadPhrases(m_fx->path, "Nope", "X", "X", "X", "X", error),
+                 3078);
         QVERIFY(!error.isEmpty());
         QCOMPARE(missing.object->Status(), 3);
     }
@@ -212,7 +215,8 @@ private slots:
 
     void ticksNarrowAndFKeysToggle() {
         for (const char* p : {"Paracetamol tab", "Paraffin soft", "Paradex cap"})
-            m_fx->exec(QStringLiteral("insert into Auto (Drug) values (?)"), {QString::fromLatin1(p)});
+            m_fx->exec(QStringLiteral("insert into Auto (Drug) values (?)"),
+                       {QString::fromLatin1(p)});
         Dictionary d;
         QVERIFY(d.init(m_fx->path, "Auto", "ID", "ID", "Drug", "Drug"));
         QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
@@ -245,7 +249,8 @@ private slots:
         m_fx->exec(QStringLiteral("insert into Abbr values (6, 'bdx', 'other')"));
         Dictionary d;
         d.object->setSingleKeyword(true);
-        QVERIFY(d.init(m_fx->path, "Abbr", "AbbreviationID", "AbbreviationID", "Keyword", "FullText"));
+        QVERIFY(
+            d.init(m_fx->path, "Abbr", "AbbreviationID", "AbbreviationID", "Keyword", "FullText"));
         QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
         d.object->ModalClientLookup(typed, 0, 0, true);
         if (unique) {
@@ -285,7 +290,8 @@ private slots:
         const QString label = d.form()->phraseLabelText(0);
         QVERIFY(label.endsWith(QStringLiteral(" ...")));
         QVERIFY(longText.startsWith(label.chopped(4)));
-        QVERIFY(d.form()->phraseLabel(0)->height() <= d.form()->findChild<QWidget*>("picPhrases")->height() / 3 + 1);
+        QVERIFY(d.form()->phraseLabel(0)->height() <=
+                d.form()->findChild<QWidget*>("picPhrases")->height() / 3 + 1);
         QTest::keyClick(d.box(), Qt::Key_Return);
         QCOMPARE(d.object->SelectedPhraseText(), longText);
     }
@@ -296,16 +302,21 @@ private slots:
         QTest::addColumn<QVariant>("answer"); // the client's answer to RequestNewPhraseUID
         QTest::addColumn<QVariant>("proposed");
         QTest::addColumn<QVariant>("stored");
-        QTest::newRow("object, empty table") << "Abbr" << "" << QVariant() << QVariant(-2147483647)
-                                             << QVariant(-2147483647);
-        QTest::newRow("object, rows") << "Abbr" << "insert into Abbr values (41, 'x', 'y')"
-                                      << QVariant() << QVariant(42) << QVariant(42);
-        QTest::newRow("object, client replaces") << "Abbr" << "" << QVariant(7)
-                                                 << QVariant(-2147483647) << QVariant(7);
-        QTest::newRow("client") << "Doc" << "" << QVariant(QStringLiteral("GUID-1")) << QVariant()
+        QTest::newRow("object, empty table")
+            << "Abbr"
+            << "" << QVariant() << QVariant(-2147483647) << QVariant(-2147483647);
+        QTest::newRow("object, rows") << "Abbr"
+                                      << "insert into Abbr values (41, 'x', 'y')" << QVariant()
+                                      << QVariant(42) << QVariant(42);
+        QTest::newRow("object, client replaces")
+            << "Abbr"
+            << "" << QVariant(7) << QVariant(-2147483647) << QVariant(7);
+        QTest::newRow("client") << "Doc"
+                                << "" << QVariant(QStringLiteral("GUID-1")) << QVariant()
                                 << QVariant(QStringLiteral("GUID-1"));
-        QTest::newRow("database") << "Auto" << "insert into Auto (Drug) values ('x')"
-                                  << QVariant(99) << QVariant(2) << QVariant(2);
+        QTest::newRow("database") << "Auto"
+                                  << "insert into Auto (Drug) values ('x')" << QVariant(99)
+                                  << QVariant(2) << QVariant(2);
     }
     void addGivesIds() {
         QFETCH(QString, table);
@@ -315,8 +326,11 @@ private slots:
         QFETCH(QVariant, stored);
         if (!rows.isEmpty())
             m_fx->exec(rows);
-        struct Layout { const char *index, *id, *keywords, *text; };
-        const Layout l = table == "Abbr" ? Layout{"AbbreviationID", "AbbreviationID", "Keyword", "FullText"}
+        struct Layout {
+            const char *index, *id, *keywords, *text;
+        };
+        const Layout l = table == "Abbr"
+                             ? Layout{"AbbreviationID", "AbbreviationID", "Keyword", "FullText"}
                          : table == "Doc" ? Layout{"PrimaryKey", "DoctorID", "Name", "Name"}
                                           : Layout{"ID", "ID", "Drug", "Drug"};
         Dictionary d;
@@ -345,7 +359,8 @@ private slots:
             QCOMPARE(save->isEnabled(), !separate);
             text->setPlainText(QStringLiteral("   "));
             QVERIFY(!save->isEnabled());
-            text->setPlainText(separate ? QStringLiteral("A new phrase") : QStringLiteral("newword extra"));
+            text->setPlainText(separate ? QStringLiteral("A new phrase")
+                                        : QStringLiteral("newword extra"));
             QVERIFY(save->isEnabled());
             save->click();
         });
@@ -354,9 +369,11 @@ private slots:
         QVERIFY(*added);
         QVERIFY(boxes.shown().isEmpty());
         QCOMPARE(asked, QList<QVariant>{proposed});
-        const QString text = separate ? QStringLiteral("A new phrase") : QStringLiteral("newword extra");
-        const QVariant id = m_fx->scalar(QStringLiteral("select [%1] from [%2] where [%3] = ?")
-                                             .arg(l.id, table, l.text), {text});
+        const QString text =
+            separate ? QStringLiteral("A new phrase") : QStringLiteral("newword extra");
+        const QVariant id = m_fx->scalar(
+            QStringLiteral("select [%1] from [%2] where [%3] = ?").arg(l.id, table, l.text),
+            {text});
         QCOMPARE(id.toString(), stored.toString());
         // Found at once under its keywords, and chosen with its ID.
         QTRY_VERIFY(d.idle());
@@ -366,7 +383,8 @@ private slots:
     }
 
     void editKeywordsKeepsOldWordsAndDeleteReportsMissingRow() {
-        m_fx->exec(QStringLiteral("insert into Notes values (1, 'falls risk', 'At risk of falls.')"));
+        m_fx->exec(
+            QStringLiteral("insert into Notes values (1, 'falls risk', 'At risk of falls.')"));
         m_fx->exec(QStringLiteral("insert into Notes values (2, 'renal', 'Renal impairment.')"));
         Dictionary d;
         d.object->setCaption(QStringLiteral("Notes"));
@@ -390,8 +408,9 @@ private slots:
             QTRY_VERIFY(*edited && !QApplication::activeModalWidget());
             QVERIFY(none.shown().isEmpty());
         }
-        QCOMPARE(m_fx->scalar(QStringLiteral("select Keywords from Notes where NotesID = 1")).toString(),
-                 QStringLiteral("mobility"));
+        QCOMPARE(
+            m_fx->scalar(QStringLiteral("select Keywords from Notes where NotesID = 1")).toString(),
+            QStringLiteral("mobility"));
         QCOMPARE(d.box()->text(), QStringLiteral("  mobility  "));
         QTRY_VERIFY(d.idle());
         QCOMPARE(d.shown(), QStringList{"[mobility]\nAt risk of falls."});
@@ -428,7 +447,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
         d.object->ModalClientLookup(QStringLiteral("asp"), 0, 0, false);
         QTRY_VERIFY(d.idle());
-        QVERIFY(!d.form()->findChild<QPushButton*>(QStringLiteral("cmdAddPhrase"))->isVisibleTo(d.form()));
+        QVERIFY(!d.form()
+                     ->findChild<QPushButton*>(QStringLiteral("cmdAddPhrase"))
+                     ->isVisibleTo(d.form()));
         QTest::mousePress(d.form()->phraseLabel(0), Qt::RightButton);
         QTest::qWait(50);
         QVERIFY(!QApplication::activeModalWidget());

@@ -48,10 +48,11 @@ private slots:
         QTest::newRow("0") << "0" << qint32(-2147483647 - 1) << 0 << "0";
         QTest::newRow("paracetamol") << "paracetamol" << qint32(652578980) << 667 << "paracetamol";
         QTest::newRow("PARACETAMOL") << "PARACETAMOL" << qint32(652578980) << 667 << "paracetamol";
-        QTest::newRow("Paracetamol") << "  Paracetamol," << qint32(652578980) << 667 << "paracetamol";
+        QTest::newRow("Paracetamol")
+            << "  Paracetamol," << qint32(652578980) << 667 << "paracetamol";
         QTest::newRow("six letters") << "parace" << qint32(652578980) << 667 << "parace";
-        QTest::newRow("hyphen inside") << "para-ce'ta.mol" << qint32(652578980) << 667
-                                       << "paracetamol";
+        QTest::newRow("hyphen inside")
+            << "para-ce'ta.mol" << qint32(652578980) << 667 << "paracetamol";
     }
     void keys() {
         QFETCH(QString, text);
@@ -74,7 +75,8 @@ private slots:
         QTest::newRow("unit apart") << "Para 500 mg" << QStringList{"para", "500", "mg"};
         QTest::newRow("unit joined") << "500mg tab" << QStringList{"500mg", "tab"};
         QTest::newRow("separators") << "a,b;c/d\te" << QStringList{"a", "b", "c", "d", "e"};
-        QTest::newRow("accented separates") << QString::fromUtf8("caf\xc3\xa9s") << QStringList{"caf", "s"};
+        QTest::newRow("accented separates")
+            << QString::fromUtf8("caf\xc3\xa9s") << QStringList{"caf", "s"};
         QTest::newRow("wide char low byte") << QString(QChar(0x0161)) + "x" << QStringList{"ax"};
     }
     void splitting() {
@@ -122,7 +124,8 @@ private slots:
         for (int i = 1; i < sorted.size(); ++i) {
             const WordEntry& a = index.word(sorted[i - 1]);
             const WordEntry& b = index.word(sorted[i]);
-            QVERIFY2(compareWords(a.Key, a.Word, b.Key, b.Word) < 0, qPrintable(a.Word + " " + b.Word));
+            QVERIFY2(compareWords(a.Key, a.Word, b.Key, b.Word) < 0,
+                     qPrintable(a.Word + " " + b.Word));
         }
         bool found = false;
         Word w;
@@ -145,14 +148,15 @@ private slots:
         QTest::newRow("past six letters") << "paracetam" << QStringList{"paracetamol"};
         QTest::newRow("digit class shared") << "x2" << QStringList{"x2", "x23"};
         QTest::newRow("digit class shared 3") << "x3" << QStringList{"x3"};
-        QTest::newRow("hyphenated typed") << "par-a" << QStringList{"paracetamol", "Paradex", "paraffin"};
+        QTest::newRow("hyphenated typed")
+            << "par-a" << QStringList{"paracetamol", "Paradex", "paraffin"};
         QTest::newRow("no word") << "qq" << QStringList();
         QTest::newRow("only ignored") << "-'." << QStringList();
         QTest::newRow("z end") << "z" << QStringList{"zzzzzzzz"};
     }
     void matchKeyword() {
-        KeywordIndex index = indexOf({"paracetamol 500", "Paradex", "paraffin", "x2 x3 x4 x23",
-                                      "zzzzzzzz", "pan"});
+        KeywordIndex index =
+            indexOf({"paracetamol 500", "Paradex", "paraffin", "x2 x3 x4 x23", "zzzzzzzz", "pan"});
         QFETCH(QString, typed);
         QFETCH(QStringList, words);
         QCOMPARE(displayWords(index, typed), words);
@@ -181,9 +185,9 @@ private slots:
         QTest::newRow("keyword typed twice") << "para para 500" << QVector<qint32>{1, 3};
     }
     void findPhrases() {
-        KeywordIndex index = indexOf({"Paracetamol 500mg tab", "Paracetamol 250 susp",
-                                      "Paracetamol 500 cap", "Paraffin soft", "amoxil amoxycillin",
-                                      "amoxycillin 250"});
+        KeywordIndex index =
+            indexOf({"Paracetamol 500mg tab", "Paracetamol 250 susp", "Paracetamol 500 cap",
+                     "Paraffin soft", "amoxil amoxycillin", "amoxycillin 250"});
         QFETCH(QString, typed);
         QFETCH(QVector<qint32>, phrases);
         QCOMPARE(search(index, typed), phrases);
@@ -216,7 +220,8 @@ private slots:
         QCOMPARE(index.cacheSize(), 2);
         QVERIFY(!index.cached(QStringLiteral("gam")));
         int asked = 0;
-        const SearchResult r = FindPhrases(index, QStringLiteral("al be"), [&] { return ++asked < 2; });
+        const SearchResult r =
+            FindPhrases(index, QStringLiteral("al be"), [&] { return ++asked < 2; });
         QCOMPARE(r.kind, SearchResult::Abandoned);
     }
 
@@ -234,10 +239,12 @@ private slots:
         for (int p = 1; p <= 20; ++p)
             candidates << p << p;
         bool more = false;
-        const auto shown = ChooseShown(candidates, 11, [](qint32 p) { return p != 3; }, always, &more);
+        const auto shown = ChooseShown(
+            candidates, 11, [](qint32 p) { return p != 3; }, always, &more);
         QCOMPARE(shown, (QVector<qint32>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
         QVERIFY(more);
-        const auto exact = ChooseShown({1, 2, 2, 3}, 3, [](qint32) { return true; }, always, &more);
+        const auto exact = ChooseShown(
+            {1, 2, 2, 3}, 3, [](qint32) { return true; }, always, &more);
         QCOMPARE(exact, (QVector<qint32>{1, 2, 3}));
         QVERIFY(!more);
     }

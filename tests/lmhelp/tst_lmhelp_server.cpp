@@ -133,7 +133,8 @@ void TestTipsServer::unreachableServer() {
 
     // A program folder of its own, so the program can be taken away.
     QTemporaryDir dir;
-    QVERIFY(QFile::link(ProgramDir + QStringLiteral("/lmhelp"), dir.filePath(QStringLiteral("lmhelp"))));
+    QVERIFY(QFile::link(ProgramDir + QStringLiteral("/lmhelp"),
+                        dir.filePath(QStringLiteral("lmhelp"))));
     QStringList log;
     ipc::setLogSink([&log](const QString& line) { log << line; });
     ui::ScriptedMessageBoxes boxes;

@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     } else if (command == QLatin1String("writer")) {
         for (int n = 1;; ++n) {
             if (!d.beginTrans() ||
-                !d.execute(QStringLiteral("INSERT INTO Reviews (N, Surname, Notes) VALUES (?, ?, ?)"),
-                           {n, QStringLiteral("Patient %1").arg(n), QString(2000, QLatin1Char('x'))}) ||
+                !d.execute(
+                    QStringLiteral("INSERT INTO Reviews (N, Surname, Notes) VALUES (?, ?, ?)"),
+                    {n, QStringLiteral("Patient %1").arg(n), QString(2000, QLatin1Char('x'))}) ||
                 !d.commitTrans())
                 return failWith(d);
             std::printf("committed %d\n", n);

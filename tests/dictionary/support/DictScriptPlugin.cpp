@@ -17,7 +17,8 @@ namespace {
 class DictScript : public QObject {
 public:
     DictScript() {
-        m_steps = qEnvironmentVariable("LUMIRA_DICT_SCRIPT").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        m_steps =
+            qEnvironmentVariable("LUMIRA_DICT_SCRIPT").split(QLatin1Char(';'), Qt::SkipEmptyParts);
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, &DictScript::poll);
         timer->start(20);
@@ -52,7 +53,7 @@ private:
         const QString arg = step.section(QLatin1Char(':'), 1);
         if (step.startsWith(QLatin1String("type:"))) {
             for (QChar c : arg) {
-                const int code = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                const int code = c.isLetter()  ? Qt::Key_A + (c.toUpper().unicode() - 'A')
                                  : c.isDigit() ? Qt::Key_0 + (c.unicode() - '0')
                                                : c.unicode();
                 key(focus, code, Qt::NoModifier, QString(c));
@@ -70,8 +71,10 @@ private:
                 QWidget* edit = QApplication::activeModalWidget();
                 if (!edit)
                     return;
-                edit->findChild<QPlainTextEdit*>(QStringLiteral("txtKeywords"))->setPlainText(keywords);
-                edit->findChild<QPlainTextEdit*>(QStringLiteral("txtPhraseText"))->setPlainText(text);
+                edit->findChild<QPlainTextEdit*>(QStringLiteral("txtKeywords"))
+                    ->setPlainText(keywords);
+                edit->findChild<QPlainTextEdit*>(QStringLiteral("txtPhraseText"))
+                    ->setPlainText(text);
                 edit->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
             });
             window->findChild<QPushButton*>(QStringLiteral("cmdAddPhrase"))->click();

@@ -33,7 +33,8 @@ struct Fixture {
         db::Database db;
         QVERIFY(db.create(path));
         for (const char* sql :
-             {"CREATE TABLE Abbr (AbbreviationID Long not null, Keyword Text(50), FullText Text(255))",
+             {"CREATE TABLE Abbr (AbbreviationID Long not null, Keyword Text(50), FullText "
+              "Text(255))",
               "CREATE UNIQUE INDEX AbbreviationID ON Abbr (AbbreviationID)",
               "INSERT INTO Abbr VALUES (1, 'bd', 'twice daily')",
               "INSERT INTO Abbr VALUES (2, 'bdx', 'something else')",
@@ -53,9 +54,13 @@ struct Fixture {
     }
     bool load(const QString& table) {
         const DictionaryClient::Table t =
-            table == "Abbr"  ? DictionaryClient::Table{path, table, "AbbreviationID", "AbbreviationID", "Keyword", "FullText"}
-            : table == "Doc" ? DictionaryClient::Table{path, table, "PrimaryKey", "DoctorID", "Name", "Name"}
-                             : DictionaryClient::Table{path, table, "NotesID", "NotesID", "Keywords", "FullText"};
+            table == "Abbr"
+                ? DictionaryClient::Table{path,      table,     "AbbreviationID", "AbbreviationID",
+                                          "Keyword", "FullText"}
+            : table == "Doc"
+                ? DictionaryClient::Table{path, table, "PrimaryKey", "DoctorID", "Name", "Name"}
+                : DictionaryClient::Table{path,      table,      "NotesID",
+                                          "NotesID", "Keywords", "FullText"};
         client.setAllowAdd(true);
         client.setAllowEdit(true);
         client.setCaption(table);
@@ -75,12 +80,18 @@ private slots:
         QTest::addColumn<QString>("insert");
         QTest::addColumn<QString>("result");
         QTest::addColumn<int>("caret");
-        QTest::newRow("empty field") << "" << 0 << 0 << "note" << "Note" << 4;
-        QTest::newRow("after full stop") << "Stable. \n\t" << 10 << 0 << "note" << "Stable. \n\tNote" << 14;
-        QTest::newRow("after word") << "take " << 5 << 0 << "twice" << "take twice" << 10;
-        QTest::newRow("replaces selection") << "take bd daily" << 5 << 2 << "twice" << "take twice daily" << 10;
-        QTest::newRow("start of text, then words") << "x" << 0 << 0 << "abc " << "Abc x" << 4;
-        QTest::newRow("empty insert") << "a. b" << 3 << 1 << "" << "a. " << 3;
+        QTest::newRow("empty field") << "" << 0 << 0 << "note"
+                                     << "Note" << 4;
+        QTest::newRow("after full stop") << "Stable. \n\t" << 10 << 0 << "note"
+                                         << "Stable. \n\tNote" << 14;
+        QTest::newRow("after word") << "take " << 5 << 0 << "twice"
+                                    << "take twice" << 10;
+        QTest::newRow("replaces selection") << "take bd daily" << 5 << 2 << "twice"
+                                            << "take twice daily" << 10;
+        QTest::newRow("start of text, then words") << "x" << 0 << 0 << "abc "
+                                                   << "Abc x" << 4;
+        QTest::newRow("empty insert") << "a. b" << 3 << 1 << ""
+                                      << "a. " << 3;
     }
     void insertText() {
         QFETCH(QString, text);
@@ -120,7 +131,8 @@ private slots:
                  QStringLiteral("0F1E2D3C-0000-4000-8000-00000000000A"));
         db::Database db;
         QVERIFY(db.open(fx.path));
-        QCOMPARE(db.scalar(QStringLiteral("select DoctorID from Doc where Name = ?"), {QStringLiteral("Dr Jones")})
+        QCOMPARE(db.scalar(QStringLiteral("select DoctorID from Doc where Name = ?"),
+                           {QStringLiteral("Dr Jones")})
                      .toString(),
                  QStringLiteral("0F1E2D3C-0000-4000-8000-00000000000A"));
     }
@@ -132,7 +144,8 @@ private slots:
         // The fixture's server is replaced by the doctors dictionary's own, with the same user.
         qputenv("QT_QPA_GENERIC_PLUGINS", "dictscript");
         qputenv("LUMIRA_DICT_SCRIPT", "type:newm;add:|Dr Newman;key:Return");
-        const bool made = lumira::InitDoctorDictionary(fx.client, QStringLiteral(LUMIRA_PROGRAM_DIR), reviews);
+        const bool made =
+            lumira::InitDoctorDictionary(fx.client, QStringLiteral(LUMIRA_PROGRAM_DIR), reviews);
         qunsetenv("LUMIRA_DICT_SCRIPT");
         qunsetenv("QT_QPA_GENERIC_PLUGINS");
         QVERIFY2(made, qPrintable(fx.client.errorText()));
@@ -141,10 +154,13 @@ private slots:
         QCOMPARE(fx.client.SelectedPhraseText(), QStringLiteral("Dr Newman"));
         const QString id = fx.client.SelectedPhraseUID().toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
-                     .match(id).hasMatch(), qPrintable(id));
+                     .match(id)
+                     .hasMatch(),
+                 qPrintable(id));
         db::Database db;
         QVERIFY(db.open(reviews));
-        QCOMPARE(db.scalar(QStringLiteral("select Name from Doctor where DoctorID = ?"), {id}).toString(),
+        QCOMPARE(db.scalar(QStringLiteral("select Name from Doctor where DoctorID = ?"), {id})
+                     .toString(),
                  QStringLiteral("Dr Newman"));
     }
 
@@ -155,14 +171,33 @@ private slots:
         QTest::addColumn<int>("caret");
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("inserted");
-        QTest::newRow("abbreviation expands at once") << "Abbr" << "" << "take bd" << 7 << "take twice daily" << true;
-        QTest::newRow("caret inside the word") << "Abbr" << "" << "take bd now" << 6 << "take twice daily now" << true;
-        QTest::newRow("caret before the word") << "Abbr" << "" << "Stable. bd" << 8 << "Stable. Twice daily" << true;
-        QTest::newRow("between separators") << "Abbr" << "" << "take  now" << 5 << "take  now" << false;
-        QTest::newRow("not unique opens the window") << "Abbr" << "key:Alt+1" << "b" << 1 << "Something else" << true;
-        QTest::newRow("note after a word") << "Notes" << "type:fall;key:Return" << "pt " << 3 << "pt at risk of falls" << true;
-        QTest::newRow("note at the start") << "Notes" << "type:fall;key:Return" << "" << 0 << "At risk of falls" << true;
-        QTest::newRow("escape inserts nothing") << "Notes" << "key:Escape" << "pt" << 2 << "pt" << false;
+        QTest::newRow("abbreviation expands at once")
+            << "Abbr"
+            << ""
+            << "take bd" << 7 << "take twice daily" << true;
+        QTest::newRow("caret inside the word")
+            << "Abbr"
+            << ""
+            << "take bd now" << 6 << "take twice daily now" << true;
+        QTest::newRow("caret before the word")
+            << "Abbr"
+            << ""
+            << "Stable. bd" << 8 << "Stable. Twice daily" << true;
+        QTest::newRow("between separators") << "Abbr"
+                                            << ""
+                                            << "take  now" << 5 << "take  now" << false;
+        QTest::newRow("not unique opens the window") << "Abbr"
+                                                     << "key:Alt+1"
+                                                     << "b" << 1 << "Something else" << true;
+        QTest::newRow("note after a word") << "Notes"
+                                           << "type:fall;key:Return"
+                                           << "pt " << 3 << "pt at risk of falls" << true;
+        QTest::newRow("note at the start") << "Notes"
+                                           << "type:fall;key:Return"
+                                           << "" << 0 << "At risk of falls" << true;
+        QTest::newRow("escape inserts nothing") << "Notes"
+                                                << "key:Escape"
+                                                << "pt" << 2 << "pt" << false;
     }
     void quickInsert() {
         QFETCH(QString, source);
@@ -184,7 +219,8 @@ private slots:
         field->setTextCursor(c);
         lumira::clsTextSourceAbbrev abbrev(fx.client);
         lumira::clsTextSourceNotes notes(fx.client);
-        lumira::ITextSource& s = source == "Abbr" ? static_cast<lumira::ITextSource&>(abbrev) : notes;
+        lumira::ITextSource& s =
+            source == "Abbr" ? static_cast<lumira::ITextSource&>(abbrev) : notes;
         QCOMPARE(lumira::InsertFromTextSource(field, s, &editor), inserted);
         QCOMPARE(field->toPlainText(), result);
         // A line edit is a text field too; anything else is left alone.

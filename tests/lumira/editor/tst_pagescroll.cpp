@@ -240,8 +240,10 @@ private slots:
         auto field = [&](const char* t, const char* c) {
             return row.value(QLatin1String(t) + QLatin1Char('.') + QLatin1String(c));
         };
-        QCOMPARE(lumira::ComputeWorkflowComplete(0, field, true, true), lumira::WorkflowMask(1 + 4 + 256 + 512 + 4096));
-        QCOMPARE(lumira::ComputeWorkflowComplete(0, field, false, false), lumira::WorkflowMask(1 + 4));
+        QCOMPARE(lumira::ComputeWorkflowComplete(0, field, true, true),
+                 lumira::WorkflowMask(1 + 4 + 256 + 512 + 4096));
+        QCOMPARE(lumira::ComputeWorkflowComplete(0, field, false, false),
+                 lumira::WorkflowMask(1 + 4));
         // Bits are only ever added: a manual tick stays.
         QCOMPARE(lumira::ComputeWorkflowComplete(8 | 33554432, field, false, false),
                  lumira::WorkflowMask(1 + 4 + 8 + 33554432));

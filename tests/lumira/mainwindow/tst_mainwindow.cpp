@@ -96,11 +96,11 @@ private:
         QVERIFY(m_db->addReview({id(1), kElm, QStringLiteral("Smith"), QStringLiteral("Ann"),
                                  QDate(1930, 2, 1), QDate(2023, 6, 1)}));
         fixture::ReviewRow newer{id(2),
-                                  kElm,
-                                  QStringLiteral("Smith"),
-                                  QStringLiteral("Ann"),
-                                  QDate(1930, 2, 1),
-                                  QDate(2024, 2, 1)};
+                                 kElm,
+                                 QStringLiteral("Smith"),
+                                 QStringLiteral("Ann"),
+                                 QDate(1930, 2, 1),
+                                 QDate(2024, 2, 1)};
         newer.complete = 63;
         QVERIFY(m_db->addReview(newer));
         QVERIFY(m_db->addReview({id(3), kElm, QStringLiteral("Smith"), QStringLiteral("Ann"),
@@ -110,11 +110,11 @@ private:
         QVERIFY(m_db->addReview(
             {id(5), kElm, QStringLiteral("Ng"), QString(), QVariant(), QDate(2023, 1, 2)}));
         fixture::ReviewRow dead{id(6),
-                                 kOak,
-                                 QStringLiteral("Lee"),
-                                 QStringLiteral("Kim"),
-                                 QDate(1920, 1, 1),
-                                 QDate(2022, 1, 1)};
+                                kOak,
+                                QStringLiteral("Lee"),
+                                QStringLiteral("Kim"),
+                                QDate(1920, 1, 1),
+                                QDate(2022, 1, 1)};
         dead.deceased = true;
         QVERIFY(m_db->addReview(dead));
         QVERIFY(m_db->addReview({id(7), id(999), QStringLiteral("Orphan"), QStringLiteral("Jo"),

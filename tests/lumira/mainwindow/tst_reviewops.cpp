@@ -105,11 +105,11 @@ private slots:
         QVERIFY(m_db->addFacility(id(1), QStringLiteral("Elm")));
         const QString old = id(1);
         fixture::ReviewRow r{old,
-                              id(1),
-                              QStringLiteral("O'Brien"),
-                              QStringLiteral("Ann"),
-                              QDate(1930, 2, 1),
-                              QDate(2023, 6, 1)};
+                             id(1),
+                             QStringLiteral("O'Brien"),
+                             QStringLiteral("Ann"),
+                             QDate(1930, 2, 1),
+                             QDate(2023, 6, 1)};
         r.complete = 0x0E00133F;
         QVERIFY(m_db->addReview(r));
         QVERIFY(m_db->exec(QStringLiteral("UPDATE Patient_Details SET DocKey = 'DR1', Billed = ?, "

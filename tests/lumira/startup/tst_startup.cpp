@@ -392,7 +392,7 @@ private slots:
     void tipsServerThatCannotStartEndsTheStartUp_data() {
         QTest::addColumn<QByteArray>("program"); // what stands in for lmhelp; none when empty
         QTest::addColumn<bool>("executable");
-        QTest::addColumn<QString>("reason");    // %1: the program's path
+        QTest::addColumn<QString>("reason"); // %1: the program's path
         QTest::newRow("missing") << QByteArray() << false << "The program %1 was not found.";
         QTest::newRow("not executable")
             << QByteArray("#!/bin/sh\n") << false << "The program %1 cannot be run.";
@@ -429,7 +429,8 @@ private slots:
         QCOMPARE(boxes.last().title, VersionTitle());
         QCOMPARE(boxes.last().icon, ui::Icon::Critical);
         QCOMPARE(boxes.last().buttons, ui::Buttons::Ok);
-        QVERIFY(readLog().contains(QStringLiteral("frmLoad.Activate: Load LMHelp...: 429, ") + why));
+        QVERIFY(
+            readLog().contains(QStringLiteral("frmLoad.Activate: Load LMHelp...: 429, ") + why));
         QCOMPARE(m_ended, 1);
     }
 
