@@ -6,6 +6,7 @@
 #include "db/JetFunctions.h"
 #include "db/Recordset.h"
 #include "store/ReviewSchema.h"
+#include "sys/LocalTimeZone.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,6 +70,7 @@ sqlite3* rawOpen(const QString& path) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    sys::PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
     QTemporaryDir dir;

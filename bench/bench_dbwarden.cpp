@@ -8,6 +8,7 @@
 #include "core/Warden.h"
 #include "db/Database.h"
 #include "store/ReviewSchema.h"
+#include "sys/LocalTimeZone.h"
 #include "ui/MsgBox.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ double runTool(const QString& program, const QStringList& args, const QString& f
 } // namespace
 
 int main(int argc, char** argv) {
+    sys::PinLocalTimeZone();
     QApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
     const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 3;

@@ -8,6 +8,7 @@
 #include "Words.h"
 #include "clsDictionary.h"
 #include "frmDictionary.h"
+#include "sys/LocalTimeZone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -236,6 +237,7 @@ void report(const char* what, int n, const Figures& f) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    sys::PinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();

@@ -7,6 +7,7 @@
 #include "helpers/ReportSections.h"
 #include "helpers/ReviewsDb.h"
 #include "store/ReviewSchema.h"
+#include "sys/LocalTimeZone.h"
 #include "ui/MsgBox.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ double median(QVector<double> v) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    sys::PinLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -12,6 +12,7 @@
 
 #include "db/Database.h"
 #include "store/ReviewSchema.h"
+#include "sys/LocalTimeZone.h"
 #include "ui/MsgBox.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int writeSeeds(const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    sys::PinLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 
 #include "db/Database.h"
 #include "db/Recordset.h"
+#include "sys/LocalTimeZone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -225,6 +226,7 @@ int bench(int reviews, int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    sys::PinLocalTimeZone();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int samplesAt = args.indexOf(QStringLiteral("--samples"));

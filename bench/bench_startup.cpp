@@ -8,6 +8,7 @@
 #include "startup/Servers.h"
 #include "startup/ShutDown.h"
 #include "startup/frmLoad.h"
+#include "sys/LocalTimeZone.h"
 #include "ui/MsgBox.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ void fill(const QString& path, int reviews) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    sys::PinLocalTimeZone();
     QApplication app(argc, argv);
     const int reviews = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
     QTemporaryDir dir;

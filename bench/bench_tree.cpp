@@ -10,6 +10,7 @@
 #include "helpers/ReviewsDb.h"
 #include "mainwindow/frmMain.h"
 #include "store/ReviewSchema.h"
+#include "sys/LocalTimeZone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -115,6 +116,7 @@ double rawQueries() {
 } // namespace
 
 int main(int argc, char** argv) {
+    sys::PinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 && argv[1][0] != '-' ? std::max(1, atoi(argv[1])) : 5;

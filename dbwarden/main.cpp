@@ -1,10 +1,12 @@
 #include "core/CommandLine.h"
 #include "core/Media.h"
 #include "frmDbwarden.h"
+#include "sys/LocalTimeZone.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    sys::PinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dbwarden"));
     dbwarden::SystemMedia media;
