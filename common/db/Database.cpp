@@ -3,6 +3,7 @@
 #include "JetFunctions.h"
 #include "JetSql.h"
 #include "Recordset.h"
+#include "SqlQuote.h"
 #include "Values.h"
 
 #include <QFile>
@@ -18,18 +19,6 @@
 namespace db {
 
 namespace {
-
-QString quoteIdent(const QString& name) {
-    QString s = name;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-QString quoteText(const QString& text) {
-    QString s = text;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
 
 // Messages the layer's own rules raise start with these marks (see ensureTableRules and the
 // translator's column checks).
@@ -662,7 +651,7 @@ bool Database::dropTableRules(const QString& table) {
                 reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
     }
     for (const QString& n : std::as_const(names))
-        if (!runNative(QStringLiteral("DROP TRIGGER ") + quoteIdent(n)))
+        if (!runNative(QStringLiteral("DROP TRIGGER ") + quoteName(n)))
             return false;
     return true;
 }
@@ -675,10 +664,10 @@ bool Database::ensureTableRules(const QString& table) {
         return true;
     if (!dropTableRules(def.name))
         return false;
-    const QString t = quoteIdent(def.name);
-    const QString tn = quoteText(def.name);
+    const QString t = quoteName(def.name);
+    const QString tn = quoteString(def.name);
     auto trigger = [&](const char* kind) {
-        return quoteIdent(QStringLiteral("lm_%1:%2").arg(QLatin1String(kind), def.name));
+        return quoteName(QStringLiteral("lm_%1:%2").arg(QLatin1String(kind), def.name));
     };
     QStringList ddl;
 
@@ -708,7 +697,7 @@ bool Database::ensureTableRules(const QString& table) {
     QStringList assign;
     QStringList columns;
     for (const FieldDef& f : def.fields) {
-        const QString c = quoteIdent(f.name);
+        const QString c = quoteName(f.name);
         if (f.type == dbBoolean) {
             whenNew << QStringLiteral("new.%1 NOT IN (0, -1)").arg(c);
             assign << QStringLiteral("%1 = lm_storeyesno(%1)").arg(c);
@@ -749,8 +738,8 @@ bool Database::ensureTableRules(const QString& table) {
             const FieldDef* f = def.field(k);
             if (f && !(f->attributes & dbAutoIncrField) &&
                 !declaredNotNull.contains(f->name, Qt::CaseInsensitive)) {
-                keyNull << QStringLiteral("new.%1 IS NULL").arg(quoteIdent(f->name));
-                keyColumns << quoteIdent(f->name);
+                keyNull << QStringLiteral("new.%1 IS NULL").arg(quoteName(f->name));
+                keyColumns << quoteName(f->name);
             }
         }
     }
@@ -826,7 +815,7 @@ TableDef Database::tableDef(const QString& name) {
     const bool autoinc = tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
 
     if (Statement s = prepareNative(
-            QStringLiteral("PRAGMA table_info(") + quoteIdent(actual) + QLatin1Char(')'), {})) {
+            QStringLiteral("PRAGMA table_info(") + quoteName(actual) + QLatin1Char(')'), {})) {
         while (s.step() == SQLITE_ROW) {
             FieldDef f;
             f.ordinalPosition = sqlite3_column_int(s.get(), 0);
@@ -876,7 +865,7 @@ TableDef Database::tableDef(const QString& name) {
     }
 
     if (Statement s = prepareNative(
-            QStringLiteral("PRAGMA index_list(") + quoteIdent(actual) + QLatin1Char(')'), {})) {
+            QStringLiteral("PRAGMA index_list(") + quoteName(actual) + QLatin1Char(')'), {})) {
         while (s.step() == SQLITE_ROW) {
             const QString iname =
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1)));
@@ -889,7 +878,7 @@ TableDef Database::tableDef(const QString& name) {
             idx.unique = sqlite3_column_int(s.get(), 2) != 0;
             idx.primary = idx.name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
             if (Statement c = prepareNative(QStringLiteral("PRAGMA index_info(") +
-                                                quoteIdent(iname) + QLatin1Char(')'),
+                                                quoteName(iname) + QLatin1Char(')'),
                                             {})) {
                 while (c.step() == SQLITE_ROW)
                     idx.fields << QString::fromUtf8(
@@ -932,8 +921,8 @@ bool Database::dropField(const QString& table, const QString& field) {
     const TableDef def = tableDef(table);
     if (!hasField(def, field))
         return false;
-    if (!runNative(QStringLiteral("ALTER TABLE ") + quoteIdent(def.name) +
-                   QStringLiteral(" DROP COLUMN ") + quoteIdent(def.field(field)->name)))
+    if (!runNative(QStringLiteral("ALTER TABLE ") + quoteName(def.name) +
+                   QStringLiteral(" DROP COLUMN ") + quoteName(def.field(field)->name)))
         return false;
     if (tableExists(QStringLiteral("MSysFieldProps")))
         runNative(QStringLiteral("DELETE FROM MSysFieldProps WHERE TableName=? AND FieldName=?"),
@@ -946,9 +935,9 @@ bool Database::renameField(const QString& table, const QString& from, const QStr
     const TableDef def = tableDef(table);
     if (!hasField(def, from))
         return false;
-    if (!runNative(QStringLiteral("ALTER TABLE ") + quoteIdent(def.name) +
-                   QStringLiteral(" RENAME COLUMN ") + quoteIdent(from) + QStringLiteral(" TO ") +
-                   quoteIdent(to)))
+    if (!runNative(QStringLiteral("ALTER TABLE ") + quoteName(def.name) +
+                   QStringLiteral(" RENAME COLUMN ") + quoteName(from) + QStringLiteral(" TO ") +
+                   quoteName(to)))
         return false;
     if (tableExists(QStringLiteral("MSysFieldProps")))
         runNative(QStringLiteral("UPDATE MSysFieldProps SET FieldName=? WHERE TableName=? AND "
@@ -982,12 +971,12 @@ bool Database::rebuildTable(const TableDef& def, const QString& renamedFrom,
     QStringList oldCols;
     for (const FieldDef& f : def.fields) {
         cols << f.jetDdl();
-        newCols << quoteIdent(f.name);
+        newCols << quoteName(f.name);
         const QString source =
             (!renamedTo.isEmpty() && f.name.compare(renamedTo, Qt::CaseInsensitive) == 0)
                 ? renamedFrom
                 : f.name;
-        oldCols << quoteIdent(source);
+        oldCols << quoteName(source);
     }
     if (!runNative(QStringLiteral("SAVEPOINT lm_rebuild")))
         return false;
@@ -1001,13 +990,13 @@ bool Database::rebuildTable(const TableDef& def, const QString& renamedFrom,
     const bool ok = execute(QStringLiteral("CREATE TABLE [") + temp + QStringLiteral("] (") +
                             cols.join(QStringLiteral(", ")) + QLatin1Char(')')) &&
                     dropTableRules(temp) && dropTableRules(def.name) &&
-                    runNative(QStringLiteral("INSERT INTO ") + quoteIdent(temp) +
+                    runNative(QStringLiteral("INSERT INTO ") + quoteName(temp) +
                               QStringLiteral(" (") + idCol + newCols.join(QLatin1Char(',')) +
                               QStringLiteral(") SELECT ") + idCol + oldCols.join(QLatin1Char(',')) +
-                              QStringLiteral(" FROM ") + quoteIdent(def.name)) &&
-                    runNative(QStringLiteral("DROP TABLE ") + quoteIdent(def.name)) &&
-                    runNative(QStringLiteral("ALTER TABLE ") + quoteIdent(temp) +
-                              QStringLiteral(" RENAME TO ") + quoteIdent(def.name));
+                              QStringLiteral(" FROM ") + quoteName(def.name)) &&
+                    runNative(QStringLiteral("DROP TABLE ") + quoteName(def.name)) &&
+                    runNative(QStringLiteral("ALTER TABLE ") + quoteName(temp) +
+                              QStringLiteral(" RENAME TO ") + quoteName(def.name));
     runNative(QStringLiteral("PRAGMA legacy_alter_table=OFF"));
     if (!ok)
         return fail();
@@ -1059,17 +1048,17 @@ bool Database::createIndex(const QString& table, const IndexDef& index) {
     m_error.clear();
     QStringList cols;
     for (const QString& c : index.fields)
-        cols << quoteIdent(c);
+        cols << quoteName(c);
     return runNative(QStringLiteral("CREATE ") +
                      ((index.unique || index.primary) ? QStringLiteral("UNIQUE ") : QString()) +
-                     QStringLiteral("INDEX ") + quoteIdent(JetSql::indexName(table, index.name)) +
-                     QStringLiteral(" ON ") + quoteIdent(table) + QStringLiteral(" (") +
+                     QStringLiteral("INDEX ") + quoteName(JetSql::indexName(table, index.name)) +
+                     QStringLiteral(" ON ") + quoteName(table) + QStringLiteral(" (") +
                      cols.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 
 bool Database::dropIndex(const QString& table, const QString& index) {
     m_error.clear();
-    return runNative(QStringLiteral("DROP INDEX ") + quoteIdent(JetSql::indexName(table, index)));
+    return runNative(QStringLiteral("DROP INDEX ") + quoteName(JetSql::indexName(table, index)));
 }
 
 bool Database::createQueryDef(const QString& name, const QString& jetSql) {
@@ -1079,7 +1068,7 @@ bool Database::createQueryDef(const QString& name, const QString& jetSql) {
         setError(kSyntaxError, t.ok() ? QStringLiteral("Invalid query.") : t.error);
         return false;
     }
-    return runNative(QStringLiteral("CREATE VIEW ") + quoteIdent(name) + QStringLiteral(" AS ") +
+    return runNative(QStringLiteral("CREATE VIEW ") + quoteName(name) + QStringLiteral(" AS ") +
                      t.statements.first());
 }
 
@@ -1087,7 +1076,7 @@ bool Database::deleteQueryDef(const QString& name) {
     m_error.clear();
     for (const QString& q : queryDefNames())
         if (q.compare(name, Qt::CaseInsensitive) == 0)
-            return runNative(QStringLiteral("DROP VIEW ") + quoteIdent(q));
+            return runNative(QStringLiteral("DROP VIEW ") + quoteName(q));
     setError(kNoSuchItem, errorText(kNoSuchItem));
     return false;
 }

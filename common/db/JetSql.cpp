@@ -1,6 +1,7 @@
 #include "JetSql.h"
 
 #include "JetFunctions.h"
+#include "SqlQuote.h"
 #include "Values.h"
 
 #include <QHash>
@@ -35,18 +36,6 @@ struct Token {
     bool space = false; // whitespace before it
     int at = 0;
 };
-
-QString quoteString(const QString& v) {
-    QString s = v;
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
-QString quoteName(const QString& v) {
-    QString s = v;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
 
 bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');

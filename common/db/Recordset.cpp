@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "JetSql.h"
+#include "SqlQuote.h"
 #include "Values.h"
 
 #include <QRegularExpression>
@@ -14,12 +15,6 @@ namespace db {
 namespace {
 
 const char* const kIdColumn = "__lm_rowid";
-
-QString quoteIdent(const QString& name) {
-    QString s = name;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
 
 // A select over one table, with no grouping, join or distinct, can be written back.
 struct SingleTable {
@@ -120,7 +115,7 @@ int Recordset::positionOf(qint64 id) const {
 QString Recordset::orderBy() const {
     QStringList order;
     for (const QString& f : m_indexFields)
-        order << quoteIdent(f);
+        order << quoteName(f);
     order << QStringLiteral("rowid");
     return order.join(QLatin1Char(','));
 }
@@ -168,7 +163,7 @@ bool Recordset::listTable() {
     m_db.clearError();
     // Ids only: a table of memos is not read to open it.
     Statement stmt = m_db.prepareNative(
-        QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoteIdent(m_table), orderBy()), {});
+        QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoteName(m_table), orderBy()), {});
     if (!stmt)
         return failFromDb();
     QVector<qint64> ids;
@@ -261,7 +256,7 @@ bool Recordset::open(const QString& jetSql, RecordsetType type, const QVariantLi
         const auto m = lead.match(sql);
         if (m.hasMatch()) {
             const QString qualifier =
-                single.alias.isEmpty() ? QString() : quoteIdent(single.alias) + QLatin1Char('.');
+                single.alias.isEmpty() ? QString() : quoteName(single.alias) + QLatin1Char('.');
             sql = m.captured(0) + qualifier + QStringLiteral("rowid AS \"") +
                   QLatin1String(kIdColumn) + QStringLiteral("\", ") + sql.mid(m.capturedEnd());
             m_table = m_db.tableDef(single.table).name;
@@ -509,9 +504,9 @@ bool Recordset::movePrevious() {
 bool Recordset::readRow(qint64 id, QVector<QVariant>* values) {
     QStringList cols;
     for (const FieldDef& d : std::as_const(m_defs))
-        cols << quoteIdent(d.name);
+        cols << quoteName(d.name);
     Statement stmt = m_db.prepareNative(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                            .arg(cols.join(QLatin1Char(',')), quoteIdent(m_table)),
+                                            .arg(cols.join(QLatin1Char(',')), quoteName(m_table)),
                                         {id});
     if (!stmt)
         return failFromDb();
@@ -530,7 +525,7 @@ bool Recordset::readRow(qint64 id, QVector<QVariant>* values) {
 
 bool Recordset::rowExists(qint64 id) {
     Statement stmt = m_db.prepareNative(
-        QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteIdent(m_table)), {id});
+        QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteName(m_table)), {id});
     return stmt && stmt.step() == SQLITE_ROW;
 }
 
@@ -559,7 +554,7 @@ const QVector<QVariant>* Recordset::fetchLazy(qint64 id, int pos) {
         marks += QStringLiteral(",?");
     Statement stmt =
         m_db.prepareNative(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
-                               .arg(quoteIdent(m_table), marks),
+                               .arg(quoteName(m_table), marks),
                            ids);
     if (!stmt) {
         failFromDb();
@@ -800,7 +795,7 @@ bool Recordset::update() {
                 : m_dirty.at(c);
         if (!include || m_defs.at(c).name.isEmpty())
             continue;
-        cols << quoteIdent(m_defs.at(c).name);
+        cols << quoteName(m_defs.at(c).name);
         values << m_buffer.at(c);
         written << c;
     }
@@ -813,7 +808,7 @@ bool Recordset::update() {
             marks << QStringLiteral("?");
         if (!m_autoIncrement) {
             // The next id past every id ever given, so an old one is never handed out again.
-            const QString t = quoteIdent(m_table);
+            const QString t = quoteName(m_table);
             cols.prepend(QStringLiteral("rowid"));
             marks.prepend(
                 m_hasRowIds
@@ -825,9 +820,9 @@ bool Recordset::update() {
             if (m_hasRowIds)
                 values.prepend(m_table);
         }
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quoteIdent(m_table), cols.join(QLatin1Char(',')),
-                                     marks.join(QLatin1Char(',')));
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoteName(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         if (!m_db.runNative(sql, values))
             return failFromDb();
         const qint64 id = sqlite3_last_insert_rowid(m_db.handle());
@@ -864,7 +859,7 @@ bool Recordset::update() {
             for (int c : std::as_const(written))
                 params << m_original.at(c);
             if (!m_db.runNative(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
-                                    .arg(quoteIdent(m_table), sets.join(QLatin1Char(',')),
+                                    .arg(quoteName(m_table), sets.join(QLatin1Char(',')),
                                          same.join(QStringLiteral(" AND "))),
                                 params))
                 return failFromDb();
@@ -910,7 +905,7 @@ bool Recordset::deleteRow() {
     m_editMode = EditMode::None;
     const bool wasFresh = m_lazy && !stale(false);
     m_db.clearError();
-    if (!m_db.runNative(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(m_table)),
+    if (!m_db.runNative(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteName(m_table)),
                         {m_curId}))
         return failFromDb();
     const bool gone = m_db.recordsAffected() == 0;
@@ -975,7 +970,7 @@ bool Recordset::find(const QString& criteria, const QVariantList& params, int fr
             continue;
         seen << m_columns.at(c);
         used << c;
-        cols << QStringLiteral("? COLLATE NOCASE AS ") + quoteIdent(m_columns.at(c));
+        cols << QStringLiteral("? COLLATE NOCASE AS ") + quoteName(m_columns.at(c));
     }
     const Translation t =
         m_db.translate(QStringLiteral("SELECT 1 FROM lm_find_row WHERE ") + criteria);
@@ -1078,12 +1073,12 @@ bool Recordset::seek(const QString& op, const QVariantList& keys) {
         const QVariant key = c >= 0 ? coerce(c, keys.at(k), &ok) : QVariant();
         if (!ok)
             return fail(3421, QStringLiteral("Data type conversion error."));
-        where << quoteIdent(m_indexFields.at(k)) + QStringLiteral(" = ?");
+        where << quoteName(m_indexFields.at(k)) + QStringLiteral(" = ?");
         values << key;
     }
     Statement stmt = m_db.prepareNative(
         QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1")
-            .arg(quoteIdent(m_table), where.join(QStringLiteral(" AND ")), orderBy()),
+            .arg(quoteName(m_table), where.join(QStringLiteral(" AND ")), orderBy()),
         values);
     if (!stmt)
         return failFromDb();
