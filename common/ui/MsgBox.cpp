@@ -11,18 +11,50 @@ MessageBoxHandler& handlerSlot() {
     return handler;
 }
 
-Answer firstButton(Buttons b) {
+// The buttons of each set, left to right.
+QList<Answer> answersOf(Buttons b) {
     switch (b) {
+    case Buttons::Ok:
+        return {Answer::Ok};
+    case Buttons::OkCancel:
+        return {Answer::Ok, Answer::Cancel};
     case Buttons::YesNo:
+        return {Answer::Yes, Answer::No};
     case Buttons::YesNoCancel:
-        return Answer::Yes;
+        return {Answer::Yes, Answer::No, Answer::Cancel};
     case Buttons::RetryCancel:
-        return Answer::Retry;
+        return {Answer::Retry, Answer::Cancel};
     case Buttons::AbortRetryIgnore:
-        return Answer::Abort;
-    default:
-        return Answer::Ok;
+        return {Answer::Abort, Answer::Retry, Answer::Ignore};
     }
+    return {Answer::Ok};
+}
+
+// A default past the last button falls back to the first, as it does in the dialog.
+Answer defaultAnswer(const MessageRecord& m) {
+    const QList<Answer> answers = answersOf(m.buttons);
+    const int i = static_cast<int>(m.defaultButton);
+    return i < answers.size() ? answers.at(i) : answers.first();
+}
+
+QMessageBox::StandardButton standardButton(Answer a) {
+    switch (a) {
+    case Answer::Ok:
+        return QMessageBox::Ok;
+    case Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Answer::Yes:
+        return QMessageBox::Yes;
+    case Answer::No:
+        return QMessageBox::No;
+    case Answer::Retry:
+        return QMessageBox::Retry;
+    case Answer::Abort:
+        return QMessageBox::Abort;
+    case Answer::Ignore:
+        return QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
 }
 
 Answer showDialog(const MessageRecord& m, QWidget* parent) {
@@ -75,6 +107,7 @@ Answer showDialog(const MessageRecord& m, QWidget* parent) {
     }
     box.setStandardButtons(buttons);
     box.setEscapeButton(escape);
+    box.setDefaultButton(standardButton(defaultAnswer(m)));
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;
@@ -95,8 +128,8 @@ Answer showDialog(const MessageRecord& m, QWidget* parent) {
 } // namespace
 
 Answer MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& title,
-              QWidget* parent) {
-    const MessageRecord m{text, title, icon, buttons};
+              QWidget* parent, DefaultButton defaultButton) {
+    const MessageRecord m{text, title, icon, buttons, defaultButton};
     if (handlerSlot())
         return handlerSlot()(m);
     return showDialog(m, parent);
@@ -111,7 +144,7 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
 ScriptedMessageBoxes::ScriptedMessageBoxes() {
     m_previous = setMessageBoxHandler([this](const MessageRecord& m) {
         m_shown.append(m);
-        return m_answers.isEmpty() ? firstButton(m.buttons) : m_answers.takeFirst();
+        return m_answers.isEmpty() ? defaultAnswer(m) : m_answers.takeFirst();
     });
 }
 

@@ -13,25 +13,29 @@ namespace ui {
 enum class Icon { None, Information, Warning, Critical, Question };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+// The button Enter presses, counted from the left (Yes / No with No as default: Second).
+enum class DefaultButton { First, Second, Third };
 
 struct MessageRecord {
     QString text;
     QString title;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    DefaultButton defaultButton = DefaultButton::First;
 };
 
 // Shows a modal message box and returns the button pressed. An empty title gives the
 // application's display name.
 Answer MsgBox(const QString& text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
-              const QString& title = QString(), QWidget* parent = nullptr);
+              const QString& title = QString(), QWidget* parent = nullptr,
+              DefaultButton defaultButton = DefaultButton::First);
 
 using MessageBoxHandler = std::function<Answer(const MessageRecord&)>;
 // Replaces the real dialog (tests); an empty handler restores it. Returns the previous one.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
-// Test helper: while alive, records every message and answers from a queue (the default answer
-// when the queue is empty is the first button: Ok, Yes, Retry or Abort).
+// Test helper: while alive, records every message and answers from a queue; when the queue is
+// empty it presses the default button, as Enter would.
 class ScriptedMessageBoxes {
 public:
     ScriptedMessageBoxes();

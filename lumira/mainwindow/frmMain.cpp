@@ -755,7 +755,7 @@ void frmMain::DeleteReview() {
     if (ui::MsgBox(QStringLiteral("Do you wish to delete the Review on ") + which +
                        QLatin1Char('?'),
                    ui::Icon::Question, ui::Buttons::YesNo, QStringLiteral("Delete Review?"),
-                   this) == ui::Answer::Yes) {
+                   this, ui::DefaultButton::Second) == ui::Answer::Yes) {
         LogLine(QStringLiteral("frmMain delete ") + which + QStringLiteral(".  PatKey = ") +
                 QuoteId(id));
         db::Error error;

@@ -399,6 +399,7 @@ private slots:
         QCOMPARE(m_boxes->shown()[0].text,
                  QStringLiteral("Do you wish to delete the Review on Ann Smith - 01/01/2024?"));
         QCOMPARE(m_boxes->shown()[0].title, QStringLiteral("Delete Review?"));
+        QVERIFY(m_boxes->shown()[0].defaultButton == ui::DefaultButton::Second); // Enter keeps it
         QCOMPARE(m_boxes->last().text,
                  QStringLiteral("Review on Ann Smith - 01/01/2024 has NOT been deleted."));
         QCOMPARE(m_boxes->last().title, QStringLiteral("Review Not Deleted."));
@@ -407,7 +408,8 @@ private slots:
 
         select(id(5));
         m_boxes->clear();
-        QTest::keyClick(tree(), Qt::Key_Delete); // answered Yes
+        m_boxes->answer(ui::Answer::Yes);
+        QTest::keyClick(tree(), Qt::Key_Delete);
         QCOMPARE(m_boxes->last().title, QStringLiteral("Review Deleted."));
         QCOMPARE(m_db->count(QStringLiteral("Patient_Details"), id(5)), 0);
         QVERIFY(!node(id(5)));
