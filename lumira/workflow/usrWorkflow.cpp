@@ -70,7 +70,7 @@ usrWorkflow::usrWorkflow(QWidget* parent) : QWidget(parent) {
     m_tree->setObjectName(QStringLiteral("tvwWorkflow"));
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
-    m_tree->setMinimumHeight(240);
+    m_tree->setMinimumHeight(140); // it scrolls; the window keeps room for the box below
     m_tree->installEventFilter(this);
     m_title->setBuddy(m_tree);
     layout->addWidget(m_tree, 1);
