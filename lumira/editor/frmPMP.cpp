@@ -3,6 +3,7 @@
 #include "FacilityChoice.h"
 #include "PageScroll.h"
 #include "frmPMPMenu.h"
+#include "irf/IrfSheet.h"
 
 #include "bound/FieldText.h"
 #include "db/Database.h"
@@ -560,15 +561,17 @@ void frmPMP::buildSheets() {
         dateRow->addWidget(helpImage(6, QStringLiteral("(NB: Alt+G)"), fraIRF));
         dateRow->addStretch();
         l->addLayout(dateRow);
+        l->addWidget(new QLabel(QStringLiteral("Overall IRF Recommendations / Comments"), fraIRF));
+        txtRecommendation = bind(memo(fraIRF), "txtRecommendation", datIVR, "REC");
+        l->addWidget(txtRecommendation);
+        m_irf = new editor::IrfSheet(datIRFDrugs, datIVR, fraIRF);
+        l->addWidget(m_irf);
         auto* lists = new QHBoxLayout;
         lists->addStretch();
         lists->addWidget(helpImage(
             7, QStringLiteral("(Arrow between lists, Space to select, Alt+G to return to grid)"),
             fraIRF));
         l->addLayout(lists);
-        l->addWidget(new QLabel(QStringLiteral("Comments / Recommendation"), fraIRF));
-        txtRecommendation = bind(memo(fraIRF), "txtRecommendation", datIVR, "REC");
-        l->addWidget(txtRecommendation);
     }
 
     // Sheet 7: the comprehensive medication review.
@@ -683,6 +686,7 @@ void frmPMP::ShowPMP() {
 
     step = 6;
     openSource(datIVR, QStringLiteral("SELECT * FROM Intervention_Record_Form WHERE ReviewID = ?"));
+    m_irf->OpenDrugList();
 
     step = 7;
     openSource(datDMMR, QStringLiteral("SELECT * FROM DMMR WHERE ReviewID = ?"));
@@ -747,6 +751,10 @@ void frmPMP::ShowPMP() {
     setCaption();
     m_loadingReview = false;
     ScrollToActiveControl(true);
+}
+
+void frmPMP::RefreshIRFDrugs() {
+    m_irf->RefreshIRFDrugs();
 }
 
 void frmPMP::setCaption() {
@@ -1474,7 +1482,8 @@ void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
         placeTitles();
     }
     fraViewport->setVisible(ViewportActive());
-    if (ViewportActive() && isMemo(focused) && focused->parentWidget() &&
+    if (ViewportActive() && isMemo(focused) && focused != m_irf->txtDrugComments &&
+        focused->parentWidget() &&
         focused->parentWidget()->layout()) {
         const QString title = viewportTitleFor(focused);
         QWidget* home = focused->parentWidget();
@@ -1506,6 +1515,7 @@ void frmPMP::runFocusTimerNow() {
 
 void frmPMP::focusTimerTick() {
     tmrFocus->setInterval(kFocusTickMs);
+    m_irf->PlaceCommentsIfPending();
     if (fraHomeAddress->isVisibleTo(fraHomeAddress->parentWidget()) !=
         (fraDMMR->parentWidget() == fraScrollContents && fraDMMR->isVisibleTo(fraScrollContents)))
         SizeScrollArea();

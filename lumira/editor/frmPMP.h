@@ -22,6 +22,9 @@ class QTabBar;
 class QTimer;
 class QVBoxLayout;
 class frmPMPMenu;
+namespace editor {
+class IrfSheet;
+}
 
 // The review editor: one long page holding the whole review, loaded once at start-up and shown
 // for each review the main window opens. Everything is saved in one transaction.
@@ -70,6 +73,10 @@ public:
     bool validationFailed() const { return m_validationFailed; }
     QWidget* viewportTextBox() const { return m_viewportBox; }
     frmPMPMenu* menuBar2() const { return m_menu; }
+    // The intervention record's drug strip and lists.
+    editor::IrfSheet* irfSheet() const { return m_irf; }
+    // Re-reads the intervention record's drugs after drug rows were written, added or deleted.
+    void RefreshIRFDrugs();
 
     // Record sources, in the window's order.
     bound::DataSource* datDMMR;
@@ -185,6 +192,7 @@ private:
     QList<QFrame*> m_sheets; // page order
     QFrame* fraDMMR = nullptr;
     QFrame* fraIRF = nullptr;
+    editor::IrfSheet* m_irf = nullptr;
     QFrame* fraCMR = nullptr;
     QGroupBox* fraHomeAddress = nullptr;
     QList<QWidget*> m_facilityFields;

@@ -149,8 +149,10 @@ void frmPMPMenu::PMPClick() {
 
 void frmPMPMenu::IRFClick() {
     m_irf->toggle();
-    if (m_editor->ShowNewForm(m_irf))
+    if (m_editor->ShowNewForm(m_irf)) {
+        m_editor->RefreshIRFDrugs();
         m_editor->txtRecommendation->setFocus();
+    }
 }
 
 void frmPMPMenu::CMRClick() {
