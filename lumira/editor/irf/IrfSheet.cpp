@@ -116,13 +116,18 @@ QWidget* IrfSheet::buildDrugStrip() {
                          {QStringLiteral("ReviewID"), QStringLiteral("ReviewID")},
                          {QStringLiteral("DrugLookup"), QStringLiteral("DrugLookup")}});
     m_model->bindView(dbgIRFDrugs);
-    for (int c = kCommentsColumn + 1; c < m_model->columnCount(); ++c)
-        dbgIRFDrugs->setColumnHidden(c, true);
     QHeaderView* h = dbgIRFDrugs->horizontalHeader();
-    h->setSectionResizeMode(QHeaderView::Interactive);
-    h->setSectionResizeMode(6, QHeaderView::Stretch); // PURPOSE takes what is left
-    h->resizeSection(0, 44);
-    h->resizeSection(1, 170);
+    // A re-read resets the header: the columns are set up again each time.
+    auto setUpColumns = [this, h] {
+        for (int c = kCommentsColumn + 1; c < m_model->columnCount(); ++c)
+            dbgIRFDrugs->setColumnHidden(c, true);
+        h->setSectionResizeMode(QHeaderView::Interactive);
+        h->setSectionResizeMode(6, QHeaderView::Stretch); // PURPOSE takes what is left
+        h->resizeSection(0, 44);
+        h->resizeSection(1, 170);
+    };
+    setUpColumns();
+    connect(m_model, &QAbstractItemModel::modelReset, this, setUpColumns);
     dbgIRFDrugs->setFixedHeight(h->sizeHint().height() +
                                 kGridRows * dbgIRFDrugs->verticalHeader()->defaultSectionSize() +
                                 2 * dbgIRFDrugs->frameWidth() + 1);
@@ -136,8 +141,7 @@ QWidget* IrfSheet::buildDrugStrip() {
                 placeComments(false);
                 txtDrugComments->setFocus();
             });
-    for (QScrollBar* bar :
-         {dbgIRFDrugs->verticalScrollBar(), dbgIRFDrugs->horizontalScrollBar()})
+    for (QScrollBar* bar : {dbgIRFDrugs->verticalScrollBar(), dbgIRFDrugs->horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { PositionIRFDrugsComments(true); });
     v->addWidget(dbgIRFDrugs);
 
@@ -168,6 +172,7 @@ QListWidget* IrfSheet::newList(const IrfListDef& def, QWidget* parent) {
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setToolTip(IrfFieldName(def.code, i));
     list->setFixedHeight(list->sizeHintForRow(0) * list->count() + 2 * list->frameWidth());
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 6);
     list->setEnabled(false);
     list->installEventFilter(this);
     m_lists.insert(def.code, list);
@@ -220,24 +225,26 @@ QWidget* IrfSheet::buildLists() {
     auto* monitoring = new QLabel(
         QStringLiteral("* additional monitoring:\nefficacy or adverse effects, plasma levels etc"),
         box);
+    monitoring->setWordWrap(true);
     column(QStringLiteral("AI"), 1, 0);
     column(QStringLiteral("R"), 1, 1, monitoring);
     column(QStringLiteral("RR"), 1, 2);
 
     // Section E: two impact frames with their row captions, and the significance list.
     auto* e = new QVBoxLayout;
-    auto* eHead = new QHBoxLayout;
-    eHead->addWidget(boldLabel(QStringLiteral("SECTION E: OUTCOMES AND EVALUATION"), box));
-    eHead->addWidget(new QLabel(
-        QStringLiteral(" (Assess only those recommendations which resulted in a change in therapy)"),
-        box));
-    eHead->addStretch();
-    e->addLayout(eHead);
+    e->addWidget(boldLabel(QStringLiteral("SECTION E: OUTCOMES AND EVALUATION"), box));
+    auto* assess = new QLabel(
+        QStringLiteral(
+            " (Assess only those recommendations which resulted in a change in therapy)"),
+        box);
+    assess->setWordWrap(true);
+    e->addWidget(assess);
     auto* impacts = new QHBoxLayout;
-    for (const auto& frame : {qMakePair(QStringLiteral(" Clinical Impact"),
-                                        QStringList{QStringLiteral("OEI"), QStringLiteral("OED")}),
-                              qMakePair(QStringLiteral(" Cost Impact"),
-                                        QStringList{QStringLiteral("API"), QStringLiteral("APD")})}) {
+    for (const auto& frame :
+         {qMakePair(QStringLiteral(" Clinical Impact"),
+                    QStringList{QStringLiteral("OEI"), QStringLiteral("OED")}),
+          qMakePair(QStringLiteral(" Cost Impact"),
+                    QStringList{QStringLiteral("API"), QStringLiteral("APD")})}) {
         auto* group = new QGroupBox(frame.first, box);
         auto* gl = new QHBoxLayout(group);
         const IrfListDef* first = FindIrfList(frame.second.first());
@@ -251,10 +258,10 @@ QWidget* IrfSheet::buildLists() {
         }
         captions->setContentsMargins(0, left->frameWidth(), 0, left->frameWidth());
         gl->addLayout(captions);
-        left->setFixedWidth(left->sizeHintForColumn(0) + 8);
+        left->setFixedWidth(left->minimumWidth());
         gl->addWidget(left);
         QListWidget* right = newList(*FindIrfList(frame.second.last()), group);
-        right->setFixedWidth(right->sizeHintForColumn(0) + 8);
+        right->setFixedWidth(right->minimumWidth());
         gl->addWidget(right);
         impacts->addWidget(group);
     }
@@ -337,14 +344,14 @@ void IrfSheet::drugChanged() {
     m_listsChanged = false;
     const int n = currentDrugNumber();
     db::Recordset* ivr = m_record->recordset();
-    const bool haveRow = ivr && ivr->isOpen() && (!ivr->eof() || ivr->editMode() == db::EditMode::Add);
+    const bool haveRow =
+        ivr && ivr->isOpen() && (!ivr->eof() || ivr->editMode() == db::EditMode::Add);
     QString running;
     m_filling = true;
     for (const IrfListDef& def : IrfListDefs()) {
         QListWidget* list = m_lists.value(def.code);
         for (int i = 0; i < list->count(); ++i) {
-            const QVariant value =
-                haveRow ? ivr->value(IrfFieldName(def.code, i)) : QVariant();
+            const QVariant value = haveRow ? ivr->value(IrfFieldName(def.code, i)) : QVariant();
             const bool has = !IsBlank(value);
             if (has)
                 running += QLatin1Char(',') + value.toString();
@@ -387,8 +394,8 @@ void IrfSheet::StoreSelections() {
             const QString field = IrfFieldName(def.code, i);
             const QVariant value = ivr->value(field);
             const bool tick = list->item(i)->isSelected();
-            const IrfListResult r = tick ? IrfListAdd(value, n, m_existing)
-                                         : IrfListRemove(value, n, m_existing);
+            const IrfListResult r =
+                tick ? IrfListAdd(value, n, m_existing) : IrfListRemove(value, n, m_existing);
             if (!r.changed)
                 continue;
             if (r.value.size() > fieldSize(field)) {
@@ -407,7 +414,8 @@ void IrfSheet::StoreSelections() {
     }
     if (!refused.isEmpty())
         ui::MsgBox(QStringLiteral("IRF# ") + QString::number(n) +
-                       QStringLiteral(" was not recorded for:\n") + refused.join(QLatin1Char('\n')) +
+                       QStringLiteral(" was not recorded for:\n") +
+                       refused.join(QLatin1Char('\n')) +
                        QStringLiteral("\nThese items already list as many drugs as they can hold."),
                    ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Intervention Record"), this);
 }

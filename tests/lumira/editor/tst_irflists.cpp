@@ -64,8 +64,8 @@ private slots:
         QTest::newRow("add before") << true << "3" << 1 << "1,3" << false << true;
         QTest::newRow("add numerically") << true << "2,3" << 12 << "2,3,12" << false << true;
         QTest::newRow("add present") << true << "1,3" << 3 << "1,3" << true << false;
-        QTest::newRow("add present keeps junk") << true << "3,x,1,3" << 1 << "3,x,1,3" << true
-                                                << false;
+        QTest::newRow("add present keeps junk")
+            << true << "3,x,1,3" << 1 << "3,x,1,3" << true << false;
         QTest::newRow("add tidies junk") << true << "3,x,1,3" << 2 << "1,2,3" << false << true;
         QTest::newRow("add drops deleted drug") << true << "4,9" << 2 << "2,4" << false << true;
         QTest::newRow("add keeps a new number") << true << "1" << 40 << "1,40" << false << true;
@@ -73,8 +73,8 @@ private slots:
         QTest::newRow("remove last one") << false << "1" << 1 << "" << true << true;
         QTest::newRow("remove absent") << false << "1,3" << 2 << "1,3" << false << false;
         QTest::newRow("remove from null") << false << "<null>" << 2 << "" << false << false;
-        QTest::newRow("remove absent keeps junk") << false << "3,x,1,3" << 2 << "3,x,1,3"
-                                                  << false << false;
+        QTest::newRow("remove absent keeps junk")
+            << false << "3,x,1,3" << 2 << "3,x,1,3" << false << false;
         QTest::newRow("remove tidies junk") << false << "3,x,1,3" << 3 << "1" << true << true;
         QTest::newRow("remove spaced") << false << " 5 , 1" << 1 << "5" << true << true;
     }
@@ -108,11 +108,16 @@ private slots:
     void tidy_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("summary of fields") << ",3,1,3,x,2,12" << "1,2,3,12";
-        QTest::newRow("deleted drug dropped") << "7,1" << "1";
-        QTest::newRow("zero and negative dropped") << "0,-1,2" << "2";
-        QTest::newRow("only junk") << "a,,b" << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("summary of fields") << ",3,1,3,x,2,12"
+                                           << "1,2,3,12";
+        QTest::newRow("deleted drug dropped") << "7,1"
+                                              << "1";
+        QTest::newRow("zero and negative dropped") << "0,-1,2"
+                                                   << "2";
+        QTest::newRow("only junk") << "a,,b"
+                                   << "";
     }
     void tidy() {
         QFETCH(QString, value);
@@ -176,12 +181,10 @@ private slots:
         QTest::newRow("up off the first of PS") << "PS" << IrfMove::Up << 0 << "CS" << 3;
         QTest::newRow("up inside a list stays") << "PS" << IrfMove::Up << 2 << "" << -1;
         QTest::newRow("left into DR goes a row down") << "CP" << IrfMove::Left << 1 << "DR" << 2;
-        QTest::newRow("left into DR kept on its last") << "CP" << IrfMove::Left << 4 << "DR"
-                                                       << 5;
-        QTest::newRow("right out of DR goes a row up") << "DR" << IrfMove::Right << 3 << "CP"
-                                                       << 2;
-        QTest::newRow("right out of DR first stays first") << "DR" << IrfMove::Right << 0
-                                                           << "CP" << 0;
+        QTest::newRow("left into DR kept on its last") << "CP" << IrfMove::Left << 4 << "DR" << 5;
+        QTest::newRow("right out of DR goes a row up") << "DR" << IrfMove::Right << 3 << "CP" << 2;
+        QTest::newRow("right out of DR first stays first")
+            << "DR" << IrfMove::Right << 0 << "CP" << 0;
         QTest::newRow("right into DR same row") << "PS" << IrfMove::Right << 1 << "DR" << 1;
         QTest::newRow("right limited to last") << "AI" << IrfMove::Right << 9 << "R" << 9;
         QTest::newRow("right into a short list") << "R" << IrfMove::Right << 8 << "RR" << 2;
@@ -197,8 +200,7 @@ private slots:
         QFETCH(int, item);
         QFETCH(QString, to);
         QFETCH(int, toItem);
-        const IrfMoveTarget t =
-            IrfMoveFor(from, key, item, int(FindIrfList(from)->items.size()));
+        const IrfMoveTarget t = IrfMoveFor(from, key, item, int(FindIrfList(from)->items.size()));
         QCOMPARE(t.code, to);
         QCOMPARE(t.item, toItem);
     }

@@ -82,8 +82,7 @@ private:
 
     QVariant stored(const QString& field) {
         return ReviewsDb().scalar(
-            QStringLiteral("SELECT %1 FROM Intervention_Record_Form WHERE ReviewID = ?")
-                .arg(field),
+            QStringLiteral("SELECT %1 FROM Intervention_Record_Form WHERE ReviewID = ?").arg(field),
             {kReview});
     }
 
@@ -108,7 +107,8 @@ private:
 
     void clickItem(QListWidget* l, int item) {
         QVERIFY(l->isEnabled());
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(item)).center());
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                          l->visualItemRect(l->item(item)).center());
     }
 
     QString selectedDrugName() { return irf()->lblSelectedDrug->text(); }
@@ -142,11 +142,15 @@ private slots:
         db::Database& d = ReviewsDb();
         QVERIFY(d.execute(QStringLiteral("INSERT INTO Nursing_Home (NHID, Name) VALUES (?, ?)"),
                           {kRosewood, QStringLiteral("Rosewood")}));
-        QVERIFY(d.execute(
-            QStringLiteral("INSERT INTO Patient_Details (ReviewID, NHID, Surname, Name, DOB, "
-                           "Gender, LstModDate, WorkflowRequired, WorkflowComplete) "
-                           "VALUES (?, ?, 'Smith', 'Ann', ?, 'F', ?, 0, 0)"),
-            {kReview, kRosewood, QDate(1930, 2, 1), QDateTime(m_today, QTime(9, 0))}));
+        QVERIFY2(
+            d.execute(QStringLiteral(
+                          "INSERT INTO Patient_Details (ReviewID, NHID, Surname, Name, DOB, "
+                          "Gender, FstRevDate, LstRevDate, IVRDate, LstModDate, WorkflowRequired, "
+                          "WorkflowComplete, WorkflowManual, Sent, Deceased) VALUES (?, ?, "
+                          "'Smith', 'Ann', ?, 'F', ?, ?, ?, ?, 0, 0, 0, ?, False)"),
+                      {kReview, kRosewood, QDate(1930, 2, 1), m_today, m_today, m_today,
+                       QDateTime(m_today, QTime(9, 0)), QDate(1899, 12, 31)}),
+            qPrintable(d.lastError().text));
         for (const char* t : {"Patient_History", "Medical_Problems", "Therapy"})
             QVERIFY(d.execute(
                 QStringLiteral("INSERT INTO %1 (ReviewID) VALUES (?)").arg(QLatin1String(t)),
@@ -226,8 +230,9 @@ private slots:
         clickItem(list("OED"), 1);
         QVERIFY(m_pmp->WriteDatabase());
 
-        const QList<QPair<const char*, const char*>> expected = {
-            {"AI1", "1,3"}, {"DR4", "3"}, {"AEI1", "3"}, {"API1", "3"}, {"cs3", "1"}, {"OED2", "1"}};
+        const QList<QPair<const char*, const char*>> expected = {{"AI1", "1,3"}, {"DR4", "3"},
+                                                                 {"AEI1", "3"},  {"API1", "3"},
+                                                                 {"cs3", "1"},   {"OED2", "1"}};
         for (const auto& e : expected)
             QCOMPARE(stored(QLatin1String(e.first)).toString(), QLatin1String(e.second));
         int filled = 0;
@@ -335,10 +340,9 @@ private slots:
             const char* to;
             int toItem;
         };
-        for (const Move& m : {Move{"RR", 2, Qt::Key_Down, "PU", 0},
-                              Move{"CP", 1, Qt::Key_Left, "DR", 2},
-                              Move{"DR", 0, Qt::Key_Right, "CP", 0},
-                              Move{"PS", 0, Qt::Key_Up, "CS", 3}}) {
+        for (const Move& m :
+             {Move{"RR", 2, Qt::Key_Down, "PU", 0}, Move{"CP", 1, Qt::Key_Left, "DR", 2},
+              Move{"DR", 0, Qt::Key_Right, "CP", 0}, Move{"PS", 0, Qt::Key_Up, "CS", 3}}) {
             QListWidget* from = list(m.from);
             from->setFocus();
             from->setCurrentRow(m.item, QItemSelectionModel::NoUpdate);
@@ -420,7 +424,8 @@ private slots:
         QTest::keyClick(box, Qt::Key_Escape);
         const QRect r = grid()->visualRect(cell);
         QCOMPARE(box->height(), r.height());
-        QCOMPARE(box->mapTo(grid()->viewport(), QPoint(0, 0)), r.topLeft());
+        QCOMPARE(box->mapTo(m_pmp.get(), QPoint(0, 0)),
+                 grid()->viewport()->mapTo(m_pmp.get(), r.topLeft()));
         clickRow(0);
         QVERIFY(m_pmp->WriteDatabase());
         QCOMPARE(ReviewsDb()
@@ -434,7 +439,8 @@ private slots:
         const QString folder = qEnvironmentVariable("LUMIRA_SHOTS");
         if (folder.isEmpty())
             QSKIP("LUMIRA_SHOTS names no folder for pictures");
-        addDrugs({{1, 1, "Warfarin 5mg tab"}, {2, 2, "Digoxin 62.5mcg tab"}, {3, 3, "Frusemide 40mg"}});
+        addDrugs(
+            {{1, 1, "Warfarin 5mg tab"}, {2, 2, "Digoxin 62.5mcg tab"}, {3, 3, "Frusemide 40mg"}});
         m_pmp->resize(1100, 1000);
         openIrf();
         clickRow(1);
@@ -444,6 +450,7 @@ private slots:
         clickItem(list("RR"), 1);
         clickItem(list("OED"), 0);
         clickItem(list("CS"), 2);
+        QCoreApplication::sendPostedEvents(); // pending layout requests
         QWidget* sheet = m_pmp->findChild<QWidget*>(QStringLiteral("fraIRF"));
         QVERIFY(sheet->grab().save(QDir(folder).filePath(QStringLiteral("irf-lists.png"))));
     }
