@@ -1483,8 +1483,7 @@ void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
     }
     fraViewport->setVisible(ViewportActive());
     if (ViewportActive() && isMemo(focused) && focused != m_irf->txtDrugComments &&
-        focused->parentWidget() &&
-        focused->parentWidget()->layout()) {
+        focused->parentWidget() && focused->parentWidget()->layout()) {
         const QString title = viewportTitleFor(focused);
         QWidget* home = focused->parentWidget();
         picViewport->setParent(home);
