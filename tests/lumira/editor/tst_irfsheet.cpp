@@ -426,6 +426,10 @@ private slots:
         QCOMPARE(box->height(), r.height());
         QCOMPARE(box->mapTo(m_pmp.get(), QPoint(0, 0)),
                  grid()->viewport()->mapTo(m_pmp.get(), r.topLeft()));
+        // Back in the grid, Right goes to the box while it is shown.
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), box);
         clickRow(0);
         QVERIFY(m_pmp->WriteDatabase());
         QCOMPARE(ReviewsDb()
