@@ -54,17 +54,22 @@ HabitView SetStopped(Habit habit, HabitView from, bool ticked) {
     v.stopped = ticked;
     if (!ticked)
         return v;
-    return ChooseHabit(habit, v, HabitChoice::Yes);
+    v.amountEnabled = true;
+    v.yearsAgoEnabled = true;
+    v.periodEnabled = habit == Habit::Alcohol;
+    return v.choice == HabitChoice::Yes ? v : ChooseHabit(habit, v, HabitChoice::Yes);
 }
 
+// Typing only implies the habit when it is not chosen already: choosing it again would enable
+// fields the stored state keeps off (years ago while not stopped).
 HabitView AmountTyped(Habit habit, HabitView from, const QString& text) {
-    if (!lumira::IsPositiveRange(text))
+    if (from.choice == HabitChoice::Yes || !lumira::IsPositiveRange(text))
         return fresh(from);
     return ChooseHabit(habit, from, HabitChoice::Yes);
 }
 
 HabitView YearsTyped(Habit habit, HabitView from, const QString& text) {
-    if (!lumira::IsPositiveNumber(text))
+    if (from.choice == HabitChoice::Yes || !lumira::IsPositiveNumber(text))
         return fresh(from);
     return ChooseHabit(habit, from, HabitChoice::Yes);
 }
@@ -72,7 +77,11 @@ HabitView YearsTyped(Habit habit, HabitView from, const QString& text) {
 HabitView YearsAgoTyped(Habit habit, HabitView from, const QString& text) {
     if (!lumira::IsPositiveNumber(text))
         return fresh(from);
-    return SetStopped(habit, from, true);
+    if (!from.stopped)
+        return SetStopped(habit, from, true);
+    if (from.choice != HabitChoice::Yes)
+        return ChooseHabit(habit, from, HabitChoice::Yes);
+    return fresh(from);
 }
 
 } // namespace editor

@@ -60,6 +60,14 @@ void MultiColumnList::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        // Toggles the current item only: the list's own Space also searches for the typed
+        // character, and every item text starts with blanks.
+        if (QListWidgetItem* it = currentItem())
+            it->setSelected(!it->isSelected());
+        event->accept();
+        return;
+    }
     QListWidget::keyPressEvent(event);
 }
 

@@ -212,6 +212,9 @@ private slots:
             << view(Y, false, true, true, true, false);
         QTest::newRow("packs 1-2 chooses smoked") << Habit::Smoking << unknown << "amount" << "1-2"
                                                   << view(Y, false, true, true, true, false);
+        QTest::newRow("packs when smoked already: nothing more enabled")
+            << Habit::Smoking << view(Y, false, true, false, true, false) << "amount" << "2"
+            << view(Y, false, true, false, true, false);
         QTest::newRow("packs 0 does not") << Habit::Smoking << unknown << "amount" << "0"
                                           << unknown;
         QTest::newRow("packs - does not") << Habit::Smoking << unknown << "amount" << "-"
