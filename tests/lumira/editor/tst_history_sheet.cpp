@@ -425,6 +425,7 @@ private slots:
         // Third column, first row.
         const int cellWidth = (list->width() - 4) / 3;
         QCOMPARE(box->geometry().topLeft(), list->pos() + QPoint(cellWidth * 2, 0));
+        shoot(list->parentWidget(), QStringLiteral("checklist-focus-box.png"));
         m_pmp->txtExistProb->setFocus();
         QTRY_VERIFY(!box->isVisible());
 
