@@ -12,8 +12,8 @@ namespace lumira {
 QString CreatinineAge(const QVariant& dob, const QDate& today) {
     if (!dob.isValid() || dob.isNull())
         return QString();
-    const QDate birth = dob.typeId() == QMetaType::QDateTime ? dob.toDateTime().date()
-                                                              : dob.toDate();
+    const QDate birth =
+        dob.typeId() == QMetaType::QDateTime ? dob.toDateTime().date() : dob.toDate();
     if (!birth.isValid() ||
         (dob.typeId() != QMetaType::QDate && dob.typeId() != QMetaType::QDateTime))
         return QString();

@@ -10,10 +10,10 @@
 #include "history/MedProblemsChecklist.h"
 
 #include "bound/FieldText.h"
-#include "dictclient/TextSourceCreatinine.h"
 #include "db/Database.h"
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
+#include "dictclient/TextSourceCreatinine.h"
 #include "helpers/AppState.h"
 #include "helpers/DateEntry.h"
 #include "helpers/ErrorLog.h"
@@ -362,10 +362,10 @@ void frmPMP::buildSheets() {
         lblBMIVal->setMinimumWidth(40);
         h->addWidget(lblBMIVal);
         h->addStretch();
-        for (QLineEdit* e : {static_cast<QLineEdit*>(txtHeight), static_cast<QLineEdit*>(txtWeight)})
+        for (QLineEdit* e :
+             {static_cast<QLineEdit*>(txtHeight), static_cast<QLineEdit*>(txtWeight)})
             connect(e, &QLineEdit::textChanged, this, [this] {
-                lblBMIVal->setText(
-                    editor::BodyMassIndexText(txtHeight->text(), txtWeight->text()));
+                lblBMIVal->setText(editor::BodyMassIndexText(txtHeight->text(), txtWeight->text()));
             });
         addRow(QString(), box);
     }

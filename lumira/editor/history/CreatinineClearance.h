@@ -5,9 +5,9 @@
 namespace editor {
 
 struct ClearanceInput {
-    QString age;    // years
-    QString weight; // kg
-    QString serum;  // serum creatinine
+    QString age;                // years
+    QString weight;             // kg
+    QString serum;              // serum creatinine
     bool serumMicromol = false; // µmol/L, else mmol/L
     bool female = false;
     bool perSecond = false; // mL / sec, else mL / min

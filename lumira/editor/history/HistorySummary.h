@@ -11,10 +11,10 @@ enum class HabitChoice { Unknown, Never, Yes };
 // What a history group shows when the review is saved.
 struct HabitEntry {
     HabitChoice choice = HabitChoice::Unknown;
-    QString amount;   // packs or drinks
-    QString years;    // smoking only: for how many years
+    QString amount; // packs or drinks
+    QString years;  // smoking only: for how many years
     bool stopped = false;
-    QString yearsAgo; // when stopped
+    QString yearsAgo;     // when stopped
     bool perWeek = false; // alcohol only
 };
 

@@ -131,8 +131,8 @@ void frmCreatinine::recompute() {
 }
 
 QString frmCreatinine::ResultWithUnit() const {
-    return txtResult->text() + (optClearancePerMin->isChecked() ? QStringLiteral("mL/min")
-                                                                : QStringLiteral("mL/sec"));
+    return txtResult->text() +
+           (optClearancePerMin->isChecked() ? QStringLiteral("mL/min") : QStringLiteral("mL/sec"));
 }
 
 void frmCreatinine::reject() {

@@ -106,7 +106,8 @@ private slots:
                                   << true << "Consumed 3 drinks per day.";
         QTest::newRow("stopped") << entry(Y, QStringLiteral("2-4"), QString(), true,
                                           QStringLiteral(" 10"))
-                                 << true << "Consumed 2-4 drinks per day and stopped 10 year(s) ago.";
+                                 << true
+                                 << "Consumed 2-4 drinks per day and stopped 10 year(s) ago.";
         QTest::newRow("unknown") << entry(U, QString(), QString(), false, QString()) << true
                                  << "Unknown";
         QTest::newRow("never") << entry(N, QString(), QString(), false, QString()) << false
@@ -126,16 +127,20 @@ private slots:
         QTest::addColumn<HabitEntry>("entry");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("period");
-        QTest::newRow("per week")
-            << entry(Y, QStringLiteral("2"), QString(), false, QString(), true)
-            << "Consumed 2 drinks per week." << "week";
+        QTest::newRow("per week") << entry(Y, QStringLiteral("2"), QString(), false, QString(),
+                                           true)
+                                  << "Consumed 2 drinks per week."
+                                  << "week";
         QTest::newRow("per day, stopped")
             << entry(Y, QStringLiteral("4"), QString(), true, QStringLiteral("2"), false)
-            << "Consumed 4 drinks per day and stopped 2 year(s) ago." << "day";
+            << "Consumed 4 drinks per day and stopped 2 year(s) ago."
+            << "day";
         QTest::newRow("never") << entry(N, QString(), QString(), false, QString())
-                               << "Never consumed." << "day";
+                               << "Never consumed."
+                               << "day";
         QTest::newRow("unknown") << entry(U, QString(), QString(), false, QString(), true)
-                                 << "Unknown" << "week";
+                                 << "Unknown"
+                                 << "week";
     }
     void alcoholSummary() {
         QFETCH(HabitEntry, entry);
@@ -161,8 +166,8 @@ private slots:
         QTest::addColumn<bool>("never");
         QTest::addColumn<bool>("stopped");
         QTest::addColumn<HabitView>("expected");
-        QTest::newRow("smoked, stopped") << Habit::Smoking << true << false << true
-                                         << view(Y, true, true, true, true, false);
+        QTest::newRow("smoked, stopped")
+            << Habit::Smoking << true << false << true << view(Y, true, true, true, true, false);
         QTest::newRow("smoked, not stopped: years-ago off and emptied")
             << Habit::Smoking << true << false << false
             << view(Y, false, true, false, true, false, false, true);
@@ -204,38 +209,40 @@ private slots:
         QTest::newRow("never after smoked: empties, unticks")
             << Habit::Smoking << smoked << "choose-never" << QString()
             << view(N, false, false, false, false, false, true, true);
-        QTest::newRow("tick stopped implies smoked") << Habit::Smoking << unknown << "tick"
-                                                     << QString()
-                                                     << view(Y, true, true, true, true, false);
+        QTest::newRow("tick stopped implies smoked")
+            << Habit::Smoking << unknown << "tick" << QString()
+            << view(Y, true, true, true, true, false);
         QTest::newRow("untick changes nothing else")
             << Habit::Smoking << smoked << "untick" << QString()
             << view(Y, false, true, true, true, false);
-        QTest::newRow("packs 1-2 chooses smoked") << Habit::Smoking << unknown << "amount" << "1-2"
-                                                  << view(Y, false, true, true, true, false);
+        QTest::newRow("packs 1-2 chooses smoked")
+            << Habit::Smoking << unknown << "amount"
+            << "1-2" << view(Y, false, true, true, true, false);
         QTest::newRow("packs when smoked already: nothing more enabled")
-            << Habit::Smoking << view(Y, false, true, false, true, false) << "amount" << "2"
-            << view(Y, false, true, false, true, false);
-        QTest::newRow("packs 0 does not") << Habit::Smoking << unknown << "amount" << "0"
-                                          << unknown;
-        QTest::newRow("packs - does not") << Habit::Smoking << unknown << "amount" << "-"
-                                          << unknown;
-        QTest::newRow("years 20 chooses smoked") << Habit::Smoking << unknown << "years" << "20"
-                                                 << view(Y, false, true, true, true, false);
+            << Habit::Smoking << view(Y, false, true, false, true, false) << "amount"
+            << "2" << view(Y, false, true, false, true, false);
+        QTest::newRow("packs 0 does not") << Habit::Smoking << unknown << "amount"
+                                          << "0" << unknown;
+        QTest::newRow("packs - does not") << Habit::Smoking << unknown << "amount"
+                                          << "-" << unknown;
+        QTest::newRow("years 20 chooses smoked") << Habit::Smoking << unknown << "years"
+                                                 << "20" << view(Y, false, true, true, true, false);
         QTest::newRow("years-ago 5 ticks and chooses")
-            << Habit::Smoking << unknown << "ago" << "5" << view(Y, true, true, true, true, false);
-        QTest::newRow("years-ago 0 does nothing")
-            << Habit::Caffeine << unknown << "ago" << "0" << unknown;
-        QTest::newRow("caffeine drinks 2.5") << Habit::Caffeine << unknown << "amount" << "2.5"
-                                             << view(Y, false, true, true, true, false);
+            << Habit::Smoking << unknown << "ago"
+            << "5" << view(Y, true, true, true, true, false);
+        QTest::newRow("years-ago 0 does nothing") << Habit::Caffeine << unknown << "ago"
+                                                  << "0" << unknown;
+        QTest::newRow("caffeine drinks 2.5") << Habit::Caffeine << unknown << "amount"
+                                             << "2.5" << view(Y, false, true, true, true, false);
         QTest::newRow("alcohol consumed enables period")
             << Habit::Alcohol << unknownAlco << "choose-yes" << QString()
             << view(Y, false, true, true, true, true);
         QTest::newRow("alcohol unknown disables period")
             << Habit::Alcohol << alco << "choose-unknown" << QString()
             << view(U, false, false, false, false, false, true, true);
-        QTest::newRow("alcohol tick enables period") << Habit::Alcohol << unknownAlco << "tick"
-                                                     << QString()
-                                                     << view(Y, true, true, true, true, true);
+        QTest::newRow("alcohol tick enables period")
+            << Habit::Alcohol << unknownAlco << "tick" << QString()
+            << view(Y, true, true, true, true, true);
     }
     void actions() {
         QFETCH(Habit, habit);
@@ -269,13 +276,27 @@ private slots:
         QTest::addColumn<QString>("height");
         QTest::addColumn<QString>("weight");
         QTest::addColumn<QString>("bmi");
-        QTest::newRow("175 cm, 70 kg") << "175" << "70" << "22.9";
-        QTest::newRow("height 30") << "30" << "70" << "";
-        QTest::newRow("weight 9") << "175" << "9" << "";
-        QTest::newRow("just above the limits") << "30.5" << "9.5" << "102.1";
-        QTest::newRow("spaces around") << " 160 " << " 50.5" << "19.7";
-        QTest::newRow("height not a number") << "tall" << "70" << "";
-        QTest::newRow("weight empty") << "175" << "" << "";
+        QTest::newRow("175 cm, 70 kg") << "175"
+                                       << "70"
+                                       << "22.9";
+        QTest::newRow("height 30") << "30"
+                                   << "70"
+                                   << "";
+        QTest::newRow("weight 9") << "175"
+                                  << "9"
+                                  << "";
+        QTest::newRow("just above the limits") << "30.5"
+                                               << "9.5"
+                                               << "102.1";
+        QTest::newRow("spaces around") << " 160 "
+                                       << " 50.5"
+                                       << "19.7";
+        QTest::newRow("height not a number") << "tall"
+                                             << "70"
+                                             << "";
+        QTest::newRow("weight empty") << "175"
+                                      << ""
+                                      << "";
     }
     void bodyMassIndex() {
         QFETCH(QString, height);
@@ -294,22 +315,45 @@ private slots:
         QTest::addColumn<bool>("female");
         QTest::addColumn<bool>("perSecond");
         QTest::addColumn<QString>("result");
-        QTest::newRow("male mmol/L") << "80" << "60" << "0.1" << false << false << false << "44.2";
-        QTest::newRow("male umol/L") << "80" << "60" << "100" << true << false << false << "44.2";
-        QTest::newRow("female") << "80" << "60" << "0.1" << false << true << false << "37.6";
-        QTest::newRow("mL/sec") << "80" << "60" << "0.1" << false << false << true << "0.737";
-        QTest::newRow("from 1000 no decimals")
-            << "20" << "100" << "0.01" << false << false << false << "1474";
-        QTest::newRow("female mL/sec") << "80" << "60" << "0.1" << false << true << true
-                                       << "0.627";
-        QTest::newRow("age 9") << "9" << "60" << "0.1" << false << false << false << "";
-        QTest::newRow("age 10 counts") << "10" << "60" << "1" << false << false << false << "9.58";
-        QTest::newRow("weight 9") << "80" << "9" << "0.1" << false << false << false << "";
-        QTest::newRow("serum 0") << "80" << "60" << "0" << false << false << false << "";
-        QTest::newRow("serum empty") << "80" << "60" << "" << false << false << false << "";
-        QTest::newRow("age empty") << "" << "60" << "0.1" << false << false << false << "";
-        QTest::newRow("serum not a number") << "80" << "60" << "." << false << false << false
-                                            << "";
+        QTest::newRow("male mmol/L") << "80"
+                                     << "60"
+                                     << "0.1" << false << false << false << "44.2";
+        QTest::newRow("male umol/L") << "80"
+                                     << "60"
+                                     << "100" << true << false << false << "44.2";
+        QTest::newRow("female") << "80"
+                                << "60"
+                                << "0.1" << false << true << false << "37.6";
+        QTest::newRow("mL/sec") << "80"
+                                << "60"
+                                << "0.1" << false << false << true << "0.737";
+        QTest::newRow("from 1000 no decimals") << "20"
+                                               << "100"
+                                               << "0.01" << false << false << false << "1474";
+        QTest::newRow("female mL/sec") << "80"
+                                       << "60"
+                                       << "0.1" << false << true << true << "0.627";
+        QTest::newRow("age 9") << "9"
+                               << "60"
+                               << "0.1" << false << false << false << "";
+        QTest::newRow("age 10 counts") << "10"
+                                       << "60"
+                                       << "1" << false << false << false << "9.58";
+        QTest::newRow("weight 9") << "80"
+                                  << "9"
+                                  << "0.1" << false << false << false << "";
+        QTest::newRow("serum 0") << "80"
+                                 << "60"
+                                 << "0" << false << false << false << "";
+        QTest::newRow("serum empty") << "80"
+                                     << "60"
+                                     << "" << false << false << false << "";
+        QTest::newRow("age empty") << ""
+                                   << "60"
+                                   << "0.1" << false << false << false << "";
+        QTest::newRow("serum not a number") << "80"
+                                            << "60"
+                                            << "." << false << false << false << "";
     }
     void clearance() {
         QFETCH(QString, age);

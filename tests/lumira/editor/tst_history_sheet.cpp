@@ -476,8 +476,8 @@ private slots:
     // ---- Home review --------------------------------------------------------------------------
 
     void homeReviewSection() {
-        QVERIFY(ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET NHID = ?"),
-                                    {kHome}));
+        QVERIFY(
+            ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET NHID = ?"), {kHome}));
         open(kHome);
         editor::HomeReviewSection* home = m_pmp->homeReview;
         // A new DMMR record: no dose choice stored yet shows "Partner / Carer" (not self).
@@ -501,8 +501,7 @@ private slots:
         for (const char* f : {"IssueVision", "IssueHearing", "IssueLiteracy", "IssueSwallowing",
                               "IssueCognition", "IssueDexterity", "VaccTetanus", "VaccRubella",
                               "VaccFlu", "VaccHepA", "VaccHepB", "VaccPneumococcal"})
-            QVERIFY2(stored("DMMR", QLatin1String(f)).toBool() == on.contains(QLatin1String(f)),
-                     f);
+            QVERIFY2(stored("DMMR", QLatin1String(f)).toBool() == on.contains(QLatin1String(f)), f);
 
         reopen(kHome);
         home = m_pmp->homeReview;
