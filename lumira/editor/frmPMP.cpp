@@ -3,12 +3,18 @@
 #include "FacilityChoice.h"
 #include "PageScroll.h"
 #include "frmPMPMenu.h"
+#include "history/BodyMassIndex.h"
+#include "history/HistorySheet.h"
+#include "history/HomeReviewSection.h"
+#include "history/LabTestsGrid.h"
+#include "history/MedProblemsChecklist.h"
 #include "irf/IrfSheet.h"
 
 #include "bound/FieldText.h"
 #include "db/Database.h"
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
+#include "dictclient/TextSourceCreatinine.h"
 #include "helpers/AppState.h"
 #include "helpers/DateEntry.h"
 #include "helpers/ErrorLog.h"
@@ -351,6 +357,17 @@ void frmPMP::buildSheets() {
         h->addWidget(txtHeight);
         h->addWidget(new QLabel(QStringLiteral("Weight (kg): "), box));
         h->addWidget(txtWeight);
+        h->addWidget(new QLabel(QStringLiteral("BMI: "), box));
+        lblBMIVal = new QLabel(box);
+        lblBMIVal->setObjectName(QStringLiteral("lblBMIVal"));
+        lblBMIVal->setMinimumWidth(40);
+        h->addWidget(lblBMIVal);
+        h->addStretch();
+        for (QLineEdit* e :
+             {static_cast<QLineEdit*>(txtHeight), static_cast<QLineEdit*>(txtWeight)})
+            connect(e, &QLineEdit::textChanged, this, [this] {
+                lblBMIVal->setText(editor::BodyMassIndexText(txtHeight->text(), txtWeight->text()));
+            });
         addRow(QString(), box);
     }
     txtPhone = bind(line(s0, 50), "txtPhone", datPat, "Phone");
@@ -424,6 +441,8 @@ void frmPMP::buildSheets() {
         top->addStretch();
         top->addWidget(helpImage(2, QString(), fraDMMR));
         static_cast<QVBoxLayout*>(fraDMMR->layout())->addLayout(top);
+        picHighlight = new editor::ListFocusBox(this);
+        homeReview = new editor::HomeReviewSection(fraDMMR, datDMMR, picHighlight);
     }
 
     // Sheet 3: history.
@@ -454,6 +473,11 @@ void frmPMP::buildSheets() {
             ++i;
         }
         s1l->addLayout(frames);
+        history = new editor::HistorySheet(
+            s1->findChild<QGroupBox*>(QStringLiteral("fraSmokeHist")),
+            s1->findChild<QGroupBox*>(QStringLiteral("fraCafHist")),
+            s1->findChild<QGroupBox*>(QStringLiteral("fraAlcoHist")),
+            s1->findChild<QGroupBox*>(QStringLiteral("fraDietHist")), datPatHist);
         auto* l1 = new QLabel(QStringLiteral("Significant Medical History"), s1);
         l1->setProperty("Tag", QStringLiteral("Sec:SignificantMedicalHistory"));
         s1l->addWidget(l1);
@@ -482,12 +506,20 @@ void frmPMP::buildSheets() {
         auto* chk = new QGroupBox(cond);
         chk->setObjectName(QStringLiteral("fraMedProcChkList"));
         chk->setProperty("Tag", QStringLiteral("Sec:MedicalProblemsChecklist"));
-        auto* chkl = new QHBoxLayout(chk);
-        auto* lblChk = new QLabel(QStringLiteral("Medical Problems Checklist"), chk);
+        auto* chkOuter = new QVBoxLayout(chk);
+        auto* chkl = new QHBoxLayout;
+        chkOuter->addLayout(chkl);
+        auto* lblChk = new QLabel(QStringLiteral("Medical Problems Checklist -  Is there evidence "
+                                                 "in the notes or from the patient of the "
+                                                 "following?:"),
+                                  chk);
         lblChk->setProperty("Tag", QStringLiteral("Sec:MedicalProblemsChecklist"));
         chkl->addWidget(lblChk);
         chkl->addStretch();
         chkl->addWidget(helpImage(3, QStringLiteral("(select those which apply)"), chk));
+        lstMedProb = new editor::MedProblemsChecklist(datMedProb, chk);
+        chkOuter->addWidget(lstMedProb);
+        picHighlight->track(lstMedProb);
         cl->addWidget(chk);
         s2l->addWidget(cond);
         auto* tests = new QGroupBox(
@@ -498,7 +530,8 @@ void frmPMP::buildSheets() {
         tests->setProperty("Tag", QStringLiteral("Sec:RelevantLaboratoryTests"));
         auto* tl = new QHBoxLayout(tests);
         tl->addWidget(tabPoint(4, tests));
-        tl->addStretch();
+        dbgTestRes = new editor::LabTestsGrid(datTstRes, datPat, tests);
+        tl->addWidget(dbgTestRes, 1);
         tl->addWidget(helpImage(4, QStringLiteral("(Arrow to a cell, F2 to edit)"), tests));
         s2l->addWidget(tests);
     }
@@ -736,6 +769,7 @@ void frmPMP::ShowPMP() {
         else
             failed(datPatHist->lastError());
     }
+    history->Restore();
 
     step = 10;
     // The hidden gender box: the stored value, or Female just chosen for a new review.
@@ -1032,6 +1066,11 @@ bool frmPMP::WriteDatabase() {
         return fail(ReviewsDb().lastError());
 
     step = 5;
+    // Unbound choices go into their records before the records are written.
+    dbgTestRes->WritePending();
+    history->Validate();
+    lstMedProb->Validate();
+    homeReview->Validate();
     for (bound::DataSource* s :
          {datPatHist, datMedProb, datTherapy, datCMR, datIRFDrugs, datIVR, datDMMR}) {
         if (!s->isOpen())
@@ -1703,4 +1742,14 @@ bool frmPMP::keyPressed(QKeyEvent* e) {
         runFocusTimerNow();
     }
     return false;
+}
+
+lumira::CreatininePatient frmPMP::creatininePatient() const {
+    lumira::CreatininePatient p;
+    const QDate dob = ParseDateText(mskDOB->text());
+    if (dob.isValid())
+        p.dob = dob;
+    p.weight = txtWeight->text();
+    p.female = optfemale->isChecked();
+    return p;
 }

@@ -24,6 +24,14 @@ class QVBoxLayout;
 class frmPMPMenu;
 namespace editor {
 class IrfSheet;
+class HistorySheet;
+class HomeReviewSection;
+class LabTestsGrid;
+class ListFocusBox;
+class MedProblemsChecklist;
+} // namespace editor
+namespace lumira {
+struct CreatininePatient;
 }
 
 // The review editor: one long page holding the whole review, loaded once at start-up and shown
@@ -133,6 +141,15 @@ public:
     bound::BoundPlainTextEdit* txtActionsInterventions;
     bound::BoundPlainTextEdit* txtRecommendations;
     bound::BoundPlainTextEdit* txtResultsSummary;
+    // Histories and measurements.
+    QLabel* lblBMIVal = nullptr;
+    editor::HistorySheet* history = nullptr;
+    editor::MedProblemsChecklist* lstMedProb = nullptr;
+    editor::LabTestsGrid* dbgTestRes = nullptr;
+    editor::HomeReviewSection* homeReview = nullptr;
+    editor::ListFocusBox* picHighlight = nullptr;
+    // The open review's date of birth, weight and gender, for the creatinine calculator.
+    lumira::CreatininePatient creatininePatient() const;
 
     // Page.
     QTabBar* tsSections;

@@ -215,6 +215,9 @@ private slots:
     void unchangedSaveLeavesModificationTime() {
         ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
                                            "'Bo', DOB = #1 Jan 1940#, Gender = 'M'"));
+        // A review saved before holds the history summaries every save writes.
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_History SET SmokeHist = 'Unknown', "
+                                           "CafHist = 'Unknown', AlcoHist = 'Unknown'"));
         open(kReview, kRosewood, false);
         QVERIFY(m_pmp->WriteDatabase());
         QCOMPARE(stored("Patient_Details", "LstModDate").toDateTime(),
@@ -615,9 +618,12 @@ private slots:
         // Ctrl+Tab: the next section's first field, scrolled into view, its tab selected.
         QTest::keyClick(m_pmp->txtSurname, Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(m_pmp->tsSections->currentIndex(), 1);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->txtSigMedHist));
+        // The history sheet's first field: the chosen smoking option.
+        QWidget* firstHistoryField = m_pmp->findChild<QWidget*>(QStringLiteral("optUnSmk"));
+        QVERIFY(firstHistoryField);
+        QCOMPARE(QApplication::focusWidget(), firstHistoryField);
         m_pmp->ScrollToActiveControl(false);
-        const QPair<int, int> extent = m_pmp->PageExtent(m_pmp->txtSigMedHist);
+        const QPair<int, int> extent = m_pmp->PageExtent(firstHistoryField);
         QVERIFY(extent.first >= bar->value());
         QVERIFY(extent.second <= bar->value() + m_pmp->fraScrollContainer->height());
         // Ctrl+Shift+Tab goes back; before the first comes the last.
