@@ -2,9 +2,11 @@
 
 #include "FacilityChoice.h"
 #include "PageScroll.h"
+#include "drugs/DrugsGrid.h"
 #include "frmPMPMenu.h"
 
 #include "bound/FieldText.h"
+#include "bound/RecordsetModel.h"
 #include "db/Database.h"
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
@@ -35,6 +37,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -527,9 +530,13 @@ void frmPMP::buildSheets() {
         s3l->addWidget(allergies);
         auto* meds = new QGroupBox(QStringLiteral("Current Medications"), s3);
         meds->setObjectName(QStringLiteral("fraDrugs"));
-        auto* ml = new QHBoxLayout(meds);
-        ml->addStretch();
-        ml->addWidget(helpImage(5, QStringLiteral("(Arrow to a cell, F2 to edit)"), meds));
+        auto* ml = new QVBoxLayout(meds);
+        m_drugs = new lumira::drugs::DrugsGrid(datDrugs, datPat, datIVR, m_maxSeqAdd,
+                                               m_maxSeqDisplay, meds);
+        m_drugs->dbgDrugs->setProperty("HelpContextID", 5);
+        ml->addWidget(m_drugs);
+        m_drugs->buttonRow()->addWidget(
+            helpImage(5, QStringLiteral("(Arrow to a cell, F2 to edit)"), meds));
         s3l->addWidget(meds);
         auto* other = new QHBoxLayout;
         other->addWidget(tabPoint(6, s3));
@@ -707,6 +714,7 @@ void frmPMP::ShowPMP() {
             failed(max.lastError());
         }
     }
+    m_drugs->reviewOpened();
     openSource(datTstRes,
                QStringLiteral("SELECT * FROM Test_Results WHERE ReviewID = ? ORDER BY date"));
     openSource(datMedProb, QStringLiteral("SELECT * FROM Medical_Problems WHERE ReviewID = ?"));
@@ -1024,6 +1032,8 @@ bool frmPMP::WriteDatabase() {
         return fail(ReviewsDb().lastError());
 
     step = 5;
+    if (!m_drugs->writePendingRow())
+        return fail(m_drugs->model()->lastError());
     for (bound::DataSource* s :
          {datPatHist, datMedProb, datTherapy, datCMR, datIRFDrugs, datIVR, datDMMR}) {
         if (!s->isOpen())

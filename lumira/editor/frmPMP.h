@@ -22,6 +22,9 @@ class QTabBar;
 class QTimer;
 class QVBoxLayout;
 class frmPMPMenu;
+namespace lumira::drugs {
+class DrugsGrid;
+}
 
 // The review editor: one long page holding the whole review, loaded once at start-up and shown
 // for each review the main window opens. Everything is saved in one transaction.
@@ -70,6 +73,7 @@ public:
     bool validationFailed() const { return m_validationFailed; }
     QWidget* viewportTextBox() const { return m_viewportBox; }
     frmPMPMenu* menuBar2() const { return m_menu; }
+    lumira::drugs::DrugsGrid* drugsGrid() const { return m_drugs; }
 
     // Record sources, in the window's order.
     bound::DataSource* datDMMR;
@@ -182,6 +186,7 @@ private:
     bool sectionEnabled(const QString& key) const;
 
     frmPMPMenu* m_menu = nullptr;
+    lumira::drugs::DrugsGrid* m_drugs = nullptr;
     QList<QFrame*> m_sheets; // page order
     QFrame* fraDMMR = nullptr;
     QFrame* fraIRF = nullptr;
