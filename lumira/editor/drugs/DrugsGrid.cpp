@@ -249,17 +249,26 @@ void DrugsGrid::buildColumns() {
                              {QStringLiteral("ReviewID"), QStringLiteral("ReviewID")},
                              {QStringLiteral("DrugLookup"), QStringLiteral("DrugLookup")}});
     // The bookkeeping columns stay out of sight, except the drug number the IRF refers to.
-    static const int widths[] = {220, 150, 90, 90, 110, 0, 160, 0, 0, 40, 0, 0};
-    QHeaderView* h = dbgDrugs->horizontalHeader();
+    static const int widths[] = {190, 120, 118, 118, 100, 0, 130, 0, 0, 40, 0, 0};
     for (int c = 0; c < m_model->columnCount() && c < 12; ++c) {
         const bool hidden = c == 7 || c == 8 || c == 10 || c == 11;
         dbgDrugs->setColumnHidden(c, hidden);
         if (!hidden && widths[c] > 0)
             dbgDrugs->setColumnWidth(c, widths[c]);
     }
+    stretchPurpose();
+}
+
+void DrugsGrid::stretchPurpose() {
+    // PURPOSE takes what the other columns leave, but never less than a readable width.
     const int purpose = m_model->columnOf(kPurpose);
-    if (purpose >= 0)
-        h->setSectionResizeMode(purpose, QHeaderView::Stretch);
+    if (purpose < 0)
+        return;
+    int others = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (c != purpose && !dbgDrugs->isColumnHidden(c))
+            others += dbgDrugs->columnWidth(c);
+    dbgDrugs->setColumnWidth(purpose, qMax(130, dbgDrugs->viewport()->width() - others));
 }
 
 void DrugsGrid::reviewOpened() {
@@ -341,7 +350,9 @@ void DrugsGrid::advanceCell() {
         return;
     m_advancePending = false;
     const QModelIndex at = dbgDrugs->currentIndex();
-    if (!insideGrid(QApplication::focusWidget()) || at.row() != m_rememberedRow ||
+    // A closed cell editor may leave the focus nowhere; anywhere else means the user left.
+    QWidget* focus = QApplication::focusWidget();
+    if ((focus && !insideGrid(focus)) || at.row() != m_rememberedRow ||
         at.column() != m_rememberedColumn)
         return;
     QCoreApplication::processEvents();
@@ -363,6 +374,8 @@ void DrugsGrid::advanceCell() {
     if (column < 0 || row >= m_model->rowCount())
         return;
     dbgDrugs->setCurrentIndex(m_model->index(row, column));
+    if (!focus)
+        dbgDrugs->setFocus();
     dbgDrugs->viewport()->update();
 }
 
@@ -687,6 +700,8 @@ void DrugsGrid::ShowSortOptions() {
 // ---- Keys and focus ---------------------------------------------------------------------------
 
 bool DrugsGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dbgDrugs && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &DrugsGrid::stretchPurpose);
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* e = static_cast<QKeyEvent*>(event);

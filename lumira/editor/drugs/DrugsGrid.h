@@ -78,6 +78,7 @@ protected:
 
 private:
     void buildColumns();
+    void stretchPurpose();
     void markWorkedOn();
     void beforeColUpdate(int row, int column, const QVariant& oldValue, QVariant* newValue,
                          bool* cancel);

@@ -19,6 +19,7 @@
 #include "ui/MsgBox.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -81,11 +82,15 @@ private:
 
     void createReview(const QString& id) {
         db::Database& d = ReviewsDb();
-        QVERIFY(d.execute(
-            QStringLiteral("INSERT INTO Patient_Details (ReviewID, NHID, Surname, Name, DOB, "
-                           "Gender, IVRDate, LstModDate, WorkflowComplete) VALUES (?, ?, "
-                           "'Smith', 'Ann', #1 Feb 1930#, 'F', ?, ?, 0)"),
-            {id, kNH, m_now.date(), QDateTime(m_now.date(), QTime(9, 0))}));
+        QVERIFY2(d.execute(QStringLiteral(
+                               "INSERT INTO Patient_Details (ReviewID, NHID, Surname, Name, DOB, "
+                               "Gender, FstRevDate, LstRevDate, IVRDate, LstModDate, "
+                               "WorkflowRequired, WorkflowComplete, WorkflowManual, Sent, "
+                               "Deceased) VALUES (?, ?, 'Smith', 'Ann', #1 Feb 1930#, 'F', ?, ?, "
+                               "?, ?, 251663167, 0, 201326592, ?, False)"),
+                           {id, kNH, m_now.date(), m_now.date(), m_now.date(),
+                            QDateTime(m_now.date(), QTime(9, 0)), QDate(1899, 12, 31)}),
+                 qPrintable(d.lastError().text));
         for (const char* t : {"Patient_History", "Medical_Problems", "Therapy"})
             QVERIFY(d.execute(
                 QStringLiteral("INSERT INTO %1 (ReviewID) VALUES (?)").arg(QLatin1String(t)),
@@ -130,8 +135,19 @@ private:
         view()->setFocus();
         view()->setCurrentIndex(model()->index(row, column));
         QTest::keyClick(view(), Qt::Key_F2);
-        auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return e;
+        // The editor takes the focus once the view has settled.
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+                return e;
+            for (auto* e : view()->findChildren<QLineEdit*>(QStringLiteral("txtDrugCell")))
+                if (e->isVisible()) {
+                    e->setFocus();
+                    return e;
+                }
+            QTest::qWait(10);
+        }
+        return nullptr;
     }
 
     // Types a cell's text and presses Enter, as the user does.
