@@ -95,6 +95,7 @@ public:
         const QString field = m_model->fieldOf(index.column());
         if (field.compare(kSeqAdd, Qt::CaseInsensitive) == 0)
             return nullptr;
+        m_grid->markWorkedOn();
         auto* e = new QLineEdit(parent);
         e->setObjectName(QStringLiteral("txtDrugCell"));
         e->setFrame(false);

@@ -77,6 +77,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class DrugCellDelegate;
     void buildColumns();
     void stretchPurpose();
     void markWorkedOn();

@@ -131,8 +131,21 @@ private:
         open();
     }
 
-    QLineEdit* startEditing(int row, int column) {
+    // The editor window active and the grid focused (other windows of earlier tests may have
+    // taken the activation).
+    bool focusGrid() {
+        if (!m_pmp->isActiveWindow()) {
+            m_pmp->activateWindow();
+            if (!QTest::qWaitForWindowActive(m_pmp.get()))
+                return false;
+        }
         view()->setFocus();
+        return QTest::qWaitFor([this] { return view()->hasFocus(); });
+    }
+
+    QLineEdit* startEditing(int row, int column) {
+        if (!focusGrid())
+            return nullptr;
         view()->setCurrentIndex(model()->index(row, column));
         QTest::keyClick(view(), Qt::Key_F2);
         // The editor takes the focus once the view has settled.
@@ -365,6 +378,27 @@ private slots:
         view()->setCurrentIndex(model()->index(0, col("NAME")));
         QTest::keyClick(view(), Qt::Key_Escape);
         QCOMPARE(cell(0, "STRENGTH"), QStringLiteral("3 daily"));
+    }
+
+    // Leaving the grid for another field writes the row and releases Move Row; a message box
+    // is not leaving.
+    void leavingTheGridWritesTheRow() {
+        ui::ScriptedMessageBoxes boxes;
+        addDrug(kReview, QStringLiteral("Aspirin"), 1, 1);
+        open();
+        typeCell(0, col("STRENGTH"), QStringLiteral("2 daily"));
+        view()->selectRow(0);
+        grid()->chkChangeOrder->click();
+        QVERIFY(grid()->chkChangeOrder->isChecked());
+        QCOMPARE(stored(QStringLiteral("SELECT STRENGTH FROM drugs")).toString(),
+                 QStringLiteral("1 daily"));
+        QVERIFY(focusGrid());
+        m_pmp->txtOthInfo->setFocus();
+        QTRY_COMPARE(stored(QStringLiteral("SELECT STRENGTH FROM drugs")).toString(),
+                     QStringLiteral("2 daily"));
+        QVERIFY(!grid()->chkChangeOrder->isChecked());
+        QVERIFY(!view()->horizontalHeader()->font().bold());
+        QVERIFY(boxes.shown().isEmpty());
     }
 
     void deleteCleansInterventionLists() {
