@@ -2,6 +2,7 @@
 
 #include "FacilityChoice.h"
 #include "PageScroll.h"
+#include "drugs/DrugsGrid.h"
 #include "frmPMPMenu.h"
 #include "history/BodyMassIndex.h"
 #include "history/HistorySheet.h"
@@ -11,6 +12,7 @@
 #include "irf/IrfSheet.h"
 
 #include "bound/FieldText.h"
+#include "bound/RecordsetModel.h"
 #include "db/Database.h"
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
@@ -42,6 +44,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -561,9 +564,13 @@ void frmPMP::buildSheets() {
         s3l->addWidget(allergies);
         auto* meds = new QGroupBox(QStringLiteral("Current Medications"), s3);
         meds->setObjectName(QStringLiteral("fraDrugs"));
-        auto* ml = new QHBoxLayout(meds);
-        ml->addStretch();
-        ml->addWidget(helpImage(5, QStringLiteral("(Arrow to a cell, F2 to edit)"), meds));
+        auto* ml = new QVBoxLayout(meds);
+        m_drugs = new lumira::drugs::DrugsGrid(datDrugs, datPat, datIVR, m_maxSeqAdd,
+                                               m_maxSeqDisplay, meds);
+        m_drugs->dbgDrugs->setProperty("HelpContextID", 5);
+        ml->addWidget(m_drugs);
+        m_drugs->buttonRow()->addWidget(
+            helpImage(5, QStringLiteral("(Arrow to a cell, F2 to edit)"), meds));
         s3l->addWidget(meds);
         auto* other = new QHBoxLayout;
         other->addWidget(tabPoint(6, s3));
@@ -599,6 +606,9 @@ void frmPMP::buildSheets() {
         l->addWidget(txtRecommendation);
         m_irf = new editor::IrfSheet(datIRFDrugs, datIVR, fraIRF);
         l->addWidget(m_irf);
+        // The intervention record lists the drugs the medication grid writes, adds and deletes.
+        connect(m_drugs, &lumira::drugs::DrugsGrid::drugListChanged, this,
+                &frmPMP::RefreshIRFDrugs);
         auto* lists = new QHBoxLayout;
         lists->addStretch();
         lists->addWidget(helpImage(
@@ -744,6 +754,7 @@ void frmPMP::ShowPMP() {
             failed(max.lastError());
         }
     }
+    m_drugs->reviewOpened();
     openSource(datTstRes,
                QStringLiteral("SELECT * FROM Test_Results WHERE ReviewID = ? ORDER BY date"));
     openSource(datMedProb, QStringLiteral("SELECT * FROM Medical_Problems WHERE ReviewID = ?"));
@@ -1071,6 +1082,8 @@ bool frmPMP::WriteDatabase() {
     history->Validate();
     lstMedProb->Validate();
     homeReview->Validate();
+    if (!m_drugs->writePendingRow())
+        return fail(m_drugs->model()->lastError());
     for (bound::DataSource* s :
          {datPatHist, datMedProb, datTherapy, datCMR, datIRFDrugs, datIVR, datDMMR}) {
         if (!s->isOpen())

@@ -33,6 +33,9 @@ class MedProblemsChecklist;
 namespace lumira {
 struct CreatininePatient;
 }
+namespace lumira::drugs {
+class DrugsGrid;
+}
 
 // The review editor: one long page holding the whole review, loaded once at start-up and shown
 // for each review the main window opens. Everything is saved in one transaction.
@@ -85,6 +88,7 @@ public:
     editor::IrfSheet* irfSheet() const { return m_irf; }
     // Re-reads the intervention record's drugs after drug rows were written, added or deleted.
     void RefreshIRFDrugs();
+    lumira::drugs::DrugsGrid* drugsGrid() const { return m_drugs; }
 
     // Record sources, in the window's order.
     bound::DataSource* datDMMR;
@@ -206,6 +210,7 @@ private:
     bool sectionEnabled(const QString& key) const;
 
     frmPMPMenu* m_menu = nullptr;
+    lumira::drugs::DrugsGrid* m_drugs = nullptr;
     QList<QFrame*> m_sheets; // page order
     QFrame* fraDMMR = nullptr;
     QFrame* fraIRF = nullptr;

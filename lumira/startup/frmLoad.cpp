@@ -6,6 +6,7 @@
 #include "ShutDown.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
+#include "editor/drugs/DrugsGrid.h"
 #include "editor/frmPMP.h"
 #include "helpers/AppState.h"
 #include "helpers/DateEntry.h"
@@ -208,6 +209,7 @@ bool frmLoad::Activate() {
             return ended() ? false : failed(error, ReportServerNotCreated);
     }
     frmPMP::setTipsShower([](int page, double x, double y) { LMHelp().Show(page, x, y); });
+    drugs::DrugsGrid::setDictionary(drugs::DrugsGrid::Dictionary::Drugs, &DrugsDictionary());
     if (ended())
         return false;
     AdvanceLoadProgress();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+namespace lumira::drugs {
+
+// The purposes offered for a drug: at most five, trimmed, no empty one and no two equal
+// ignoring case, in the order offered.
+class PriorPurposes {
+public:
+    static constexpr int kMaxShown = 5;
+    void clear() { m_shown.clear(); }
+    bool full() const { return m_shown.size() >= kMaxShown; }
+    // True when the purpose was taken.
+    bool offer(const QString& purpose);
+    const QStringList& shown() const { return m_shown; }
+
+private:
+    QStringList m_shown;
+};
+
+} // namespace lumira::drugs
