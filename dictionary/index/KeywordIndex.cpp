@@ -44,6 +44,10 @@ void KeywordIndex::AddWordOccurrence(qint32 phrase, const Word& w, QVector<int>&
     e.CaseFlags = w.caseFlags;
     e.Phrases.reserve(8);
     e.Phrases.append(phrase);
+    // Once loaded, the table is as big as it needs to be: it grows by a few hundred words, not
+    // by doubling.
+    if (m_complete && m_words.size() == m_words.capacity())
+        m_words.reserve(m_words.size() + 500);
     m_words.append(std::move(e));
     list.insert(slot, int(m_words.size()) - 1);
 }
@@ -64,6 +68,11 @@ void KeywordIndex::FinishLoading() {
         m_sorted.reserve(m_words.size() + 11);
         for (const QVector<int>& b : m_buckets)
             m_sorted += b;
+        // The room kept for growth while loading is given back: most words occur once.
+        m_words.squeeze();
+        for (WordEntry& e : m_words)
+            if (e.Phrases.capacity() > e.Phrases.size())
+                e.Phrases.squeeze();
     }
     m_buckets = {};
     m_complete = true;
