@@ -202,16 +202,19 @@ void clsDictionary::ShowKeywordWords() {
         m_currentKeyword.clear();
         m_form->clearWords();
         if (keyword) {
-            QStringList words;
+            // Only the rows drawn are made into text; the keyword keeps its word numbers alive.
             QVector<int> ticked;
-            words.reserve(keyword->WordCount());
-            for (int i = 0; i < keyword->WordCount(); ++i) {
-                const dict::WordEntry& e = m_index.word(keyword->eWord(i));
-                words << dict::DisplayWord(e.Word, e.CaseFlags);
-                if (keyword->Selected(i))
-                    ticked << i;
-            }
-            m_form->setWords(words, ticked);
+            if (keyword->SelectCount() > 0)
+                for (int i = 0; i < keyword->WordCount(); ++i)
+                    if (keyword->Selected(i))
+                        ticked << i;
+            m_form->setWords(
+                keyword->WordCount(),
+                [index = &m_index, keyword](int row) {
+                    const dict::WordEntry& e = index->word(keyword->eWord(row));
+                    return dict::DisplayWord(e.Word, e.CaseFlags);
+                },
+                ticked);
         }
         m_form->setWordCountCaption(
             dict::wordCountCaption(keyword ? keyword->WordCount() : 0, word));

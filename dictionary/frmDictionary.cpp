@@ -1,5 +1,7 @@
 #include "frmDictionary.h"
 
+#include "WordListModel.h"
+
 #include "Words.h"
 #include "frmDictionaryEdit.h"
 #include "ui/Twips.h"
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -84,13 +87,16 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     m_lstWordKeys->setPalette(keysPalette);
     m_lstWordKeys->setFocusPolicy(Qt::NoFocus);
     place(m_lstWordKeys, 60, 1260, 495, 2400);
-    m_lstWords = new QListWidget(this);
+    m_lstWords = new QListView(this);
     m_lstWords->setObjectName(QStringLiteral("lstWords"));
+    m_words = new WordListModel(m_lstWords);
+    m_lstWords->setModel(m_words);
     m_lstWords->setSelectionMode(QAbstractItemView::MultiSelection);
     place(m_lstWords, 420, 1260, 5295, 2400);
     // One row per F key: both lists show twelve rows of the same height. Uniform sizes let a
     // list of thousands of words fill without measuring each row.
     m_rowHeight = std::max(1, (m_lstWords->height() - 2 * m_lstWords->frameWidth()) / 12);
+    m_words->setRowHeight(m_rowHeight);
     m_lstWords->setUniformItemSizes(true);
     m_lstWordKeys->setUniformItemSizes(true);
     for (int k = 0; k < m_lstWordKeys->count(); ++k)
@@ -165,7 +171,7 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
 
     setSingleKeyword(false);
     connect(m_txtKeywords, &QLineEdit::textChanged, this, &frmDictionary::keywordsChanged);
-    connect(m_lstWords, &QListWidget::itemClicked, this, &frmDictionary::wordClicked);
+    connect(m_lstWords, &QListView::clicked, this, &frmDictionary::wordClicked);
     connect(m_lstWordKeys, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_lstWordKeys->row(item);
         m_lstWordKeys->clearSelection();
@@ -308,28 +314,37 @@ void frmDictionary::setWordListsVisible(bool visible) {
 
 void frmDictionary::clearWords() {
     m_lstWords->setUpdatesEnabled(false);
-    m_lstWords->clear();
+    m_words->clear();
     m_lastClicked = -1;
 }
 
-void frmDictionary::setWords(const QStringList& words, const QVector<int>& ticked) {
-    // One insertion for the whole list; a row's item data is its position in the keyword's
-    // word list, which is its row.
-    m_lstWords->addItems(words);
-    if (m_lstWords->count() > 0)
-        m_lstWords->item(0)->setSizeHint(QSize(0, m_rowHeight));
+void frmDictionary::setWords(int count, std::function<QString(int)> textAt,
+                             const QVector<int>& ticked) {
+    // A row's item data is its position in the keyword's word list, which is its row.
+    m_words->setWords(count, std::move(textAt));
+    QItemSelection selection;
     for (int row : ticked)
-        if (QListWidgetItem* item = m_lstWords->item(row))
-            item->setSelected(true);
+        if (row >= 0 && row < count)
+            selection.select(m_words->index(row), m_words->index(row));
+    if (!selection.isEmpty())
+        m_lstWords->selectionModel()->select(selection, QItemSelectionModel::Select);
+}
+
+int frmDictionary::wordRows() const {
+    return m_words->rowCount();
+}
+
+bool frmDictionary::rowSelected(int row) const {
+    return m_lstWords->selectionModel()->isRowSelected(row, QModelIndex());
 }
 
 QVector<QPair<int, bool>> frmDictionary::wordSelection() const {
-    QVector<QPair<int, bool>> rows;
-    rows.reserve(m_lstWords->count());
-    for (int r = 0; r < m_lstWords->count(); ++r) {
-        const QListWidgetItem* item = m_lstWords->item(r);
-        rows.append({r, item->isSelected()});
-    }
+    QVector<QPair<int, bool>> rows(wordRows());
+    for (int r = 0; r < rows.size(); ++r)
+        rows[r].first = r;
+    for (const QModelIndex& i : m_lstWords->selectionModel()->selectedIndexes())
+        if (i.row() < rows.size())
+            rows[i.row()].second = true;
     return rows;
 }
 
@@ -389,19 +404,21 @@ void frmDictionary::keywordsChanged() {
 }
 
 void frmDictionary::setRowSelected(int row, bool selected) {
-    QListWidgetItem* item = m_lstWords->item(row);
-    if (!item || item->isSelected() == selected)
+    if (row < 0 || row >= wordRows() || rowSelected(row) == selected)
         return;
-    item->setSelected(selected);
+    m_lstWords->selectionModel()->select(m_words->index(row), selected
+                                                                  ? QItemSelectionModel::Select
+                                                                  : QItemSelectionModel::Deselect);
     emit SelectKeywordChange(row, selected);
 }
 
-void frmDictionary::wordClicked(QListWidgetItem* item) {
-    const int row = m_lstWords->row(item);
-    const bool selected = item->isSelected();
+void frmDictionary::wordClicked(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    const int row = index.row();
+    const bool selected = rowSelected(row);
     emit SelectKeywordChange(row, selected);
-    if (m_shift && m_lastClicked >= 0 && m_lastClicked != row &&
-        m_lastClicked < m_lstWords->count()) {
+    if (m_shift && m_lastClicked >= 0 && m_lastClicked != row && m_lastClicked < wordRows()) {
         const int step = m_lastClicked < row ? 1 : -1;
         for (int r = m_lastClicked; r != row; r += step)
             setRowSelected(r, selected);
@@ -411,16 +428,16 @@ void frmDictionary::wordClicked(QListWidgetItem* item) {
 
 void frmDictionary::ScrollWordList(int rows) {
     QScrollBar* bar = m_lstWords->verticalScrollBar();
-    const int top = qBound(0, bar->value() + rows, std::max(0, m_lstWords->count() - 12));
+    const int top = qBound(0, bar->value() + rows, std::max(0, wordRows() - 12));
     bar->setValue(top);
 }
 
 void frmDictionary::ToggleWordAtRow(int offset) {
     const QModelIndex topIndex = m_lstWords->indexAt(QPoint(2, 2));
     const int row = (topIndex.isValid() ? topIndex.row() : 0) + offset;
-    if (row < 0 || row >= m_lstWords->count())
+    if (row < 0 || row >= wordRows())
         return;
-    setRowSelected(row, !m_lstWords->item(row)->isSelected());
+    setRowSelected(row, !rowSelected(row));
 }
 
 void frmDictionary::openEdit(int shownIndex) {

@@ -6,11 +6,15 @@
 #include <QVector>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QListWidgetItem;
+class QModelIndex;
+class WordListModel;
 class QFrame;
 class QPushButton;
 class QTimer;
@@ -54,8 +58,9 @@ public:
     void setLoaded(bool loaded); // word lists over the loading label
     void setWordListsVisible(bool visible);
     void clearWords();
-    // Fills the word list; ticked holds the rows to tick.
-    void setWords(const QStringList& words, const QVector<int>& ticked);
+    // Fills the word list with count rows whose texts textAt gives when they are drawn; ticked
+    // holds the rows to tick.
+    void setWords(int count, std::function<QString(int)> textAt, const QVector<int>& ticked);
     QVector<QPair<int, bool>> wordSelection() const;
     void setWordCountCaption(const QString& caption);
     void showMoreNotice();
@@ -88,7 +93,9 @@ private:
     // Keys the window takes before its controls; true when consumed. target: where it went.
     bool handleKey(QObject* target, QKeyEvent* event);
     void keywordsChanged();
-    void wordClicked(QListWidgetItem* item);
+    void wordClicked(const QModelIndex& index);
+    bool rowSelected(int row) const;
+    int wordRows() const;
     void ScrollWordList(int rows);
     void ToggleWordAtRow(int offset);
     void setRowSelected(int row, bool selected);
@@ -100,7 +107,8 @@ private:
     QLabel* m_lblLoadingWords;
     QLineEdit* m_txtKeywords;
     QListWidget* m_lstWordKeys;
-    QListWidget* m_lstWords;
+    QListView* m_lstWords;
+    WordListModel* m_words;
     QLabel* m_lblWordCount;
     QLabel* m_lblEdit;
     QFrame* m_picPhrasesKeys;

@@ -1,6 +1,7 @@
 #include "KeywordIndex.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace dict {
 
@@ -44,6 +45,10 @@ void KeywordIndex::AddWordOccurrence(qint32 phrase, const Word& w, QVector<int>&
     e.CaseFlags = w.caseFlags;
     e.Phrases.reserve(8);
     e.Phrases.append(phrase);
+    // Once loaded, the table is as big as it needs to be: it grows by a few hundred words, not
+    // by doubling.
+    if (m_complete && m_words.size() == m_words.capacity())
+        m_words.reserve(m_words.size() + 500);
     m_words.append(std::move(e));
     list.insert(slot, int(m_words.size()) - 1);
 }
@@ -64,6 +69,11 @@ void KeywordIndex::FinishLoading() {
         m_sorted.reserve(m_words.size() + 11);
         for (const QVector<int>& b : m_buckets)
             m_sorted += b;
+        // The room kept for growth while loading is given back: most words occur once.
+        m_words.squeeze();
+        for (WordEntry& e : m_words)
+            if (e.Phrases.capacity() > e.Phrases.size())
+                e.Phrases.squeeze();
     }
     m_buckets = {};
     m_complete = true;
@@ -136,6 +146,72 @@ int FindPhraseNumber(qint32 value, const QVector<qint32>& list) {
     return -1;
 }
 
+namespace {
+
+// Ascending order, duplicates kept. A long list over a narrow range of phrase numbers (a short
+// keyword of a large dictionary) is counted into place instead of compared.
+void sortPhraseNumbers(QVector<qint32>& list) {
+    constexpr int kCountingFrom = 4096;
+    if (list.size() < kCountingFrom) {
+        std::sort(list.begin(), list.end());
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(list.cbegin(), list.cend());
+    const qint64 low = *lo;
+    const qint64 range = qint64(*hi) - low + 1;
+    if (range > qint64(list.size()) * 32) {
+        std::sort(list.begin(), list.end());
+        return;
+    }
+    std::vector<quint8> counts(size_t(range), 0);
+    for (qint32 p : std::as_const(list)) {
+        quint8& c = counts[size_t(p - low)];
+        if (c == 255) { // a phrase that holds one word hundreds of times
+            std::sort(list.begin(), list.end());
+            return;
+        }
+        ++c;
+    }
+    qint32* out = list.data();
+    for (qint64 i = 0; i < range; ++i)
+        for (quint8 c = counts[size_t(i)]; c > 0; --c)
+            *out++ = qint32(low + i);
+}
+
+// Marks a sorted candidate list by phrase number, so that narrowing asks a bit instead of
+// searching the list.
+class CandidateSet {
+public:
+    explicit CandidateSet(const QVector<qint32>& sorted) {
+        if (sorted.isEmpty())
+            return;
+        m_low = sorted.first();
+        m_bits.assign(size_t((qint64(sorted.last()) - m_low) / 64 + 1), 0);
+        for (qint32 p : sorted) {
+            const quint64 at = quint64(qint64(p) - m_low);
+            m_bits[at / 64] |= quint64(1) << (at % 64);
+        }
+    }
+    // True the first time for a phrase number of the list, false afterwards and for others.
+    bool take(qint32 p) {
+        const qint64 at = qint64(p) - m_low;
+        if (at < 0 || at / 64 >= qint64(m_bits.size()))
+            return false;
+        quint64& word = m_bits[size_t(at / 64)];
+        const quint64 bit = quint64(1) << (at % 64);
+        if (!(word & bit))
+            return false;
+        word &= ~bit;
+        return true;
+    }
+
+private:
+    qint64 m_low = 0;
+    std::vector<quint64> m_bits;
+};
+
+} // namespace
+
 SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
                          const std::function<bool()>& stillWanted) {
     SearchResult result;
@@ -196,7 +272,7 @@ SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
     QVector<qint32> candidates;
     for (int n : typed[lightest].chosen)
         candidates += index.word(n).Phrases;
-    std::sort(candidates.begin(), candidates.end());
+    sortPhraseNumbers(candidates);
     typed[lightest].done = true;
 
     while (true) {
@@ -210,20 +286,16 @@ SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
                 next = i;
         if (next < 0)
             break;
-        QVector<bool> taken(candidates.size(), false);
+        // Each candidate phrase is taken once, however often the keyword's words hold it.
+        CandidateSet open(candidates);
         QVector<qint32> narrowed;
-        for (int n : typed[next].chosen) {
-            for (qint32 p : index.word(n).Phrases) {
-                const int at = FindPhraseNumber(p, candidates);
-                if (at >= 0 && !taken[at]) {
-                    taken[at] = true;
+        for (int n : typed[next].chosen)
+            for (qint32 p : index.word(n).Phrases)
+                if (open.take(p))
                     narrowed.append(p);
-                }
-            }
-        }
         if (narrowed.isEmpty())
             return result;
-        std::sort(narrowed.begin(), narrowed.end());
+        sortPhraseNumbers(narrowed);
         candidates = std::move(narrowed);
         typed[next].done = true;
     }

@@ -92,8 +92,12 @@ bool frmDictionaryClient::Lookup(DictionaryClient& dictionary, const QString& sS
         waiting.exec();
     }
     if (frmOwner) {
+        // The owner gets the focus back where it had it: the field the lookup was for.
         frmOwner->activateWindow();
-        frmOwner->setFocus();
+        if (QWidget* w = frmOwner->window()->focusWidget())
+            w->setFocus();
+        else
+            frmOwner->setFocus();
     }
     return waiting.m_result;
 }

@@ -1,5 +1,6 @@
 #include "frmPMP.h"
 
+#include "DoctorChoice.h"
 #include "FacilityChoice.h"
 #include "PageScroll.h"
 #include "drugs/DrugsGrid.h"
@@ -16,15 +17,21 @@
 #include "db/Database.h"
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
+#include "dictclient/DictionaryClient.h"
+#include "dictclient/DoctorDictionary.h"
+#include "dictclient/TextInsertion.h"
 #include "dictclient/TextSourceCreatinine.h"
+#include "dictclient/frmDictionaryClient.h"
 #include "helpers/AppState.h"
 #include "helpers/DateEntry.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/FormPlacement.h"
+#include "helpers/LoadProgress.h"
 #include "helpers/LoadedForms.h"
 #include "helpers/NewGuidText.h"
 #include "helpers/ReportSections.h"
 #include "helpers/ReviewsDb.h"
+#include "helpers/ShutDownRequest.h"
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
 #include "sys/Clock.h"
@@ -39,6 +46,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -108,7 +116,8 @@ T* frmPMP::bind(T* control, const char* name, bound::DataSource* source, const c
     return control;
 }
 
-frmPMP::frmPMP(QWidget* parent) : QMainWindow(parent) {
+frmPMP::frmPMP(QWidget* parent)
+    : QMainWindow(parent), moDoctorDictionary(std::make_unique<DictionaryClient>()) {
     setObjectName(QStringLiteral("frmPMP"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     RegisterLoadedForm(this);
@@ -166,6 +175,8 @@ frmPMP::frmPMP(QWidget* parent) : QMainWindow(parent) {
 
 frmPMP::~frmPMP() {
     qApp->removeEventFilter(this);
+    // The grid's lookups must not reach the doctors list this editor owned.
+    lumira::drugs::DrugsGrid::setDictionary(lumira::drugs::DrugsGrid::Dictionary::Doctors, nullptr);
     if (ReviewEditor() == this)
         SetReviewEditorLink(nullptr);
     RegisterPlacementWindow(PlacementWindow::ReviewEditor, nullptr);
@@ -180,6 +191,16 @@ void frmPMP::buildWindow() {
     auto* mnuMain = menuBar()->addAction(QStringLiteral("&Save (and return to Main Menu)"));
     mnuMain->setObjectName(QStringLiteral("mnuMain"));
     connect(mnuMain, &QAction::triggered, this, &frmPMP::saveAndLeave);
+    QMenu* mnuQuickInsert = menuBar()->addMenu(QStringLiteral("&Quick Insert"));
+    mnuQuickInsert->setObjectName(QStringLiteral("mnuQuickInsert"));
+    AddDictionarySources(m_quickInsert);
+    // The calculator opens from the menu only; it starts from the open review's patient.
+    m_quickInsert.add(
+        {QStringLiteral("Creatinine"), QStringLiteral("&Creatinine Clearance"), 10, 0, [this] {
+             return std::make_unique<lumira::clsTextSourceCreatinine>(creatininePatient());
+         }});
+    m_quickInsert.attachMenu(mnuQuickInsert,
+                             [this](ITextSource& source) { InsertFromTextSource(source); });
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("frmPMPClient"));
@@ -324,8 +345,7 @@ void frmPMP::buildSheets() {
     cmdChooseDoc = new QPushButton(QString(QChar(0x2026)), s0);
     cmdChooseDoc->setObjectName(QStringLiteral("cmdChooseDoc"));
     cmdChooseDoc->setFixedWidth(28);
-    // The doctors list comes with the dictionary client; until then the name is typed.
-    cmdChooseDoc->setEnabled(false);
+    connect(cmdChooseDoc, &QPushButton::clicked, this, &frmPMP::ChooseDoctor);
     addRow(QStringLiteral("Doctor: "), txtDoc, cmdChooseDoc);
     {
         auto* box = new QWidget(s0);
@@ -762,6 +782,17 @@ void frmPMP::ShowPMP() {
     for (bound::DataSource* s : std::as_const(m_sources))
         if (s->lastError().isSet() && s->recordSource().contains(QLatin1String("ReviewID")))
             failed(s->lastError());
+    if (!storedDatesShowable()) {
+        // A pattern that cannot hold the stored dates (a two-digit year loses the century):
+        // saving would change them, so the program ends without writing anything.
+        LogError(QStringLiteral("frmPMP.ShowPMP.") + QString::number(step), typeMismatch());
+        ui::MsgBox(QStringLiteral("Incorrect date Format Detected, please Restart your Computer "
+                                  "to fix this Problem."));
+        m_loadingReview = false;
+        HideAll();
+        RequestShutDown();
+        return;
+    }
 
     step = 8;
     db::Recordset* pat = datPat->recordset();
@@ -800,6 +831,23 @@ void frmPMP::ShowPMP() {
 
 void frmPMP::RefreshIRFDrugs() {
     m_irf->RefreshIRFDrugs();
+}
+
+bool frmPMP::storedDatesShowable() const {
+    const struct {
+        bound::DataSource* source;
+        const char* field;
+    } dates[] = {{datPat, "DOB"}, {datIVR, "ReviewDate"}};
+    for (const auto& d : dates) {
+        db::Recordset* rs = d.source->recordset();
+        if (!rs || rs->eof())
+            continue;
+        const QVariant v = rs->value(QLatin1String(d.field));
+        const QDate date = v.toDate();
+        if (!v.isNull() && date.isValid() && ParseDateText(FormatDateValue(v)) != date)
+            return false;
+    }
+    return true;
 }
 
 void frmPMP::setCaption() {
@@ -1689,6 +1737,18 @@ bool frmPMP::eventFilter(QObject* watched, QEvent* event) {
             leaveDateBox(static_cast<QLineEdit*>(watched));
         }
     }
+    if (watched == txtDoc && isVisible()) {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::MouseButtonRelease) {
+            ChooseDoctor();
+        } else if (t == QEvent::KeyPress || t == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (DoctorKeyOpensList(k->key(), k->modifiers(), t == QEvent::KeyRelease)) {
+                ChooseDoctor();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->isWidgetType() && w->window() == this && isVisible())
@@ -1702,6 +1762,8 @@ bool frmPMP::keyPressed(QKeyEvent* e) {
         e->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier);
     const int key = e->key();
     if (mods == Qt::AltModifier) {
+        if (m_quickInsert.runAltKey(key))
+            return true;
         switch (key) {
         case Qt::Key_C:
             m_menu->CMRClick();
@@ -1765,4 +1827,51 @@ lumira::CreatininePatient frmPMP::creatininePatient() const {
     p.weight = txtWeight->text();
     p.female = optfemale->isChecked();
     return p;
+}
+
+// ---- Dictionaries --------------------------------------------------------------------------
+
+bool frmPMP::Form_Load() {
+    QString step = QStringLiteral("LoadProgressBarAdvance");
+    AdvanceLoadProgress();
+    step = QStringLiteral("InitDoctorDictionary");
+    if (!InitDoctorDictionary()) {
+        db::Error e;
+        // 429: the object could not be created, as for the other servers.
+        e.number = moDoctorDictionary->errorNumber() ? moDoctorDictionary->errorNumber() : 429;
+        e.text = moDoctorDictionary->errorText();
+        LogError(QStringLiteral("frmPMP.Form_Load: ") + step, e);
+        return false;
+    }
+    return true;
+}
+
+bool frmPMP::InitDoctorDictionary() {
+    // The grid's PRESCRIBER lookups use the same doctors list as the doctor field.
+    lumira::drugs::DrugsGrid::setDictionary(lumira::drugs::DrugsGrid::Dictionary::Doctors,
+                                            moDoctorDictionary.get());
+    return lumira::InitDoctorDictionary(*moDoctorDictionary, state().ProgramDir,
+                                        state().ReviewsDbPath);
+}
+
+void frmPMP::InsertFromTextSource(ITextSource& source) {
+    QWidget* field = QApplication::focusWidget();
+    if (!field || field->window() != this)
+        return;
+    lumira::InsertFromTextSource(field, source, this);
+}
+
+void frmPMP::ChooseDoctor() {
+    // The lookup runs its own event loop: the keys and clicks that reach the field meanwhile
+    // must not start a second one.
+    if (m_choosingDoctor || !moDoctorDictionary->isCreated())
+        return;
+    m_choosingDoctor = true;
+    const int start =
+        txtDoc->hasSelectedText() ? txtDoc->selectionStart() : txtDoc->cursorPosition();
+    const int length = txtDoc->hasSelectedText() ? int(txtDoc->selectedText().size()) : 0;
+    if (frmDictionaryClient::Lookup(*moDoctorDictionary, txtDoc->text(), start, length, this,
+                                    false))
+        txtDoc->setText(moDoctorDictionary->SelectedPhraseText());
+    m_choosingDoctor = false;
 }

@@ -4,6 +4,7 @@
 #include "bound/BoundList.h"
 #include "bound/BoundTextBox.h"
 #include "bound/DataSource.h"
+#include "editor/QuickInsert.h"
 #include "helpers/FormLinks.h"
 
 #include <QHash>
@@ -11,6 +12,11 @@
 #include <QPointer>
 #include <QVector>
 #include <functional>
+#include <memory>
+
+namespace lumira {
+class DictionaryClient;
+}
 
 class QFrame;
 class QGroupBox;
@@ -50,6 +56,18 @@ public:
     void ShowPMP() override;
     bool WriteDatabase() override;
     QWidget* window() override { return this; }
+
+    // The load steps that can fail (the doctors list's server); false after logging the step,
+    // when the program must end.
+    bool Form_Load();
+    // Starts the doctors list again (after the doctors changed). False when it cannot.
+    bool InitDoctorDictionary();
+    lumira::DictionaryClient& doctorDictionary() { return *moDoctorDictionary; }
+    // Quick insert: the sources of the menu and the Alt keys; a source runs on the focused field.
+    lumira::QuickInsertSources& quickInsertSources() { return m_quickInsert; }
+    void InsertFromTextSource(lumira::ITextSource& source);
+    // The doctor field's text from the doctors list.
+    void ChooseDoctor();
 
     void RollbackDatabase();
     void HideAll();
@@ -190,6 +208,7 @@ private:
     void patientRepositioned();
     void selectPmpOnly();
     void setCaption();
+    bool storedDatesShowable() const;
     bool keyPressed(QKeyEvent* key);
     void focusTimerTick();
     void runFocusTimerNow();
@@ -211,6 +230,8 @@ private:
 
     frmPMPMenu* m_menu = nullptr;
     lumira::drugs::DrugsGrid* m_drugs = nullptr;
+    std::unique_ptr<lumira::DictionaryClient> moDoctorDictionary;
+    lumira::QuickInsertSources m_quickInsert;
     QList<QFrame*> m_sheets; // page order
     QFrame* fraDMMR = nullptr;
     QFrame* fraIRF = nullptr;
@@ -231,6 +252,7 @@ private:
     bool m_scrolledAway = false;
     bool m_inShowNewForm = false;
     bool m_loadingReview = false;
+    bool m_choosingDoctor = false;
     int m_pressedTab = 0;
     int m_blink = 0;
     qint32 m_maxSeqAdd = 0;

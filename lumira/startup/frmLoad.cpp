@@ -198,7 +198,11 @@ bool frmLoad::Activate() {
         // Loaded hidden; the main window opens reviews in it.
         auto* pmp = new frmPMP();
         repaint();
-        AdvanceLoadProgress();
+        if (!pmp->Form_Load()) {
+            // The editor has logged its step.
+            ShutDown();
+            return false;
+        }
         pmp->HideSections();
     }
 

@@ -8,7 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -63,9 +63,7 @@ struct Dictionary {
     }
     frmDictionary* form() const { return object->form(); }
     QLineEdit* box() const { return form()->findChild<QLineEdit*>(QStringLiteral("txtKeywords")); }
-    QListWidget* words() const {
-        return form()->findChild<QListWidget*>(QStringLiteral("lstWords"));
-    }
+    QListView* words() const { return form()->findChild<QListView*>(QStringLiteral("lstWords")); }
     QString caption() const {
         return form()->findChild<QLabel*>(QStringLiteral("lblWordCount"))->text();
     }
@@ -176,7 +174,7 @@ private slots:
         QCOMPARE(d.form()->windowTitle(), QStringLiteral("Drugs List"));
         QVERIFY(d.type(QStringLiteral("par")));
         QCOMPARE(d.caption(), QStringLiteral("(2 words start \"par...\")"));
-        QCOMPARE(d.words()->item(0)->text(), QStringLiteral("Paracetamol"));
+        QCOMPARE(d.words()->model()->index(0, 0).data().toString(), QStringLiteral("Paracetamol"));
         QCOMPARE(d.shown(), (QStringList{phrases[0], phrases[1], phrases[2]}));
         QVERIFY(d.type(QStringLiteral(" 500")));
         QCOMPARE(d.caption(), QStringLiteral("(1 word starts \"500...\")"));
@@ -226,7 +224,7 @@ private slots:
         // F3 ticks the third row (Paraffin); the phrases narrow to it.
         QTest::keyClick(d.box(), Qt::Key_F3);
         QTRY_VERIFY(d.idle());
-        QVERIFY(d.words()->item(2)->isSelected());
+        QVERIFY(d.words()->selectionModel()->isRowSelected(2, QModelIndex()));
         QCOMPARE(d.shown(), QStringList{"Paraffin soft"});
         // A letter typed while the word list has the focus goes to the keyword box.
         d.words()->setFocus();

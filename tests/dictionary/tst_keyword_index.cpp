@@ -298,6 +298,50 @@ private slots:
         QCOMPARE(wordCountCaption(1, "pa"), QStringLiteral("(1 word starts \"pa...\")"));
         QCOMPARE(wordCountCaption(12, "pa"), QStringLiteral("(12 words start \"pa...\")"));
     }
+
+    // A dictionary large enough that short keywords gather thousands of phrases: the search
+    // must give what the plain definition gives (every phrase whose words start with each
+    // typed keyword; one keyword keeps a phrase once per occurrence, several keep it once).
+    void largeSearchAgreesWithTheDefinition_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("one keyword, thousands of phrases") << "p";
+        QTest::newRow("one keyword, repeated words") << "tab";
+        QTest::newRow("two keywords") << "p tab";
+        QTest::newRow("three keywords") << "m 5 cap";
+        QTest::newRow("no phrase holds both") << "pa pb";
+    }
+    void largeSearchAgreesWithTheDefinition() {
+        QFETCH(QString, typed);
+        const char* const stems[] = {"pa", "pe", "me", "mo", "ta"};
+        QStringList phrases;
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 20000; ++i) {
+            QString p = QLatin1String(stems[rng.bounded(5)]) + QString::number(rng.bounded(400));
+            p += QStringLiteral(" %1mg").arg(5 * (1 + rng.bounded(100)));
+            p += rng.bounded(2) ? QStringLiteral(" tab") : QStringLiteral(" cap");
+            if (rng.bounded(10) == 0)
+                p += QStringLiteral(" tab tablet");
+            phrases << p;
+        }
+        KeywordIndex index = indexOf(phrases);
+        const QStringList keys = typed.split(QLatin1Char(' '));
+        QVector<qint32> expected;
+        for (int i = 0; i < phrases.size(); ++i) {
+            const QStringList words = phrases[i].split(QLatin1Char(' '));
+            int hits = 0;
+            bool all = true;
+            for (const QString& k : keys) {
+                const int n = int(std::count_if(words.cbegin(), words.cend(),
+                                                [&](const QString& w) { return w.startsWith(k); }));
+                all = all && n > 0;
+                hits = n;
+            }
+            if (all)
+                for (int r = 0; r < (keys.size() == 1 ? hits : 1); ++r)
+                    expected << i + 1;
+        }
+        QCOMPARE(search(index, typed), expected);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestKeywordIndex)
