@@ -1,6 +1,7 @@
 // The intervention record driven through the review editor: picking a drug, ticking items in
 // the lists, moving between lists with the keys, the summary, the comments box, the sort
 // order, refused overlong lists, and the save and reopen of every item's field.
+#include "editor/drugs/DrugsGrid.h"
 #include "editor/frmPMP.h"
 #include "editor/frmPMPMenu.h"
 #include "editor/irf/IrfLists.h"
@@ -436,6 +437,37 @@ private slots:
                      .scalar(QStringLiteral("SELECT COMMENTS FROM Drugs WHERE SeqAdd = 2"))
                      .toString(),
                  QStringLiteral("check levels"));
+    }
+
+    // The medication grid and the intervention record hold the same drug rows in two sources:
+    // a change made in each to one drug survives the one save.
+    void gridAndRecordOnOneDrug() {
+        addDrugs({{1, 1, "Alpha"}, {2, 2, "Beta"}});
+        openIrf();
+        bound::RecordsetModel* drugs = m_pmp->drugsGrid()->model();
+        QCOMPARE(drugs->index(1, drugs->columnOf(QStringLiteral("NAME"))).data().toString(),
+                 QStringLiteral("Beta"));
+        QVERIFY(drugs->setData(drugs->index(1, drugs->columnOf(QStringLiteral("STRENGTH"))),
+                               QStringLiteral("2 daily")));
+
+        clickRow(1);
+        clickItem(list("CP"), 2);
+        grid()->setFocus();
+        grid()->setCurrentIndex(grid()->model()->index(1, 7));
+        QCOMPARE(QApplication::focusWidget(), irf()->txtDrugComments);
+        QTest::keyClicks(irf()->txtDrugComments, QStringLiteral("check levels"));
+        clickRow(0);
+        QVERIFY(m_pmp->WriteDatabase());
+
+        auto beta = [](const char* field) {
+            return ReviewsDb()
+                .scalar(QStringLiteral("SELECT %1 FROM Drugs WHERE SeqAdd = 2")
+                            .arg(QLatin1String(field)))
+                .toString();
+        };
+        QCOMPARE(beta("STRENGTH"), QStringLiteral("2 daily"));
+        QCOMPARE(beta("COMMENTS"), QStringLiteral("check levels"));
+        QVERIFY(editor::IrfListContains(stored(editor::IrfFieldName("CP", 2)), 2));
     }
 
     // A picture of the lists with a drug selected, for a person to look at.
