@@ -6,6 +6,7 @@
 #include "db/Recordset.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/ReviewsDb.h"
+#include "ui/MsgBox.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -44,8 +45,13 @@ bool frmDrugSortOrder::Save() {
         return false;
     if (!db::SetFieldIfChanged(sp, QStringLiteral("DrugSortOrder"), sortOrder->Encoded()) ||
         (sp.editMode() != db::EditMode::None && !sp.update())) {
-        lumira::LogError(QStringLiteral("frmDrugSortOrder.Save"), sp.lastError());
+        const db::Error error = sp.lastError();
+        lumira::LogError(QStringLiteral("frmDrugSortOrder.Save"), error);
         sp.cancelUpdate();
+        // The window stays open with the user's choice, which would otherwise vanish unsaid.
+        ui::MsgBox(QStringLiteral("The sort order could not be saved.") + QLatin1Char('\n') +
+                       QString::number(error.number) + QStringLiteral(", ") + error.text,
+                   ui::Icon::Warning, ui::Buttons::Ok, windowTitle(), this);
         return false;
     }
     return true;

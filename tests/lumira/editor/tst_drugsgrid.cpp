@@ -682,6 +682,29 @@ private slots:
         QVERIFY(c.OrderBy().contains(QStringLiteral("instr(STRENGTH,\"cream\")>0 desc")));
     }
 
+    // A sort order longer than its field is refused with a message; the window stays open with
+    // the user's choice and the stored setting is unchanged.
+    void sortOrderTooLongIsSaid() {
+        ui::ScriptedMessageBoxes boxes;
+        QWidget owner;
+        QString shownWhileOpen;
+        onModal([&](QWidget* w) {
+            auto* f = qobject_cast<frmDrugSortOrder*>(w);
+            QVERIFY(f);
+            f->sortOrder->setEncoded(QStringLiteral("\"") + QString(60, QLatin1Char('x')) +
+                                     QStringLiteral("\"bcnD"));
+            f->cmdOK->click();
+            QVERIFY(f->isVisible());
+            shownWhileOpen = boxes.last().text;
+            f->cmdCancel->click();
+        });
+        QVERIFY(!frmDrugSortOrder::Show(&owner));
+        QVERIFY2(shownWhileOpen.startsWith(QStringLiteral("The sort order could not be saved.\n")),
+                 qPrintable(shownWhileOpen));
+        QCOMPARE(stored(QStringLiteral("SELECT DrugSortOrder FROM System_Parameters")).toString(),
+                 QStringLiteral("FSID"));
+    }
+
     void sortOrderWindowSavesTheSetting() {
         QWidget owner;
         onModal([](QWidget* w) {
