@@ -754,8 +754,8 @@ void frmMain::DeleteReview() {
         state().PatientDisplayName + QStringLiteral(" - ") + m_selectedReviewDateText;
     if (ui::MsgBox(QStringLiteral("Do you wish to delete the Review on ") + which +
                        QLatin1Char('?'),
-                   ui::Icon::Question, ui::Buttons::YesNo, QStringLiteral("Delete Review?"),
-                   this, ui::DefaultButton::Second) == ui::Answer::Yes) {
+                   ui::Icon::Question, ui::Buttons::YesNo, QStringLiteral("Delete Review?"), this,
+                   ui::DefaultButton::Second) == ui::Answer::Yes) {
         LogLine(QStringLiteral("frmMain delete ") + which + QStringLiteral(".  PatKey = ") +
                 QuoteId(id));
         db::Error error;

@@ -38,10 +38,10 @@ private slots:
         QTest::addColumn<ui::DefaultButton>("def");
         QTest::addColumn<ui::Answer>("expected");
         QTest::newRow("ok") << ui::Buttons::Ok << ui::DefaultButton::First << ui::Answer::Ok;
-        QTest::newRow("yes/no, first") << ui::Buttons::YesNo << ui::DefaultButton::First
-                                       << ui::Answer::Yes;
-        QTest::newRow("yes/no, second") << ui::Buttons::YesNo << ui::DefaultButton::Second
-                                        << ui::Answer::No;
+        QTest::newRow("yes/no, first")
+            << ui::Buttons::YesNo << ui::DefaultButton::First << ui::Answer::Yes;
+        QTest::newRow("yes/no, second")
+            << ui::Buttons::YesNo << ui::DefaultButton::Second << ui::Answer::No;
         QTest::newRow("yes/no/cancel, third")
             << ui::Buttons::YesNoCancel << ui::DefaultButton::Third << ui::Answer::Cancel;
         QTest::newRow("retry/cancel, second")
