@@ -2,6 +2,7 @@
 // history and the medicines, one review after another, each starting on page 1.
 #include "DesignParts.h"
 #include "Designs.h"
+#include "review/MedicalProblems.h"
 
 namespace lmprint {
 
@@ -9,42 +10,6 @@ using namespace report;
 using namespace kit;
 
 namespace {
-
-// Medical problems checklist, in the editor's order.
-const char* const kProblems[34] = {"known kidney problems?",
-                                   "frequent urinary infections?",
-                                   "difficulty with urination?",
-                                   "frequent urination at night?",
-                                   "known liver problems/hepatitis?",
-                                   "trouble eating certain foods?",
-                                   "nausea or vomiting?",
-                                   "constipation or diarrhoea?",
-                                   "bloody or black bowel movements?",
-                                   "abdominal pain or cramps?",
-                                   "frequent heartburn/indigestion?",
-                                   "stomach ulcers in the past?",
-                                   "shortness of breath?",
-                                   "coughing up phlegm or blood?",
-                                   "chest pain or tightness?",
-                                   "fainting spells or passing out?",
-                                   "thumping or racing heart?",
-                                   "sores on legs or feet?",
-                                   "known blood clot problems?",
-                                   "leg pain or swelling?",
-                                   "unusual bleeding or bruising?",
-                                   "anaemia?",
-                                   "thyroid problems?",
-                                   "known hormone problems?",
-                                   "arthritis or joint problems?",
-                                   "muscle cramps or weakness?",
-                                   "memory problems?",
-                                   "dizziness?",
-                                   "hearing or visual problems?",
-                                   "frequent headaches?",
-                                   "rash or hives?",
-                                   "change in appetite/taste?",
-                                   "walking/balance problems?",
-                                   "other problems?"};
 
 QString facilityOf(const Report& r) {
     const Section* s = r.section(QStringLiteral("secResidentDetails"));
@@ -337,11 +302,11 @@ std::unique_ptr<Report> crPMP(const QString& drugListLine) {
         r->addSection(QStringLiteral("secMedicalProblemsChecklist"), SectionKind::Body);
     checklist->spaceBefore = 3;
     checklist->keepTogether = true;
-    for (int i = 0; i < 34; ++i) {
+    for (int i = 0; i < review::kMedicalProblemCount; ++i) {
         const int column = i < 12 ? 0 : (i < 24 ? 1 : 2);
         const int row = i - column * 12;
         const QString key = QStringLiteral("medical_problems.prob%1").arg(i + 1);
-        const QString label = QString::fromLatin1(kProblems[i]);
+        const QString label = QString::fromLatin1(review::kMedicalProblems[i]);
         formula(
             checklist, QStringLiteral("fldProb%1").arg(i + 1), row, column * (kWidth / 3),
             kWidth / 3,

@@ -3,6 +3,7 @@
 #include "bound/DataSource.h"
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
+#include "review/MedicalProblems.h"
 
 namespace editor {
 
@@ -24,42 +25,8 @@ db::Recordset* record(bound::DataSource* source) {
 } // namespace
 
 QStringList MedicalProblemItems() {
-    static const char* const texts[] = {"known kidney problems?",
-                                        "frequent urinary infections?",
-                                        "difficulty with urination?",
-                                        "frequent urination at night?",
-                                        "known liver problems/hepatitis?",
-                                        "trouble eating certain foods?",
-                                        "nausea or vomiting?",
-                                        "constipation or diarrhoea?",
-                                        "bloody or black bowel movements?",
-                                        "abdominal pain or cramps?",
-                                        "frequent heartburn/indigestion?",
-                                        "stomach ulcers in the past?",
-                                        "shortness of breath?",
-                                        "coughing up phlegm or blood?",
-                                        "chest pain or tightness?",
-                                        "fainting spells or passing out?",
-                                        "thumping or racing heart?",
-                                        "sores on legs or feet?",
-                                        "known blood clot problems?",
-                                        "leg pain or swelling?",
-                                        "unusual bleeding or bruising?",
-                                        "anaemia?",
-                                        "thyroid problems?",
-                                        "known hormone problems?",
-                                        "arthritis or joint problems?",
-                                        "muscle cramps or weakness?",
-                                        "memory problems?",
-                                        "dizziness?",
-                                        "hearing or visual problems?",
-                                        "frequent headaches?",
-                                        "rash or hives?",
-                                        "change in appetite/taste?",
-                                        "walking/balance problems?",
-                                        "other problems?"};
     QStringList items;
-    for (const char* t : texts)
+    for (const char* t : review::kMedicalProblems)
         items << QStringLiteral("     ") + QLatin1String(t);
     items << QStringLiteral(" ") << QStringLiteral(" ");
     return items;

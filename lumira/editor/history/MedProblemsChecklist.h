@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/history/MultiColumnList.h"
+#include "review/MedicalProblems.h"
 
 #include <QStringList>
 
@@ -18,7 +19,7 @@ QStringList MedicalProblemItems();
 class MedProblemsChecklist : public MultiColumnList {
     Q_OBJECT
 public:
-    static constexpr int kProblems = 34;
+    static constexpr int kProblems = review::kMedicalProblemCount;
 
     MedProblemsChecklist(bound::DataSource* source, QWidget* parent = nullptr);
     // Selects each item from its field (on repositioning the record source).
