@@ -86,6 +86,7 @@ void Recordset::close() {
     m_positionOfId.clear();
     m_positionsValid = false;
     m_columns.clear();
+    m_columnOfName.clear();
     m_defs.clear();
     m_buffer.clear();
     m_original.clear();
@@ -287,6 +288,7 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
     m_rows.clear();
     m_positionsValid = false;
     m_columns.clear();
+    m_columnOfName.clear();
     m_defs.clear();
     m_db.clearError();
     Statement stmt = m_db.prepareNative(sql, params);
@@ -377,6 +379,16 @@ int Recordset::column(const QString& name) const {
                 return c;
         }
     }
+    if (m_columnOfName.isEmpty() && !m_columns.isEmpty()) {
+        for (int c = 0; c < m_columns.size(); ++c) {
+            int first = 0;
+            while (m_columns.at(first).compare(m_columns.at(c), Qt::CaseInsensitive) != 0)
+                ++first;
+            m_columnOfName.insert(m_columns.at(c), first);
+        }
+    }
+    if (const auto hit = m_columnOfName.constFind(name); hit != m_columnOfName.cend())
+        return *hit;
     for (int c = 0; c < m_columns.size(); ++c)
         if (m_columns.at(c).compare(name, Qt::CaseInsensitive) == 0)
             return c;

@@ -135,6 +135,9 @@ private:
     QString m_name;
     QStringList m_columns;
     QVector<FieldDef> m_defs; // per column, when known from the table
+    // A name as spelt by the columns to the first column of that name in any case; made on the
+    // first lookup, as loops read fields by name row after row.
+    mutable QHash<QString, int> m_columnOfName;
     bool m_autoIncrement = false;
     bool m_hasRowIds = false;
 

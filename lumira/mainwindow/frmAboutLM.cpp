@@ -2,13 +2,11 @@
 
 #include "DesktopCommands.h"
 #include "helpers/AppState.h"
+#include "helpers/LogoAnimation.h"
 
-#include <QDir>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMovie>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,11 +17,9 @@ frmAboutLM::frmAboutLM(QWidget* parent)
     setObjectName(QStringLiteral("frmAboutLM"));
     setWindowTitle(state().AppTitle + QStringLiteral("Contacts"));
     auto* layout = new QVBoxLayout(this);
-    m_aniLogo = new QLabel(this);
-    m_aniLogo->setObjectName(QStringLiteral("aniLogo"));
-    m_aniLogo->setAlignment(Qt::AlignCenter);
-    m_aniLogo->installEventFilter(this);
-    layout->addWidget(m_aniLogo);
+    auto* aniLogo = new LogoAnimation(this);
+    aniLogo->setPlaysOnClick(true);
+    layout->addWidget(aniLogo);
     auto* product = new QLabel(QStringLiteral("Medication Management Software"), this);
     QFont bold = product->font();
     bold.setBold(true);
@@ -41,29 +37,8 @@ frmAboutLM::frmAboutLM(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
 
-    m_movie = new QMovie(QDir(state().ProgramDir).filePath(QStringLiteral("BWLogo2.avi")),
-                         QByteArray(), this);
-    if (m_movie->isValid()) {
-        m_aniLogo->setMovie(m_movie);
-        // Once only: stop on the last frame.
-        connect(m_movie, &QMovie::frameChanged, this, [this](int frame) {
-            if (frame >= m_movie->frameCount() - 1)
-                m_movie->setPaused(true);
-        });
-        playLogo();
-    } else {
-        m_aniLogo->hide();
-    }
-}
-
-void frmAboutLM::playLogo() {
-    m_movie->stop();
-    m_movie->jumpToFrame(0);
-    m_movie->start();
-}
-
-bool frmAboutLM::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_aniLogo && event->type() == QEvent::MouseButtonRelease && m_movie->isValid())
-        playLogo();
-    return QDialog::eventFilter(watched, event);
+    if (aniLogo->Open())
+        aniLogo->Play();
+    else
+        aniLogo->hide();
 }

@@ -11,6 +11,7 @@
 #include "db/Values.h"
 #include "exchange/ExchangeCommands.h"
 #include "helpers/AppState.h"
+#include "helpers/LogoAnimation.h"
 #include "helpers/DateEntry.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/FormPlacement.h"
@@ -27,7 +28,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -37,7 +37,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMovie>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -123,9 +122,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     auto* rightSide = new QVBoxLayout();
     // Top: logo, product line, pharmacy and pharmacist.
     auto* top = new QHBoxLayout();
-    auto* aniLogo = new QLabel(central);
-    aniLogo->setObjectName(QStringLiteral("aniLogo"));
-    aniLogo->setMinimumSize(160, 60);
+    auto* aniLogo = new LogoAnimation(central);
+    aniLogo->setFrameBox(QSize(160, 60));
+    aniLogo->setPlaysOnClick(true);
     top->addWidget(aniLogo);
     auto* topText = new QFormLayout();
     auto* product = new QLabel(QStringLiteral("Medication Management Software"), central);
@@ -203,17 +202,11 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     m_cmdNew->setEnabled(false);
     m_mnuNew->setEnabled(false);
 
-    const QString logo = QDir(state().ProgramDir).filePath(QStringLiteral("BWLogo2.avi"));
-    auto* movie = new QMovie(logo, QByteArray(), this);
-    if (movie->isValid()) {
-        // A still of the logo: its frame 31, or the last one of a shorter animation.
-        while (movie->currentFrameNumber() < 31 && movie->jumpToNextFrame()) {
-        }
-        aniLogo->setPixmap(movie->currentPixmap().scaled(
-            aniLogo->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    } else {
+    // A still of the logo: its frame 31, or the last one of a shorter animation.
+    if (aniLogo->Open())
+        aniLogo->ShowFrame(31);
+    else
         aniLogo->hide();
-    }
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -392,7 +385,8 @@ void frmMain::pharmacistLostFocus() {
 
 QTreeWidgetItem* frmMain::addNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
                                   const QString& image, const QString& tag) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
+    // The root is made apart from the view; its subtree joins the view in one step.
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem();
     item->setText(0, text);
     item->setData(0, kKeyRole, key);
     item->setData(0, kTagRole, tag);
@@ -493,6 +487,8 @@ void frmMain::UpdateTree() {
                                   "ON nh.NHID = pd.NHID WHERE nh.NHID Is Null AND pd.Deceased = ? "
                                   "ORDER BY pd.Surname, pd.Name, pd.DOB, pd.IVRDate DESC"),
                    {showDeceased});
+    // Built apart, the 20,000 items cost the view one insertion instead of one each.
+    m_tree->addTopLevelItem(root);
     root->setExpanded(true);
     m_building = false;
     EnableReviewCommands(false);

@@ -13,6 +13,7 @@
 #include "helpers/ErrorLog.h"
 #include "helpers/LoadProgress.h"
 #include "helpers/LoadedForms.h"
+#include "helpers/LogoAnimation.h"
 #include "helpers/ReportSections.h"
 #include "helpers/ShutDownRequest.h"
 #include "helpers/Version.h"
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMovie>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -56,9 +56,7 @@ frmLoad::frmLoad(QWidget* parent)
     LogLine(state().AppTitle + QStringLiteral("started"));
 
     auto* layout = new QVBoxLayout(this);
-    m_aniLogo = new QLabel(this);
-    m_aniLogo->setObjectName(QStringLiteral("aniLogo"));
-    m_aniLogo->setAlignment(Qt::AlignCenter);
+    m_aniLogo = new LogoAnimation(this);
     m_aniLogo->setMinimumSize(240, 90);
     layout->addWidget(m_aniLogo);
     auto* product = new QLabel(QStringLiteral("Medication Management Software"), this);
@@ -107,25 +105,6 @@ void frmLoad::setStep(const char* name) {
     m_step = QString::fromLatin1(name);
 }
 
-bool frmLoad::loadAnimation() {
-    const QString path = QDir(state().ProgramDir).filePath(QStringLiteral("BWLogo2.avi"));
-    if (!QFileInfo::exists(path))
-        return false;
-    m_movie = new QMovie(path, QByteArray(), this);
-    if (!m_movie->isValid())
-        return false;
-    m_aniLogo->setMovie(m_movie);
-    AdvanceLoadProgress();
-    // Play it once: stop on the last frame.
-    connect(m_movie, &QMovie::frameChanged, this, [this](int frame) {
-        if (m_movie->frameCount() > 0 && frame >= m_movie->frameCount() - 1)
-            m_movie->setPaused(true);
-    });
-    m_movie->start();
-    AdvanceLoadProgress();
-    return true;
-}
-
 bool frmLoad::Activate() {
     // Every failure below ends the program through ShutDown; the step name goes to the log.
     // A server that cannot be created is also told to the user.
@@ -151,8 +130,13 @@ bool frmLoad::Activate() {
 
     setStep("Load avi...");
     m_deadline = sys::Now().addSecs(kHandOverSeconds);
-    if (!loadAnimation())
+    if (m_aniLogo->Open()) {
+        AdvanceLoadProgress();
+        m_aniLogo->Play();
+        AdvanceLoadProgress();
+    } else {
         m_aniLogo->hide();
+    }
 
     repaint();
     AdvanceLoadProgress();

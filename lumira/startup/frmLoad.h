@@ -4,10 +4,12 @@
 #include <QWidget>
 
 class QLabel;
-class QMovie;
 class QProgressBar;
 class QTimer;
 class frmMain;
+namespace lumira {
+class LogoAnimation;
+}
 
 // The loading window: opens the databases, starts the servers and, at least five seconds
 // after the logo starts, hands over to the main window.
@@ -36,10 +38,8 @@ protected:
 
 private:
     void setStep(const char* name);
-    bool loadAnimation();
 
-    QLabel* m_aniLogo = nullptr;
-    QMovie* m_movie = nullptr;
+    lumira::LogoAnimation* m_aniLogo = nullptr;
     QLabel* m_lblPlsWait = nullptr;
     QProgressBar* m_prgLoad = nullptr;
     QTimer* m_tmrUnload = nullptr;

@@ -2,6 +2,7 @@
 
 #include "helpers/ErrorLog.h"
 #include "helpers/FormLinks.h"
+#include "helpers/LogoAnimation.h"
 #include "helpers/ShutDownRequest.h"
 #include "mainwindow/DesktopCommands.h"
 #include "mainwindow/frmMain.h"
@@ -10,9 +11,11 @@
 #include "workflow/usrWorkflow.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -153,6 +156,37 @@ private slots:
         QCOMPARE(m_db->scalar(QStringLiteral("SELECT Count(*) FROM Nursing_Home")).toInt(), 1);
         m_main.reset();
         QVERIFY(MainWindow() == nullptr);
+    }
+
+    // A still of frame 31 at first; a click plays the whole animation once and stops on its
+    // last frame. Without the file the logo is hidden.
+    void logoStillAndClick() {
+        const QString logo = QStringLiteral(LUMIRA_PROGRAM_DIR "/BWLogo2.avi");
+        if (!QFile::exists(logo))
+            QSKIP("no logo in the build's program folder");
+        makeMain();
+        QVERIFY(m_main->findChild<LogoAnimation*>(QStringLiteral("aniLogo"))->isHidden());
+        m_main.reset();
+
+        QVERIFY(QFile::copy(logo, m_db->dir.filePath(QStringLiteral("BWLogo2.avi"))));
+        makeMain();
+        auto* ani = m_main->findChild<LogoAnimation*>(QStringLiteral("aniLogo"));
+        QVERIFY(!ani->isHidden());
+        QMovie* movie = ani->movie();
+        QVERIFY(movie);
+        const int last = movie->frameCount() - 1;
+        QVERIFY(last > 0);
+        QCOMPARE(movie->currentFrameNumber(), std::min(31, last));
+        QVERIFY(movie->state() != QMovie::Running);
+        QVERIFY(movie->scaledSize().width() <= 160 && movie->scaledSize().height() <= 60);
+
+        QTest::mouseClick(ani, Qt::LeftButton);
+        QCOMPARE(movie->state(), QMovie::Running);
+        QVERIFY(movie->currentFrameNumber() < std::min(31, last));
+        if (const QString shots = qEnvironmentVariable("LUMIRA_SHOTS"); !shots.isEmpty())
+            m_main->grab().save(QDir(shots).filePath(QStringLiteral("main-logo.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(movie->state(), QMovie::Paused, 20000);
+        QCOMPARE(movie->currentFrameNumber(), last);
     }
 
     void treeGroupsReviewsByPatient() {
