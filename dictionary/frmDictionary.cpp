@@ -4,6 +4,7 @@
 
 #include "Words.h"
 #include "frmDictionaryEdit.h"
+#include "ui/BoldLabel.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -20,24 +21,6 @@
 #include <QTimer>
 #include <cmath>
 
-namespace {
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(ui::Twips::toPixelsX(left), ui::Twips::toPixelsY(top),
-                   ui::Twips::toPixelsX(width), ui::Twips::toPixelsY(height));
-}
-
-QLabel* boldLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-} // namespace
-
 frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmDictionary"));
     // A tool window stays out of the taskbar; no maximise or minimise box.
@@ -52,28 +35,28 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     setFont(small);
     setFixedSize(ui::Twips::toPixels(QSize(5775, 6885)));
 
-    auto* heading = boldLabel(this, "lblHeading", QStringLiteral("1 ... 2 ... 3 !"));
-    place(heading, 300, 0, 5040, 255);
+    auto* heading = ui::BoldLabel(this, "lblHeading", QStringLiteral("1 ... 2 ... 3 !"));
+    ui::Twips::place(heading, 300, 0, 5040, 255);
     m_lblStep1 =
-        boldLabel(this, "lblStep1",
-                  QStringLiteral("1. Enter the first few letters of one or more key words"));
-    place(m_lblStep1, 60, 240, 5280, 255);
-    m_lblStep1Single = boldLabel(this, "lblStep1Single",
-                                 QStringLiteral("1. Enter the first few letters of a key word"));
-    place(m_lblStep1Single, 60, 240, 5100, 255);
+        ui::BoldLabel(this, "lblStep1",
+                      QStringLiteral("1. Enter the first few letters of one or more key words"));
+    ui::Twips::place(m_lblStep1, 60, 240, 5280, 255);
+    m_lblStep1Single = ui::BoldLabel(
+        this, "lblStep1Single", QStringLiteral("1. Enter the first few letters of a key word"));
+    ui::Twips::place(m_lblStep1Single, 60, 240, 5100, 255);
     m_txtKeywords = new QLineEdit(this);
     m_txtKeywords->setObjectName(QStringLiteral("txtKeywords"));
-    place(m_txtKeywords, 60, 540, 5655, 285);
-    m_lblStep2 = boldLabel(
+    ui::Twips::place(m_txtKeywords, 60, 540, 5655, 285);
+    m_lblStep2 = ui::BoldLabel(
         this, "lblStep2",
         QStringLiteral("2. Optionally refine each key word as you type by selecting words"));
-    place(m_lblStep2, 60, 960, 5700, 255);
-    m_lblStep2Single =
-        boldLabel(this, "lblStep2Single", QStringLiteral("2. Fast-select a key word as you type"));
-    place(m_lblStep2Single, 60, 960, 5100, 255);
+    ui::Twips::place(m_lblStep2, 60, 960, 5700, 255);
+    m_lblStep2Single = ui::BoldLabel(this, "lblStep2Single",
+                                     QStringLiteral("2. Fast-select a key word as you type"));
+    ui::Twips::place(m_lblStep2Single, 60, 960, 5100, 255);
     m_lblLoadingWords = new QLabel(QStringLiteral("(Loading Dictionary Words...)"), this);
     m_lblLoadingWords->setObjectName(QStringLiteral("lblLoadingWords"));
-    place(m_lblLoadingWords, 240, 1260, 4155, 315);
+    ui::Twips::place(m_lblLoadingWords, 240, 1260, 4155, 315);
 
     m_lstWordKeys = new QListWidget(this);
     m_lstWordKeys->setObjectName(QStringLiteral("lstWordKeys"));
@@ -86,13 +69,13 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     keysPalette.setColor(QPalette::Base, keysPalette.color(QPalette::Button));
     m_lstWordKeys->setPalette(keysPalette);
     m_lstWordKeys->setFocusPolicy(Qt::NoFocus);
-    place(m_lstWordKeys, 60, 1260, 495, 2400);
+    ui::Twips::place(m_lstWordKeys, 60, 1260, 495, 2400);
     m_lstWords = new QListView(this);
     m_lstWords->setObjectName(QStringLiteral("lstWords"));
     m_words = new WordListModel(m_lstWords);
     m_lstWords->setModel(m_words);
     m_lstWords->setSelectionMode(QAbstractItemView::MultiSelection);
-    place(m_lstWords, 420, 1260, 5295, 2400);
+    ui::Twips::place(m_lstWords, 420, 1260, 5295, 2400);
     // One row per F key: both lists show twelve rows of the same height. Uniform sizes let a
     // list of thousands of words fill without measuring each row.
     m_rowHeight = std::max(1, (m_lstWords->height() - 2 * m_lstWords->frameWidth()) / 12);
@@ -105,25 +88,25 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     m_lstWordKeys->hide();
     m_lblWordCount = new QLabel(this);
     m_lblWordCount->setObjectName(QStringLiteral("lblWordCount"));
-    place(m_lblWordCount, 480, 3660, 3495, 195);
+    ui::Twips::place(m_lblWordCount, 480, 3660, 3495, 195);
 
-    auto* step3 = boldLabel(this, "lblStep3", QStringLiteral("3. Choose an entry"));
-    place(step3, 60, 3960, 1860, 255);
+    auto* step3 = ui::BoldLabel(this, "lblStep3", QStringLiteral("3. Choose an entry"));
+    ui::Twips::place(step3, 60, 3960, 1860, 255);
     m_lblEdit = new QLabel(QStringLiteral("( right-click an entry to edit or delete )"), this);
     m_lblEdit->setObjectName(QStringLiteral("lblEdit"));
-    place(m_lblEdit, 2880, 4020, 2775, 255);
+    ui::Twips::place(m_lblEdit, 2880, 4020, 2775, 255);
     m_lblEdit->hide();
 
     m_picPhrasesKeys = new QFrame(this);
     m_picPhrasesKeys->setObjectName(QStringLiteral("picPhrasesKeys"));
-    place(m_picPhrasesKeys, 60, 4260, 495, 2280);
+    ui::Twips::place(m_picPhrasesKeys, 60, 4260, 495, 2280);
     m_picPhrases = new QFrame(this);
     m_picPhrases->setObjectName(QStringLiteral("picPhrases"));
     m_picPhrases->setAutoFillBackground(true);
     QPalette workspace = m_picPhrases->palette();
     workspace.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));
     m_picPhrases->setPalette(workspace);
-    place(m_picPhrases, 540, 4260, 5175, 2280);
+    ui::Twips::place(m_picPhrases, 540, 4260, 5175, 2280);
     const QStringList keyNames = {
         QStringLiteral("Enter"), QStringLiteral("Alt-1"), QStringLiteral("Alt-2"),
         QStringLiteral("Alt-3"), QStringLiteral("Alt-4"), QStringLiteral("Alt-5"),
@@ -156,11 +139,11 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
 
     m_lblMore = new QLabel(QStringLiteral("(Refine your key words to see further choices.)"), this);
     m_lblMore->setObjectName(QStringLiteral("lblMore"));
-    place(m_lblMore, 120, 6540, 3495, 195);
+    ui::Twips::place(m_lblMore, 120, 6540, 3495, 195);
     m_lblMore->hide();
     m_cmdAddPhrase = new QPushButton(QStringLiteral("( &Add new entry...)"), this);
     m_cmdAddPhrase->setObjectName(QStringLiteral("cmdAddPhrase"));
-    place(m_cmdAddPhrase, 4140, 6540, 1575, 315);
+    ui::Twips::place(m_cmdAddPhrase, 4140, 6540, 1575, 315);
     m_cmdAddPhrase->hide();
 
     m_tmrBackground = new QTimer(this);

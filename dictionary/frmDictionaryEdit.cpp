@@ -1,6 +1,7 @@
 #include "frmDictionaryEdit.h"
 
 #include "Words.h"
+#include "ui/BoldLabel.h"
 #include "ui/MsgBox.h"
 #include "ui/Twips.h"
 
@@ -8,21 +9,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-namespace {
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(ui::Twips::toPixelsX(left), ui::Twips::toPixelsY(top),
-                   ui::Twips::toPixelsX(width), ui::Twips::toPixelsY(height));
-}
-QLabel* boldLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-} // namespace
 
 frmDictionaryEdit::frmDictionaryEdit(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmDictionaryEdit"));
@@ -37,29 +23,30 @@ frmDictionaryEdit::frmDictionaryEdit(QWidget* parent) : QDialog(parent) {
     setFixedSize(ui::Twips::toPixels(QSize(7245, 2700)));
     setModal(true);
 
-    place(boldLabel(this, "lblPhraseText", QStringLiteral("Edit Entry:")), 60, 60, 3000, 255);
+    ui::Twips::place(ui::BoldLabel(this, "lblPhraseText", QStringLiteral("Edit Entry:")), 60, 60,
+                     3000, 255);
     m_txtPhraseText = new QPlainTextEdit(this);
     m_txtPhraseText->setObjectName(QStringLiteral("txtPhraseText"));
     m_txtPhraseText->setTabChangesFocus(true);
-    place(m_txtPhraseText, 60, 300, 7155, 1035);
-    m_lblKeywords = boldLabel(this, "lblKeywords", QStringLiteral("Keywords:"));
-    place(m_lblKeywords, 60, 1380, 3000, 255);
+    ui::Twips::place(m_txtPhraseText, 60, 300, 7155, 1035);
+    m_lblKeywords = ui::BoldLabel(this, "lblKeywords", QStringLiteral("Keywords:"));
+    ui::Twips::place(m_lblKeywords, 60, 1380, 3000, 255);
     m_txtKeywords = new QPlainTextEdit(this);
     m_txtKeywords->setObjectName(QStringLiteral("txtKeywords"));
     m_txtKeywords->setTabChangesFocus(true);
-    place(m_txtKeywords, 60, 1620, 7155, 555);
+    ui::Twips::place(m_txtKeywords, 60, 1620, 7155, 555);
     m_cmdDelete = new QPushButton(QStringLiteral("&Delete"), this);
     m_cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
-    place(m_cmdDelete, 960, 2280, 1335, 375);
+    ui::Twips::place(m_cmdDelete, 960, 2280, 1335, 375);
     m_cmdDelete->hide();
     m_cmdDelete->setEnabled(false);
     m_cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     m_cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    place(m_cmdSave, 2400, 2280, 1335, 375);
+    ui::Twips::place(m_cmdSave, 2400, 2280, 1335, 375);
     m_cmdSave->setEnabled(false);
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    place(m_cmdCancel, 3840, 2280, 1335, 375);
+    ui::Twips::place(m_cmdCancel, 3840, 2280, 1335, 375);
     for (QPushButton* b : {m_cmdDelete, m_cmdSave, m_cmdCancel})
         b->setAutoDefault(false);
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <cmath>
 
 namespace ui::Twips {
@@ -42,6 +43,10 @@ double fromPixelsY(int pixels, const QScreen* screen) {
 
 QSize toPixels(const QSize& twips, const QScreen* screen) {
     return {toPixelsX(twips.width(), screen), toPixelsY(twips.height(), screen)};
+}
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(toPixelsX(left), toPixelsY(top), toPixelsX(width), toPixelsY(height));
 }
 
 } // namespace ui::Twips

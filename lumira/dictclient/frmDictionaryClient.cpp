@@ -12,13 +12,6 @@
 
 namespace lumira {
 
-namespace {
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(ui::Twips::toPixelsX(left), ui::Twips::toPixelsY(top),
-                   ui::Twips::toPixelsX(width), ui::Twips::toPixelsY(height));
-}
-} // namespace
-
 frmDictionaryClient::frmDictionaryClient(DictionaryClient& dictionary, QWidget* owner)
     : QDialog(owner), m_dictionary(dictionary) {
     setObjectName(QStringLiteral("frmDictionaryClient"));
@@ -29,34 +22,34 @@ frmDictionaryClient::frmDictionaryClient(DictionaryClient& dictionary, QWidget* 
 
     m_picPleaseWait = new QWidget(this);
     m_picPleaseWait->setObjectName(QStringLiteral("picPleaseWait"));
-    place(m_picPleaseWait, 0, 0, 3000, 1920);
+    ui::Twips::place(m_picPleaseWait, 0, 0, 3000, 1920);
     m_picPleaseWait->setAutoFillBackground(true);
     auto* icon = new QLabel(m_picPleaseWait);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
-    place(icon, 60, 60, 480, 480);
+    ui::Twips::place(icon, 60, 60, 480, 480);
     auto* note = new QLabel(
         QStringLiteral("Please wait ... the requested dictionary is still loading words."),
         m_picPleaseWait);
     note->setObjectName(QStringLiteral("lblPleaseWait"));
     note->setWordWrap(true);
-    place(note, 600, 60, 2340, 480);
+    ui::Twips::place(note, 600, 60, 2340, 480);
     m_picScale = new QWidget(m_picPleaseWait);
     m_picScale->setObjectName(QStringLiteral("picScale"));
-    place(m_picScale, 360, 600, 2235, 195);
+    ui::Twips::place(m_picScale, 360, 600, 2235, 195);
     m_picScale->installEventFilter(this);
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel.  (Try later.)"), m_picPleaseWait);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     m_cmdCancel->setDefault(true);
-    place(m_cmdCancel, 480, 900, 2040, 375);
+    ui::Twips::place(m_cmdCancel, 480, 900, 2040, 375);
     auto* later = new QLabel(
         QStringLiteral("(The dictionary will continue to load words in the background.)"),
         m_picPleaseWait);
     later->setObjectName(QStringLiteral("lblBackground"));
     later->setWordWrap(true);
-    place(later, 60, 1350, 2880, 480);
+    ui::Twips::place(later, 60, 1350, 2880, 480);
     m_lblShowing = new QLabel(QStringLiteral("Showing dictionary..."), this);
     m_lblShowing->setObjectName(QStringLiteral("lblShowing"));
-    place(m_lblShowing, 60, 1500, 2880, 255);
+    ui::Twips::place(m_lblShowing, 60, 1500, 2880, 255);
     m_lblShowing->lower();
 
     m_tmrProgress = new QTimer(this);

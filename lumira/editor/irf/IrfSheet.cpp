@@ -9,6 +9,7 @@
 #include "helpers/ErrorLog.h"
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
+#include "ui/BoldLabel.h"
 #include "ui/MsgBox.h"
 
 #include <QCheckBox>
@@ -33,14 +34,6 @@ namespace {
 constexpr int kCommentsColumn = 7;
 constexpr int kGridRows = 5;
 constexpr int kDefaultFieldSize = 50;
-
-QLabel* boldLabel(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 
 QString itemCaption(const IrfListDef& def, int item) {
     const QString text = def.items.value(item);
@@ -77,10 +70,10 @@ QWidget* IrfSheet::buildDrugStrip() {
     v->setContentsMargins(0, 4, 0, 0);
 
     auto* top = new QHBoxLayout;
-    lblDrugInterventions = boldLabel(
+    lblDrugInterventions = ui::BoldLabel(
+        m_strip, nullptr,
         QStringLiteral("   DRU&G INTERVENTIONS (Select a medication and then select intervention "
-                       "sections below)"),
-        m_strip);
+                       "sections below)"));
     lblDrugInterventions->setObjectName(QStringLiteral("lblDrugInterventions"));
     top->addWidget(lblDrugInterventions);
     top->addStretch();
@@ -197,8 +190,9 @@ QWidget* IrfSheet::buildLists() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 6, 0, 0);
     auto* a = new QHBoxLayout;
-    a->addWidget(boldLabel(QStringLiteral("   SECTION A: MEDICATION PROBLEMS AND NEEDS,"), box));
-    lblSelectedDrug = boldLabel(QStringLiteral("<No drug selected>"), box);
+    a->addWidget(ui::BoldLabel(box, nullptr,
+                               QStringLiteral("   SECTION A: MEDICATION PROBLEMS AND NEEDS,")));
+    lblSelectedDrug = ui::BoldLabel(box, nullptr, QStringLiteral("<No drug selected>"));
     lblSelectedDrug->setObjectName(QStringLiteral("lblSelectedDrug"));
     lblSelectedDrug->setTextFormat(Qt::PlainText);
     a->addWidget(lblSelectedDrug);
@@ -210,7 +204,8 @@ QWidget* IrfSheet::buildLists() {
     auto column = [&](const QString& code, int row, int col, QWidget* extra = nullptr) {
         const IrfListDef* def = FindIrfList(code);
         auto* c = new QVBoxLayout;
-        auto* heading = row == 0 ? new QLabel(def->heading, box) : boldLabel(def->heading, box);
+        auto* heading =
+            row == 0 ? new QLabel(def->heading, box) : ui::BoldLabel(box, nullptr, def->heading);
         heading->setWordWrap(true);
         c->addWidget(heading);
         c->addWidget(newList(*def, box));
@@ -232,7 +227,7 @@ QWidget* IrfSheet::buildLists() {
 
     // Section E: two impact frames with their row captions, and the significance list.
     auto* e = new QVBoxLayout;
-    e->addWidget(boldLabel(QStringLiteral("SECTION E: OUTCOMES AND EVALUATION"), box));
+    e->addWidget(ui::BoldLabel(box, nullptr, QStringLiteral("SECTION E: OUTCOMES AND EVALUATION")));
     auto* assess = new QLabel(
         QStringLiteral(
             " (Assess only those recommendations which resulted in a change in therapy)"),
@@ -268,7 +263,7 @@ QWidget* IrfSheet::buildLists() {
     impacts->addStretch();
     e->addLayout(impacts);
     auto* cs = new QVBoxLayout;
-    cs->addWidget(boldLabel(QStringLiteral(" Clinical Significance"), box));
+    cs->addWidget(ui::BoldLabel(box, nullptr, QStringLiteral(" Clinical Significance")));
     QListWidget* csList = newList(*FindIrfList(QStringLiteral("CS")), box);
     cs->addWidget(csList);
     e->addLayout(cs);
