@@ -22,6 +22,7 @@ struct AppState {
     QString DataDirError;  // why there is no data folder
     QString ReviewsDbPath; // DataDir + "Lumira.mdb"
     QString NotesDbPath;   // DataDir + "LMNotes.mdb"
+    QString DrugListPath;  // a converted copy of an Access drug list; empty: the program folder's
     QString CurrentReviewID;
     QString CurrentNHID;
     QString CurrentPharmacist;

@@ -22,30 +22,9 @@ namespace {
 
 // Converts one file; false with *why set. The original is only read, then renamed.
 bool convertOne(const QString& path, QString* why) {
-    const QString fileName = QFileInfo(path).fileName();
     const QString work = path + QStringLiteral(".converting");
-    // A conversion that was interrupted left its partial file.
-    if (QFileInfo::exists(work) && !QFile::remove(work)) {
-        *why = QStringLiteral("Cannot remove the unfinished %1.").arg(work);
+    if (!ConvertJetFile(path, work, why))
         return false;
-    }
-    frmProgress window;
-    window.setWindowTitle(QStringLiteral("Lumira"));
-    window.lblTask->setText(QStringLiteral("Converting %1...").arg(fileName));
-    window.cmdCancel->hide();
-    window.show();
-    QApplication::processEvents();
-    JetImport import;
-    const bool ok = import.convert(path, work, [&window](int done, int total) {
-        window.SetTask(done, total);
-        AdvanceLoadProgress();
-        QApplication::processEvents();
-    });
-    window.hide();
-    if (!ok) {
-        *why = import.error();
-        return false;
-    }
     // The original keeps its bytes under another name; only then does the new file take its
     // place. Should that fail, the original goes back.
     const QString keep = JetKeepPath(path);
@@ -68,6 +47,30 @@ bool convertOne(const QString& path, QString* why) {
 }
 
 } // namespace
+
+bool ConvertJetFile(const QString& jetPath, const QString& work, QString* why) {
+    // A conversion that was interrupted left its partial file.
+    if (QFileInfo::exists(work) && !QFile::remove(work)) {
+        *why = QStringLiteral("Cannot remove the unfinished %1.").arg(work);
+        return false;
+    }
+    frmProgress window;
+    window.setWindowTitle(QStringLiteral("Lumira"));
+    window.lblTask->setText(QStringLiteral("Converting %1...").arg(QFileInfo(jetPath).fileName()));
+    window.cmdCancel->hide();
+    window.show();
+    QApplication::processEvents();
+    JetImport import;
+    const bool ok = import.convert(jetPath, work, [&window](int done, int total) {
+        window.SetTask(done, total);
+        AdvanceLoadProgress();
+        QApplication::processEvents();
+    });
+    window.hide();
+    if (!ok)
+        *why = import.error();
+    return ok;
+}
 
 QString JetKeepPath(const QString& path) {
     QString keep = path + QStringLiteral(".jet");

@@ -10,6 +10,11 @@ namespace lumira {
 // False: the start-up must end (ShutDown has run).
 bool ConvertJetDatabases(const QString& reviewsPath, const QString& notesPath);
 
+// Converts the Jet file into a new database of ours at work (an unfinished one left there by
+// an interrupted run is removed first), with a progress window and the loading bar moving.
+// The Jet file is only read. False with *why set in words for the user; nothing left at work.
+bool ConvertJetFile(const QString& jetPath, const QString& work, QString* why);
+
 // The name the original keeps: path + ".jet", or with a number when that is taken.
 QString JetKeepPath(const QString& path);
 

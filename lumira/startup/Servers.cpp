@@ -1,5 +1,6 @@
 #include "Servers.h"
 
+#include "JetDrugList.h"
 #include "db/DbError.h"
 #include "dictclient/DictionaryClient.h"
 #include "helpers/AppState.h"
@@ -61,10 +62,9 @@ bool StartDictionary(int which, db::Error* error) {
         d.setSingleKeyword(which == 1);
         if (which == 0) {
             d.setCaption(QStringLiteral("Drugs List"));
-            ok = d.InitLoadPhrases({state().ProgramDir + QStringLiteral("/artg.mdb"),
-                                    QStringLiteral("tblDrugs"), QStringLiteral("ARTGID"),
-                                    QStringLiteral("ARTGID"), QStringLiteral("Drug"),
-                                    QStringLiteral("Drug")});
+            ok = d.InitLoadPhrases({DrugListPath(), QStringLiteral("tblDrugs"),
+                                    QStringLiteral("ARTGID"), QStringLiteral("ARTGID"),
+                                    QStringLiteral("Drug"), QStringLiteral("Drug")});
         } else if (which == 1) {
             d.setCaption(QStringLiteral("Abbreviations"));
             ok = d.InitLoadPhrases({state().ReviewsDbPath, QStringLiteral("Abbreviations"),

@@ -2,6 +2,7 @@
 
 #include "DatabaseMessages.h"
 #include "Databases.h"
+#include "JetDrugList.h"
 #include "Servers.h"
 #include "ShutDown.h"
 #include "db/Database.h"
@@ -212,6 +213,9 @@ bool frmLoad::Activate() {
                                             "Start Notes Dictionary..."};
         for (int which = 0; which < 3; ++which) {
             setStep(steps[which]);
+            // An Access drug list is read through a converted copy.
+            if (which == 0 && (!PrepareDrugList() || ended()))
+                return false;
             db::Error error;
             if (!StartDictionary(which, &error))
                 return ended() ? false : failed(error);

@@ -434,6 +434,57 @@ private slots:
         QCOMPARE(m_ended, 1);
     }
 
+    // An Access drug list is converted during its step; one the drugs dictionary cannot use
+    // ends the start-up there, and the original stays as it was.
+    void accessDrugListAtStartUp_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("logged");  // after "frmLoad.Activate: Start Drug Dictionary..."
+        QTest::addColumn<QString>("message"); // what the user is told, start of the text
+        QTest::newRow("no drug table")
+            << false << QStringLiteral(": 3078, Cannot find the table 'tblDrugs'.") << QString();
+        QTest::newRow("damaged") << true << QString()
+                                 << QStringLiteral("Lumira could not convert the drug list ");
+    }
+    void accessDrugListAtStartUp() {
+        QFETCH(bool, damaged);
+        QFETCH(QString, logged);
+        QFETCH(QString, message);
+        const QString jet =
+            QDir(QStringLiteral(LUMIRA_SHARED_DATA)).filePath(QStringLiteral("mdb/testV2003.mdb"));
+        if (!QFile::exists(jet))
+            QSKIP("The Access test files are not on this machine.");
+        makeProgramFolder();
+        QVERIFY(QFile::remove(file("artg.mdb")));
+        QVERIFY(QFile::copy(jet, file("artg.mdb")));
+        QVERIFY(QFile::setPermissions(file("artg.mdb"), QFile::ReadOwner | QFile::WriteOwner));
+        if (damaged) {
+            QFile f(file("artg.mdb"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(4096));
+            f.seek(4096);
+            f.write(QByteArray(4096, '\xff'));
+        }
+        const QByteArray before = fileHash(file("artg.mdb"));
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        ui::ScriptedMessageBoxes boxes;
+        frmLoad load;
+        QVERIFY(!load.Activate());
+        QCOMPARE(load.currentStep(), QStringLiteral("Start Drug Dictionary..."));
+        QCOMPARE(m_ended, 1);
+        if (message.isEmpty()) {
+            QVERIFY(boxes.shown().isEmpty());
+            QVERIFY(QFile::exists(file("artg.converted.mdb")));
+            QVERIFY(readLog().contains(
+                QStringLiteral("frmLoad.Activate: Start Drug Dictionary...") + logged));
+        } else {
+            QCOMPARE(boxes.shown().size(), 1);
+            QVERIFY(boxes.last().text.startsWith(message + file("artg.mdb")));
+            QVERIFY(!QFile::exists(file("artg.converted.mdb")));
+        }
+        QCOMPARE(fileHash(file("artg.mdb")), before);
+    }
+
     // ---- Shut-down ---------------------------------------------------------------------
 
     void shutDownClosesEveryWindowBeforeTheDatabases_data() {
