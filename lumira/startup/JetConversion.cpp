@@ -67,6 +67,8 @@ bool ConvertJetFile(const QString& jetPath, const QString& work, QString* why) {
         QApplication::processEvents();
     });
     window.hide();
+    // Nobody opens the work file again before it is renamed: its lock file goes now.
+    QFile::remove(db::LockFile::pathFor(work));
     if (!ok)
         *why = import.error();
     return ok;

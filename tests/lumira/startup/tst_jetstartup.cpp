@@ -110,6 +110,7 @@ private slots:
         QCOMPARE(m_ended, 0);
         QCOMPARE(fileHash(file("LMNotes.mdb.jet")), original);
         QVERIFY(!QFile::exists(file("LMNotes.mdb.converting")));
+        QVERIFY(!QFile::exists(file("LMNotes.mdb.converting.ldb")));
         db::Database notes;
         QVERIFY(notes.open(file("LMNotes.mdb")));
         QCOMPARE(notes.scalar(QStringLiteral("SELECT count(*) FROM Fruit")).toInt(), 37);
