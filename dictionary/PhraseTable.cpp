@@ -98,36 +98,51 @@ bool PhraseTable::openCursor() {
 bool PhraseTable::startReading() {
     if (!openCursor())
         return false;
-    // One statement in the index's order: the table cursor would read row by row.
+    // One statement in the index's order: the table cursor would read row by row. Its rows
+    // are stepped through as they are indexed rather than copied into memory first.
     QStringList order;
     for (const QString& f : std::as_const(m_indexFields))
         order << bracket(f);
-    m_reader = std::make_unique<db::Recordset>(m_db);
+    m_reader = std::make_unique<db::RowStream>(m_db);
+    m_rowCount = 0;
     const QString sql = QStringLiteral("select %1, %2 from %3 order by %4")
                             .arg(bracket(m_idField), bracket(m_keywordsField), bracket(m_table),
                                  order.join(QStringLiteral(", ")));
-    if (!m_reader->open(sql, db::RecordsetType::ForwardOnly)) {
+    if (!m_reader->open(sql)) {
         fail(m_reader->lastError());
         m_reader.reset();
         return false;
     }
+    // Counted while the stream is open, so both see the same state of the file.
+    const QVariant count = m_db.scalar(QStringLiteral("select count(*) from %1").arg(bracket(m_table)));
+    if (!count.isValid()) {
+        fail(m_db.lastError());
+        m_reader.reset();
+        return false;
+    }
+    m_rowCount = count.toInt();
+    if (m_reader->eof())
+        m_reader.reset();
     return true;
 }
 
 int PhraseTable::rowCount() const {
-    return m_reader ? m_reader->recordCount() : 0;
+    return m_rowCount;
 }
 
 bool PhraseTable::atEnd() const {
     return !m_reader || m_reader->eof();
 }
 
-void PhraseTable::readRow(QVariant* id, QString* keywords) {
+bool PhraseTable::readRow(QVariant* id, QString* keywords) {
     *id = m_reader->value(0);
     *keywords = m_reader->value(1).toString();
-    m_reader->moveNext();
+    const bool ok = m_reader->moveNext();
+    if (!ok)
+        fail(m_reader->lastError());
     if (m_reader->eof())
         m_reader.reset();
+    return ok;
 }
 
 bool PhraseTable::seekPhrase(const QVariant& id) {

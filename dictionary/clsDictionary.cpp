@@ -112,20 +112,30 @@ void clsDictionary::LoadAllPhrases() {
 }
 
 void clsDictionary::loadSlice() {
+    // The clock is read every few rows: a row takes microseconds, a slice 15 ms.
+    constexpr int kRowsPerClockRead = 32;
     const qint64 until = monotonic().elapsed() + LoadSliceMs;
     QVariant id;
     QString keywords;
+    int sinceClock = 0;
     while (!m_table.atEnd()) {
-        m_table.readRow(&id, &keywords);
+        const bool ok = m_table.readRow(&id, &keywords);
         m_index.IndexPhraseKeywords(AddPhraseUID(id), keywords);
         ++m_done;
-        m_fraction = double(m_done) / m_total;
+        if (!ok)
+            return; // a damaged table: stays loading for good, as a failed open does
+        if (++sinceClock < kRowsPerClockRead)
+            continue;
+        sinceClock = 0;
+        // Rows added by others since the count do not take the fraction past the end.
+        m_fraction = std::min(1.0, double(m_done) / m_total);
         if (monotonic().elapsed() >= until && !m_table.atEnd()) {
             // Clients' calls and the window run between slices.
             QTimer::singleShot(0, this, &clsDictionary::loadSlice);
             return;
         }
     }
+    m_fraction = std::min(1.0, double(m_done) / std::max(1, m_total));
     FinishLoading();
 }
 
@@ -261,16 +271,20 @@ void clsDictionary::showPhrases() {
     };
     QVector<Kept> kept;
     bool more = false;
-    dict::ChooseShown(
-        found.candidates, m_form->MaxMatchesDisplayed(),
-        [&](qint32 n) {
-            if (!SeekPhrase(n))
-                return false;
-            if (kept.size() < m_form->MaxMatchesDisplayed())
-                kept.append({n, m_table.keywordsText(), m_table.phraseText()});
-            return true;
-        },
-        stillWanted, &more);
+    {
+        // The checks read one state of the file, locked once rather than once per statement.
+        const db::ReadSnapshot snapshot(m_table.database());
+        dict::ChooseShown(
+            found.candidates, m_form->MaxMatchesDisplayed(),
+            [&](qint32 n) {
+                if (!SeekPhrase(n))
+                    return false;
+                if (kept.size() < m_form->MaxMatchesDisplayed())
+                    kept.append({n, m_table.keywordsText(), m_table.phraseText()});
+                return true;
+            },
+            stillWanted, &more);
+    }
     m_form->ClearPhrases();
     if (more)
         m_form->showMoreNotice();

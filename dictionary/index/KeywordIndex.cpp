@@ -5,7 +5,7 @@
 
 namespace dict {
 
-KeywordIndex::KeywordIndex() : m_buckets(BucketCount) {
+KeywordIndex::KeywordIndex() {
     m_words.reserve(501);
 }
 
@@ -29,17 +29,10 @@ int KeywordIndex::FindWordSlot(const Word& w, const QVector<int>& list, bool* fo
     return high;
 }
 
-void KeywordIndex::AddWordOccurrence(qint32 phrase, const Word& w, QVector<int>& list) {
-    bool found = false;
-    const int slot = FindWordSlot(w, list, &found);
-    if (found) {
-        WordEntry& e = m_words[list[slot]];
-        e.Phrases.append(phrase);
-        e.CaseFlags |= w.caseFlags;
-        return;
-    }
+WordEntry& KeywordIndex::newWord(qint32 phrase, const Word& w) {
     WordEntry e;
-    e.Word = w.text;
+    // A copy of its own size: the word being read keeps its buffer for the next one.
+    e.Word = QString(w.text.constData(), w.text.size());
     e.Key = w.key;
     e.Bucket = w.bucket;
     e.CaseFlags = w.caseFlags;
@@ -50,7 +43,60 @@ void KeywordIndex::AddWordOccurrence(qint32 phrase, const Word& w, QVector<int>&
     if (m_complete && m_words.size() == m_words.capacity())
         m_words.reserve(m_words.size() + 500);
     m_words.append(std::move(e));
-    list.insert(slot, int(m_words.size()) - 1);
+    return m_words.last();
+}
+
+void KeywordIndex::growTable() {
+    const size_t size = m_table.empty() ? 4096 : m_table.size() * 2;
+    std::vector<Slot> table(size);
+    const size_t mask = size - 1;
+    for (const Slot& s : m_table) {
+        if (s.word < 0)
+            continue;
+        size_t at = s.hash & mask;
+        while (table[at].word >= 0)
+            at = (at + 1) & mask;
+        table[at] = s;
+    }
+    m_table = std::move(table);
+}
+
+void KeywordIndex::AddWordOccurrence(qint32 phrase, const Word& w) {
+    if (m_complete) {
+        bool found = false;
+        const int slot = FindWordSlot(w, m_sorted, &found);
+        if (found) {
+            WordEntry& e = m_words[m_sorted[slot]];
+            e.Phrases.append(phrase);
+            e.CaseFlags |= w.caseFlags;
+            return;
+        }
+        newWord(phrase, w);
+        m_sorted.insert(slot, int(m_words.size()) - 1);
+        return;
+    }
+    // While loading, a hash table finds the word: the sorting waits for the end.
+    if (size_t(m_words.size()) * 2 >= m_table.size())
+        growTable();
+    const quint32 hash = quint32(qHash(QStringView(w.text)));
+    const size_t mask = m_table.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& s = m_table[at];
+        if (s.word < 0) {
+            s.word = qint32(m_words.size());
+            s.hash = hash;
+            newWord(phrase, w);
+            return;
+        }
+        if (s.hash == hash) {
+            WordEntry& e = m_words[s.word];
+            if (e.Key == w.key && e.Word == w.text) {
+                e.Phrases.append(phrase);
+                e.CaseFlags |= w.caseFlags;
+                return;
+            }
+        }
+    }
 }
 
 void KeywordIndex::IndexPhraseKeywords(qint32 phrase, const QString& keywords) {
@@ -59,7 +105,7 @@ void KeywordIndex::IndexPhraseKeywords(qint32 phrase, const QString& keywords) {
     int pos = -1;
     Word w;
     while (pos < keywords.size() - 1 && NextWord(keywords, pos, w) > 0)
-        AddWordOccurrence(phrase, w, m_complete ? m_sorted : m_buckets[w.bucket]);
+        AddWordOccurrence(phrase, w);
 }
 
 void KeywordIndex::FinishLoading() {
@@ -67,15 +113,20 @@ void KeywordIndex::FinishLoading() {
         return;
     if (!m_words.isEmpty()) {
         m_sorted.reserve(m_words.size() + 11);
-        for (const QVector<int>& b : m_buckets)
-            m_sorted += b;
+        for (int i = 0; i < m_words.size(); ++i)
+            m_sorted.append(i);
+        std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) {
+            const WordEntry& x = m_words[a];
+            const WordEntry& y = m_words[b];
+            return compareWords(x.Key, x.Word, y.Key, y.Word) < 0;
+        });
         // The room kept for growth while loading is given back: most words occur once.
         m_words.squeeze();
         for (WordEntry& e : m_words)
             if (e.Phrases.capacity() > e.Phrases.size())
                 e.Phrases.squeeze();
     }
-    m_buckets = {};
+    std::vector<Slot>().swap(m_table); // its memory too, not only its slots
     m_complete = true;
 }
 
@@ -126,8 +177,7 @@ qint64 KeywordIndex::memoryUse() const {
         bytes += 24 + qint64(e.Phrases.capacity()) * qint64(sizeof(qint32));
     }
     bytes += qint64(m_sorted.capacity()) * qint64(sizeof(int));
-    for (const QVector<int>& b : m_buckets)
-        bytes += qint64(b.capacity()) * qint64(sizeof(int));
+    bytes += qint64(m_table.capacity()) * qint64(sizeof(Slot));
     return bytes;
 }
 

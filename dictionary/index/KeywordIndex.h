@@ -8,6 +8,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace dict {
 
@@ -19,22 +20,21 @@ struct WordEntry {
     QVector<qint32> Phrases; // one entry per occurrence, in indexing order
 };
 
-// Words to phrase numbers. While loading, new words go to 1024 small sorted bucket lists; once
-// complete they are one sorted word list and later words are inserted into it. The index only
-// grows: deleted and edited phrases keep their old word entries.
+// Words to phrase numbers. While loading, words are found through a hash table of their folded
+// texts; once complete they are one sorted word list and later words are inserted into it. The
+// index only grows: deleted and edited phrases keep their old word entries.
 class KeywordIndex {
 public:
     KeywordIndex();
 
     void IndexPhraseKeywords(qint32 phrase, const QString& keywords);
-    // Joins the bucket lists into the sorted word list and marks the index complete.
+    // Sorts the words into the word list, drops the loading table and marks the index complete.
     void FinishLoading();
     bool isComplete() const { return m_complete; }
 
     int wordCount() const { return int(m_words.size()); }
     const WordEntry& word(int n) const { return m_words[n]; }
     const QVector<int>& sortedWords() const { return m_sorted; }
-    const QVector<int>& bucket(int b) const { return m_buckets[b]; }
 
     // Binary search of list for word; returns its position, or where it belongs with found false.
     int FindWordSlot(const Word& w, const QVector<int>& list, bool* found) const;
@@ -52,10 +52,18 @@ public:
     qint64 memoryUse() const;
 
 private:
-    void AddWordOccurrence(qint32 phrase, const Word& w, QVector<int>& list);
+    // One slot of the loading table: a word number (-1 when free) and its text's hash.
+    struct Slot {
+        qint32 word = -1;
+        quint32 hash = 0;
+    };
+
+    void AddWordOccurrence(qint32 phrase, const Word& w);
+    WordEntry& newWord(qint32 phrase, const Word& w);
+    void growTable();
 
     QVector<WordEntry> m_words;
-    QVector<QVector<int>> m_buckets;
+    std::vector<Slot> m_table; // while loading; a power of two, at most half full
     QVector<int> m_sorted;
     bool m_complete = false;
     QHash<QString, std::shared_ptr<clsKeyword>> m_cache;
