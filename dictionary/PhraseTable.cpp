@@ -1,6 +1,9 @@
 #include "PhraseTable.h"
 
 #include "db/Catalog.h"
+#include "db/SqlQuote.h"
+
+#include <sqlite3.h>
 
 #include <limits>
 
@@ -76,6 +79,16 @@ bool PhraseTable::open(const QString& dbPath, const QString& table, const QStrin
     m_keywordsField = def.field(m_keywordsField)->name;
     m_textField = def.field(m_textField)->name;
     m_indexFields = index->fields;
+    // The row a seek on the index finds: the first in the index's order whose first key is
+    // the ID. Every name is the catalogue's, quoted.
+    QStringList order;
+    for (const QString& f : std::as_const(m_indexFields))
+        order << db::quoteName(f);
+    order << QStringLiteral("rowid");
+    m_readPhraseSql =
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %5 LIMIT 1")
+            .arg(db::quoteName(m_keywordsField), db::quoteName(m_textField), db::quoteName(m_table),
+                 db::quoteName(m_indexFields.value(0)), order.join(QLatin1Char(',')));
     m_idKind = (id->attributes & db::dbAutoIncrField) ? IdKind::Database
                : id->type == db::dbLong               ? IdKind::Object
                                                       : IdKind::Client;
@@ -151,6 +164,17 @@ bool PhraseTable::seekPhrase(const QVariant& id) {
     if (!m_rs->seek(QStringLiteral("="), {id}))
         return false;
     return !m_rs->noMatch();
+}
+
+bool PhraseTable::readPhrase(const QVariant& id, QString* keywords, QString* text) {
+    if (!m_opened || !id.isValid() || id.isNull() || m_indexFields.isEmpty())
+        return false;
+    db::Statement st = m_db.prepareNative(m_readPhraseSql, {id});
+    if (!st || st.step() != SQLITE_ROW)
+        return false;
+    *keywords = db::columnValue(st.get(), 0).toString();
+    *text = db::columnValue(st.get(), 1).toString();
+    return true;
 }
 
 QString PhraseTable::keywordsText() {

@@ -46,6 +46,9 @@ public:
 
     // Positions on the row with this ID; false when there is none.
     bool seekPhrase(const QVariant& id);
+    // The keywords and phrase text of the row seekPhrase would find, read in one statement
+    // without moving the cursor; false when there is none.
+    bool readPhrase(const QVariant& id, QString* keywords, QString* text);
     QString keywordsText();
     QString phraseText();
 
@@ -76,6 +79,7 @@ private:
     bool m_opened = false;
     QString m_table, m_index, m_idField, m_keywordsField, m_textField;
     QStringList m_indexFields;
+    QString m_readPhraseSql;
     IdKind m_idKind = IdKind::Client;
     bool m_readOnly = false;
     db::Error m_error;

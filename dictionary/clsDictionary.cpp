@@ -164,10 +164,6 @@ QVariant clsDictionary::PhraseUIDAt(qint32 n) const {
     return m_ids.at(n - 1);
 }
 
-bool clsDictionary::SeekPhrase(qint32 n) {
-    return m_table.seekPhrase(PhraseUIDAt(n));
-}
-
 void clsDictionary::RequestRefresh() {
     if (m_status == Idle) {
         m_status = RefreshWanted;
@@ -257,7 +253,9 @@ void clsDictionary::selectKeywordChange(int iKeyword, bool bSelected) {
 
 void clsDictionary::showPhrases() {
     const auto stillWanted = [this] { return m_status == Refreshing; };
-    const dict::SearchResult found = dict::FindPhrases(m_index, m_form->keywordText(), stillWanted);
+    // Only the first few phrases are shown: the search's last stage is not sorted into a list.
+    const dict::PhraseSetResult found =
+        dict::FindPhraseSet(m_index, m_form->keywordText(), stillWanted);
     if (found.kind == dict::SearchResult::Abandoned)
         return;
     if (found.kind == dict::SearchResult::Cleared) {
@@ -275,12 +273,14 @@ void clsDictionary::showPhrases() {
         // The checks read one state of the file, locked once rather than once per statement.
         const db::ReadSnapshot snapshot(m_table.database());
         dict::ChooseShown(
-            found.candidates, m_form->MaxMatchesDisplayed(),
+            found.phrases, m_form->MaxMatchesDisplayed(),
             [&](qint32 n) {
-                if (!SeekPhrase(n))
+                QString keywords;
+                QString text;
+                if (!m_table.readPhrase(PhraseUIDAt(n), &keywords, &text))
                     return false;
                 if (kept.size() < m_form->MaxMatchesDisplayed())
-                    kept.append({n, m_table.keywordsText(), m_table.phraseText()});
+                    kept.append({n, keywords, text});
                 return true;
             },
             stillWanted, &more);

@@ -23,7 +23,7 @@ public:
     bool open(const QString& jetSql, const QVariantList& params = {});
     void close();
     bool eof() const { return !m_stmt; }
-    // False when reading failed: lastError is set and the stream is at its end.
+    // False when already at the end, or when reading failed (lastError set; the stream ends).
     bool moveNext();
     // The value of a column of the current row; invalid (Null) at the end.
     QVariant value(int column) const;

@@ -1,6 +1,9 @@
 #include "KeywordIndex.h"
 
+#include <QtAlgorithms>
+
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace dict {
@@ -262,12 +265,16 @@ private:
 
 } // namespace
 
-SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
-                         const std::function<bool()>& stillWanted) {
-    SearchResult result;
+namespace {
+
+// The search of FindPhrases and FindPhraseSet: the last stage goes to set when it is given,
+// else to list.
+SearchResult::Kind searchStages(KeywordIndex& index, const QString& keywordText,
+                                const std::function<bool()>& stillWanted,
+                                QVector<qint32>* list, PhraseSet* set) {
     const QString text = keywordText.trimmed();
     if (text.isEmpty())
-        return result;
+        return SearchResult::Cleared;
 
     struct Typed {
         QString folded;
@@ -281,32 +288,28 @@ SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
     int pos = -1;
     Word w;
     while (true) {
-        if (!stillWanted()) {
-            result.kind = SearchResult::Abandoned;
-            return result;
-        }
+        if (!stillWanted())
+            return SearchResult::Abandoned;
         if (pos >= text.size() - 1 || NextWord(text, pos, w) == 0)
             break;
         Typed t;
         t.folded = w.text;
         t.keyword = index.MatchKeyword(w.text);
         if (!t.keyword)
-            return result; // a keyword no word starts with: nothing can match
-        if (!stillWanted()) {
-            result.kind = SearchResult::Abandoned;
-            return result;
-        }
+            return SearchResult::Cleared; // a keyword no word starts with: nothing can match
+        if (!stillWanted())
+            return SearchResult::Abandoned;
         t.chosen = t.keyword->GetSelectedWords();
         for (int n : t.chosen)
             t.weight += index.word(n).Phrases.size();
         if (t.weight == 0)
-            return result;
+            return SearchResult::Cleared;
         if (lightest < 0 || t.weight < typed[lightest].weight)
             lightest = int(typed.size());
         typed.append(std::move(t));
     }
     if (typed.isEmpty())
-        return result;
+        return SearchResult::Cleared;
 
     // Only the typed keywords stay cached; a keyword typed twice is kept once.
     QHash<QString, std::shared_ptr<clsKeyword>> cache;
@@ -314,9 +317,22 @@ SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
         if (!cache.contains(t.folded))
             cache.insert(t.folded, t.keyword);
     index.setCache(std::move(cache));
-    if (!stillWanted()) {
-        result.kind = SearchResult::Abandoned;
-        return result;
+    if (!stillWanted())
+        return SearchResult::Abandoned;
+
+    if (set && typed.size() == 1) {
+        qint32 low = std::numeric_limits<qint32>::max();
+        qint32 high = std::numeric_limits<qint32>::min();
+        for (int n : typed[lightest].chosen)
+            for (qint32 p : index.word(n).Phrases) {
+                low = std::min(low, p);
+                high = std::max(high, p);
+            }
+        *set = PhraseSet(low, high);
+        for (int n : typed[lightest].chosen)
+            for (qint32 p : index.word(n).Phrases)
+                set->insert(p);
+        return SearchResult::Found;
     }
 
     QVector<qint32> candidates;
@@ -324,12 +340,11 @@ SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
         candidates += index.word(n).Phrases;
     sortPhraseNumbers(candidates);
     typed[lightest].done = true;
+    int left = int(typed.size()) - 1;
 
     while (true) {
-        if (!stillWanted()) {
-            result.kind = SearchResult::Abandoned;
-            return result;
-        }
+        if (!stillWanted())
+            return SearchResult::Abandoned;
         int next = -1;
         for (int i = 0; i < typed.size(); ++i)
             if (!typed[i].done && (next < 0 || typed[i].weight < typed[next].weight))
@@ -338,20 +353,103 @@ SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
             break;
         // Each candidate phrase is taken once, however often the keyword's words hold it.
         CandidateSet open(candidates);
+        if (set && left == 1) {
+            *set = PhraseSet(candidates.first(), candidates.last());
+            for (int n : typed[next].chosen)
+                for (qint32 p : index.word(n).Phrases)
+                    if (open.take(p))
+                        set->insert(p);
+            return set->isEmpty() ? SearchResult::Cleared : SearchResult::Found;
+        }
         QVector<qint32> narrowed;
         for (int n : typed[next].chosen)
             for (qint32 p : index.word(n).Phrases)
                 if (open.take(p))
                     narrowed.append(p);
         if (narrowed.isEmpty())
-            return result;
+            return SearchResult::Cleared;
         sortPhraseNumbers(narrowed);
         candidates = std::move(narrowed);
         typed[next].done = true;
+        --left;
     }
-    result.kind = SearchResult::Found;
-    result.candidates = std::move(candidates);
+    *list = std::move(candidates);
+    return SearchResult::Found;
+}
+
+} // namespace
+
+SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
+                         const std::function<bool()>& stillWanted) {
+    SearchResult result;
+    QVector<qint32> candidates;
+    result.kind = searchStages(index, keywordText, stillWanted, &candidates, nullptr);
+    if (result.kind == SearchResult::Found)
+        result.candidates = std::move(candidates);
     return result;
+}
+
+PhraseSetResult FindPhraseSet(KeywordIndex& index, const QString& keywordText,
+                              const std::function<bool()>& stillWanted) {
+    PhraseSetResult result;
+    PhraseSet set;
+    result.kind = searchStages(index, keywordText, stillWanted, nullptr, &set);
+    if (result.kind == SearchResult::Found)
+        result.phrases = std::move(set);
+    return result;
+}
+
+PhraseSet::PhraseSet(qint32 low, qint32 high) {
+    if (high < low)
+        return;
+    m_low = low;
+    m_high = high;
+    m_bits.assign(size_t((qint64(high) - low) / 64 + 1), 0);
+}
+
+void PhraseSet::insert(qint32 p) {
+    if (p < m_low || p > m_high)
+        return;
+    const qint64 at = qint64(p) - m_low;
+    quint64& word = m_bits[size_t(at / 64)];
+    const quint64 bit = quint64(1) << (at % 64);
+    if (!(word & bit)) {
+        word |= bit;
+        ++m_count;
+    }
+}
+
+qint32 PhraseSet::next(qint32 after) const {
+    qint64 at = std::max<qint64>(qint64(after) + 1 - m_low, 0);
+    size_t n = size_t(at / 64);
+    if (n >= m_bits.size())
+        return 0;
+    quint64 word = m_bits[n] & (~quint64(0) << (at % 64));
+    while (word == 0) {
+        if (++n >= m_bits.size())
+            return 0;
+        word = m_bits[n];
+    }
+    return qint32(m_low + qint64(n) * 64 + qCountTrailingZeroBits(word));
+}
+
+QVector<qint32> ChooseShown(const PhraseSet& candidates, int limit,
+                            const std::function<bool(qint32)>& exists,
+                            const std::function<bool()>& stillWanted, bool* more) {
+    QVector<qint32> shown;
+    *more = false;
+    for (qint32 p = candidates.next(0); p != 0; p = candidates.next(p)) {
+        if (exists(p)) {
+            if (shown.size() >= limit) {
+                *more = true;
+                break;
+            }
+            shown.append(p);
+        }
+        if (!stillWanted())
+            break;
+    }
+    return shown;
 }
 
 QVector<qint32> ChooseShown(const QVector<qint32>& candidates, int limit,

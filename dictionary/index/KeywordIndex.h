@@ -75,14 +75,46 @@ struct SearchResult {
     QVector<qint32> candidates; // ascending, duplicates possible
 };
 
+// Phrase numbers (from 1) as a bit set over the range they were made for: ascending, each once.
+class PhraseSet {
+public:
+    PhraseSet() = default;
+    PhraseSet(qint32 low, qint32 high);
+    // Numbers outside the range are not taken.
+    void insert(qint32 p);
+    bool isEmpty() const { return m_count == 0; }
+    int size() const { return m_count; }
+    // The smallest member above after, or 0 when there is none.
+    qint32 next(qint32 after) const;
+
+private:
+    qint64 m_low = 1;
+    qint64 m_high = 0;
+    std::vector<quint64> m_bits;
+    int m_count = 0;
+};
+
+// What a search came to, for showing: the phrases without order of occurrence.
+struct PhraseSetResult {
+    SearchResult::Kind kind = SearchResult::Cleared;
+    PhraseSet phrases;
+};
+
 // Finds the phrases whose words are hit by every typed keyword, narrowing from the lightest
 // keyword. stillWanted is asked between stages; once it says no the search is abandoned.
 SearchResult FindPhrases(KeywordIndex& index, const QString& keywordText,
                          const std::function<bool()>& stillWanted);
+// The same search giving its phrases as a set: the last stage marks bits instead of making and
+// sorting a list, which is most of the work for a short keyword when only a few are shown.
+PhraseSetResult FindPhraseSet(KeywordIndex& index, const QString& keywordText,
+                              const std::function<bool()>& stillWanted);
 
 // The first candidates (in order, each phrase once) whose rows still exist, at most limit; more
 // is set when a further one exists. stillWanted ends the scan early, keeping what was found.
 QVector<qint32> ChooseShown(const QVector<qint32>& candidates, int limit,
+                            const std::function<bool(qint32)>& exists,
+                            const std::function<bool()>& stillWanted, bool* more);
+QVector<qint32> ChooseShown(const PhraseSet& candidates, int limit,
                             const std::function<bool(qint32)>& exists,
                             const std::function<bool()>& stillWanted, bool* more);
 
