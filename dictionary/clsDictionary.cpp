@@ -127,15 +127,16 @@ void clsDictionary::loadSlice() {
         if (++sinceClock < kRowsPerClockRead)
             continue;
         sinceClock = 0;
-        // Rows added by others since the count do not take the fraction past the end.
-        m_fraction = std::min(1.0, double(m_done) / m_total);
+        // The count was taken on the state the rows are read from, so this stays within 1.
+        m_fraction = double(m_done) / m_total;
         if (monotonic().elapsed() >= until && !m_table.atEnd()) {
             // Clients' calls and the window run between slices.
             QTimer::singleShot(0, this, &clsDictionary::loadSlice);
             return;
         }
     }
-    m_fraction = std::min(1.0, double(m_done) / std::max(1, m_total));
+    if (m_total > 0)
+        m_fraction = double(m_done) / m_total;
     FinishLoading();
 }
 

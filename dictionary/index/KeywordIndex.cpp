@@ -105,6 +105,8 @@ void KeywordIndex::AddWordOccurrence(qint32 phrase, const Word& w) {
 void KeywordIndex::IndexPhraseKeywords(qint32 phrase, const QString& keywords) {
     if (keywords.isEmpty())
         return;
+    m_lowestPhrase = std::min(m_lowestPhrase, phrase);
+    m_highestPhrase = std::max(m_highestPhrase, phrase);
     int pos = -1;
     Word w;
     while (pos < keywords.size() - 1 && NextWord(keywords, pos, w) > 0)
@@ -321,14 +323,7 @@ SearchResult::Kind searchStages(KeywordIndex& index, const QString& keywordText,
         return SearchResult::Abandoned;
 
     if (set && typed.size() == 1) {
-        qint32 low = std::numeric_limits<qint32>::max();
-        qint32 high = std::numeric_limits<qint32>::min();
-        for (int n : typed[lightest].chosen)
-            for (qint32 p : index.word(n).Phrases) {
-                low = std::min(low, p);
-                high = std::max(high, p);
-            }
-        *set = PhraseSet(low, high);
+        *set = PhraseSet(index.lowestPhrase(), index.highestPhrase());
         for (int n : typed[lightest].chosen)
             for (qint32 p : index.word(n).Phrases)
                 set->insert(p);

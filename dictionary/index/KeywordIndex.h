@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     bool isComplete() const { return m_complete; }
 
     int wordCount() const { return int(m_words.size()); }
+    // The lowest and highest phrase numbers indexed (high < low while there is none).
+    qint32 lowestPhrase() const { return m_lowestPhrase; }
+    qint32 highestPhrase() const { return m_highestPhrase; }
     const WordEntry& word(int n) const { return m_words[n]; }
     const QVector<int>& sortedWords() const { return m_sorted; }
 
@@ -65,6 +69,8 @@ private:
     QVector<WordEntry> m_words;
     std::vector<Slot> m_table; // while loading; a power of two, at most half full
     QVector<int> m_sorted;
+    qint32 m_lowestPhrase = std::numeric_limits<qint32>::max();
+    qint32 m_highestPhrase = std::numeric_limits<qint32>::min();
     bool m_complete = false;
     QHash<QString, std::shared_ptr<clsKeyword>> m_cache;
 };
