@@ -153,8 +153,8 @@ Figures measure(const QString& artg, const QStringList& names) {
     }
     if (qEnvironmentVariableIsSet("BENCH_EACH"))
         for (int k = 0; k < keys.size(); ++k)
-            std::printf("    %-14s %8.3f ms\n", qPrintable(QLatin1Char('"') + keys[k] + QLatin1Char('"')),
-                        ms[k]);
+            std::printf("    %-14s %8.3f ms\n",
+                        qPrintable(QLatin1Char('"') + keys[k] + QLatin1Char('"')), ms[k]);
     f.p50 = percentile(ms, 0.5);
     f.p95 = percentile(ms, 0.95);
     f.max = percentile(ms, 1.0);

@@ -127,7 +127,8 @@ bool PhraseTable::startReading() {
         return false;
     }
     // Counted while the stream is open, so both see the same state of the file.
-    const QVariant count = m_db.scalar(QStringLiteral("select count(*) from %1").arg(bracket(m_table)));
+    const QVariant count =
+        m_db.scalar(QStringLiteral("select count(*) from %1").arg(bracket(m_table)));
     if (!count.isValid()) {
         fail(m_db.lastError());
         m_reader.reset();

@@ -272,8 +272,8 @@ namespace {
 // The search of FindPhrases and FindPhraseSet: the last stage goes to set when it is given,
 // else to list.
 SearchResult::Kind searchStages(KeywordIndex& index, const QString& keywordText,
-                                const std::function<bool()>& stillWanted,
-                                QVector<qint32>* list, PhraseSet* set) {
+                                const std::function<bool()>& stillWanted, QVector<qint32>* list,
+                                PhraseSet* set) {
     const QString text = keywordText.trimmed();
     if (text.isEmpty())
         return SearchResult::Cleared;

@@ -27,8 +27,8 @@ private:
              QStringLiteral("2004-03-05 00:00:00"), QStringLiteral("a")},
             {QVariant(), QVariant(), false, QVariant(), QVariant(), QVariant(),
              QStringLiteral("b")},
-            {QStringLiteral("Cole"), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 58)), false,
-             -7, -0.25, QString(), QStringLiteral("c")},
+            {QStringLiteral("Cole"), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 58)), false, -7,
+             -0.25, QString(), QStringLiteral("c")},
         };
         for (const QVariantList& r : rows)
             QVERIFY2(d.execute(QStringLiteral("INSERT INTO People (Surname, DOB, Deceased, Visits, "
@@ -55,10 +55,10 @@ private slots:
         QTest::newRow("two fields, index order")
             << "select [ID], [Surname] from [People] order by [ID]" << QVariantList() << 3;
         QTest::newRow("bound parameter")
-            << "select Surname, Visits from People where Visits > ? order by ID"
-            << QVariantList{0} << 1;
-        QTest::newRow("expressions") << "select Max(DOB), count(*), Sum(Score) from People"
-                                     << QVariantList() << 1;
+            << "select Surname, Visits from People where Visits > ? order by ID" << QVariantList{0}
+            << 1;
+        QTest::newRow("expressions")
+            << "select Max(DOB), count(*), Sum(Score) from People" << QVariantList() << 1;
         QTest::newRow("no row") << "select * from People where ID = ?"
                                 << QVariantList{QStringLiteral("none")} << 0;
     }

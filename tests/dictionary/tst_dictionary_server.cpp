@@ -448,8 +448,8 @@ private slots:
                         i == 5 ? longText : QStringLiteral("Amoxycillin %1 mg").arg(i * 125)});
         m_fx->exec(QStringLiteral("insert into Abbr values (40, 'paracetamol', 'Paracetamol')"));
         Dictionary d;
-        QVERIFY(d.init(m_fx->path, "Abbr", "AbbreviationID", "AbbreviationID", "Keyword",
-                       "FullText"));
+        QVERIFY(
+            d.init(m_fx->path, "Abbr", "AbbreviationID", "AbbreviationID", "Keyword", "FullText"));
         QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
         d.object->ModalClientLookup(QString(), 0, 0, false);
         QVERIFY(d.type(QStringLiteral("amo")));
@@ -477,7 +477,8 @@ private slots:
         QCOMPARE(d.form()->MatchesDisplayed(), fresh.form()->MatchesDisplayed());
         for (int i = 0; i < d.form()->MatchesDisplayed(); ++i) {
             QCOMPARE(d.form()->phraseLabelText(i), fresh.form()->phraseLabelText(i));
-            QCOMPARE(d.form()->phraseLabel(i)->geometry(), fresh.form()->phraseLabel(i)->geometry());
+            QCOMPARE(d.form()->phraseLabel(i)->geometry(),
+                     fresh.form()->phraseLabel(i)->geometry());
         }
         const QString folder = qEnvironmentVariable("LUMIRA_SCREENSHOTS");
         const QPixmap shot = d.form()->grab();

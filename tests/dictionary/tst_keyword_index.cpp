@@ -302,14 +302,12 @@ private slots:
         QTest::addColumn<QVector<qint32>>("members");
         QTest::newRow("empty range") << 5 << 4 << QVector<qint32>{5} << QVector<qint32>{};
         QTest::newRow("one") << 7 << 7 << QVector<qint32>{7, 7} << QVector<qint32>{7};
-        QTest::newRow("word edges")
-            << 1 << 200 << QVector<qint32>{129, 64, 65, 1, 63, 128, 200, 64}
-            << QVector<qint32>{1, 63, 64, 65, 128, 129, 200};
+        QTest::newRow("word edges") << 1 << 200 << QVector<qint32>{129, 64, 65, 1, 63, 128, 200, 64}
+                                    << QVector<qint32>{1, 63, 64, 65, 128, 129, 200};
         QTest::newRow("outside the range")
-            << 100 << 300 << QVector<qint32>{99, 301, 100, 300, -5}
-            << QVector<qint32>{100, 300};
-        QTest::newRow("far apart") << 3 << 70000 << QVector<qint32>{70000, 3}
-                                   << QVector<qint32>{3, 70000};
+            << 100 << 300 << QVector<qint32>{99, 301, 100, 300, -5} << QVector<qint32>{100, 300};
+        QTest::newRow("far apart")
+            << 3 << 70000 << QVector<qint32>{70000, 3} << QVector<qint32>{3, 70000};
     }
     void phraseSet() {
         QFETCH(int, low);
@@ -359,14 +357,15 @@ private slots:
         const auto exists = [](qint32 p) { return p % 7 != 0; };
         bool moreList = false;
         bool moreSet = false;
-        const QVector<qint32> fromList = ChooseShown(list.candidates, limit, exists, always, &moreList);
+        const QVector<qint32> fromList =
+            ChooseShown(list.candidates, limit, exists, always, &moreList);
         const QVector<qint32> fromSet = ChooseShown(set.phrases, limit, exists, always, &moreSet);
         QCOMPARE(fromSet, fromList);
         QCOMPARE(moreSet, moreList);
         // A refresh given up keeps what it found so far.
         int asked = 0;
-        const QVector<qint32> cut =
-            ChooseShown(set.phrases, limit, exists, [&] { return ++asked < 2; }, &moreSet);
+        const QVector<qint32> cut = ChooseShown(
+            set.phrases, limit, exists, [&] { return ++asked < 2; }, &moreSet);
         QVector<qint32> firstTwo;
         for (qint32 p = set.phrases.next(0); p != 0 && firstTwo.size() < 2; p = set.phrases.next(p))
             firstTwo << p;
