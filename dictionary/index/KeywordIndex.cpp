@@ -161,9 +161,13 @@ std::shared_ptr<clsKeyword> KeywordIndex::MatchKeyword(const QString& typed) {
 
     QVector<int> kept;
     kept.reserve(21);
+    // The key range holds every word with the prefix and a few more (digits share classes);
+    // the prefix is compared unit by unit, a one-letter keyword meeting tens of thousands.
+    const qsizetype n = folded.size();
+    const ushort* prefix = folded.utf16();
     for (int i = start; i < end; ++i) {
         const QString& w = m_words[words[i]].Word;
-        if (w.startsWith(folded, Qt::CaseSensitive))
+        if (w.size() >= n && std::equal(prefix, prefix + n, w.utf16()))
             kept.append(words[i]);
     }
     if (kept.isEmpty())
@@ -400,18 +404,6 @@ PhraseSet::PhraseSet(qint32 low, qint32 high) {
     m_low = low;
     m_high = high;
     m_bits.assign(size_t((qint64(high) - low) / 64 + 1), 0);
-}
-
-void PhraseSet::insert(qint32 p) {
-    if (p < m_low || p > m_high)
-        return;
-    const qint64 at = qint64(p) - m_low;
-    quint64& word = m_bits[size_t(at / 64)];
-    const quint64 bit = quint64(1) << (at % 64);
-    if (!(word & bit)) {
-        word |= bit;
-        ++m_count;
-    }
 }
 
 qint32 PhraseSet::next(qint32 after) const {

@@ -87,7 +87,15 @@ public:
     PhraseSet() = default;
     PhraseSet(qint32 low, qint32 high);
     // Numbers outside the range are not taken.
-    void insert(qint32 p);
+    void insert(qint32 p) {
+        if (p < m_low || p > m_high)
+            return;
+        const quint64 at = quint64(qint64(p) - m_low);
+        quint64& word = m_bits[size_t(at / 64)];
+        const quint64 bit = quint64(1) << (at % 64);
+        m_count += (word & bit) ? 0 : 1;
+        word |= bit;
+    }
     bool isEmpty() const { return m_count == 0; }
     int size() const { return m_count; }
     // The smallest member above after, or 0 when there is none.
