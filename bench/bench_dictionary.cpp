@@ -1,5 +1,6 @@
 // The drugs dictionary's load and per-keystroke refresh against SQLite FTS5 on the same names.
 //   bench_dictionary [--synthetic N] [--artg PATH]
+// With BENCH_EACH set, each keystroke's refresh time is listed too.
 // Runs on the build's artg.mdb (when it holds names) and on N generated names (default
 // 1,000,000). Reports: full load (open to status 0) against building the FTS5 index; refresh
 // latency per keystroke (word list, phrase search and existence checks of the shown phrases)
@@ -150,6 +151,10 @@ Figures measure(const QString& artg, const QStringList& names) {
             QCoreApplication::processEvents();
         }
     }
+    if (qEnvironmentVariableIsSet("BENCH_EACH"))
+        for (int k = 0; k < keys.size(); ++k)
+            std::printf("    %-14s %8.3f ms\n",
+                        qPrintable(QLatin1Char('"') + keys[k] + QLatin1Char('"')), ms[k]);
     f.p50 = percentile(ms, 0.5);
     f.p95 = percentile(ms, 0.95);
     f.max = percentile(ms, 1.0);

@@ -1,6 +1,9 @@
 #include "PhraseTable.h"
 
 #include "db/Catalog.h"
+#include "db/SqlQuote.h"
+
+#include <sqlite3.h>
 
 #include <limits>
 
@@ -76,6 +79,16 @@ bool PhraseTable::open(const QString& dbPath, const QString& table, const QStrin
     m_keywordsField = def.field(m_keywordsField)->name;
     m_textField = def.field(m_textField)->name;
     m_indexFields = index->fields;
+    // The row a seek on the index finds: the first in the index's order whose first key is
+    // the ID. Every name is the catalogue's, quoted.
+    QStringList order;
+    for (const QString& f : std::as_const(m_indexFields))
+        order << db::quoteName(f);
+    order << QStringLiteral("rowid");
+    m_readPhraseSql =
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %5 LIMIT 1")
+            .arg(db::quoteName(m_keywordsField), db::quoteName(m_textField), db::quoteName(m_table),
+                 db::quoteName(m_indexFields.value(0)), order.join(QLatin1Char(',')));
     m_idKind = (id->attributes & db::dbAutoIncrField) ? IdKind::Database
                : id->type == db::dbLong               ? IdKind::Object
                                                       : IdKind::Client;
@@ -98,36 +111,52 @@ bool PhraseTable::openCursor() {
 bool PhraseTable::startReading() {
     if (!openCursor())
         return false;
-    // One statement in the index's order: the table cursor would read row by row.
+    // One statement in the index's order: the table cursor would read row by row. Its rows
+    // are stepped through as they are indexed rather than copied into memory first.
     QStringList order;
     for (const QString& f : std::as_const(m_indexFields))
         order << bracket(f);
-    m_reader = std::make_unique<db::Recordset>(m_db);
+    m_reader = std::make_unique<db::RowStream>(m_db);
+    m_rowCount = 0;
     const QString sql = QStringLiteral("select %1, %2 from %3 order by %4")
                             .arg(bracket(m_idField), bracket(m_keywordsField), bracket(m_table),
                                  order.join(QStringLiteral(", ")));
-    if (!m_reader->open(sql, db::RecordsetType::ForwardOnly)) {
+    if (!m_reader->open(sql)) {
         fail(m_reader->lastError());
         m_reader.reset();
         return false;
     }
+    // Counted while the stream is open, so both see the same state of the file.
+    const QVariant count =
+        m_db.scalar(QStringLiteral("select count(*) from %1").arg(bracket(m_table)));
+    if (!count.isValid()) {
+        fail(m_db.lastError());
+        m_reader.reset();
+        return false;
+    }
+    m_rowCount = count.toInt();
+    if (m_reader->eof())
+        m_reader.reset();
     return true;
 }
 
 int PhraseTable::rowCount() const {
-    return m_reader ? m_reader->recordCount() : 0;
+    return m_rowCount;
 }
 
 bool PhraseTable::atEnd() const {
     return !m_reader || m_reader->eof();
 }
 
-void PhraseTable::readRow(QVariant* id, QString* keywords) {
+bool PhraseTable::readRow(QVariant* id, QString* keywords) {
     *id = m_reader->value(0);
     *keywords = m_reader->value(1).toString();
-    m_reader->moveNext();
+    const bool ok = m_reader->moveNext();
+    if (!ok)
+        fail(m_reader->lastError());
     if (m_reader->eof())
         m_reader.reset();
+    return ok;
 }
 
 bool PhraseTable::seekPhrase(const QVariant& id) {
@@ -136,6 +165,17 @@ bool PhraseTable::seekPhrase(const QVariant& id) {
     if (!m_rs->seek(QStringLiteral("="), {id}))
         return false;
     return !m_rs->noMatch();
+}
+
+bool PhraseTable::readPhrase(const QVariant& id, QString* keywords, QString* text) {
+    if (!m_opened || !id.isValid() || id.isNull() || m_indexFields.isEmpty())
+        return false;
+    db::Statement st = m_db.prepareNative(m_readPhraseSql, {id});
+    if (!st || st.step() != SQLITE_ROW)
+        return false;
+    *keywords = db::columnValue(st.get(), 0).toString();
+    *text = db::columnValue(st.get(), 1).toString();
+    return true;
 }
 
 QString PhraseTable::keywordsText() {

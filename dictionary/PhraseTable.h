@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
+#include "db/RowStream.h"
 
 #include <QString>
 #include <QVariant>
@@ -34,15 +35,20 @@ public:
     bool separateKeywords() const { return m_keywordsField != m_textField; }
     bool isReadOnly() const { return m_readOnly; }
 
-    // Reading every row in index order, once.
+    // Reading every row in index order, once, as it goes: the rows are not held in memory.
     bool startReading();
+    // Rows to read, counted when reading started.
     int rowCount() const;
     bool atEnd() const;
-    // The current row's ID and keywords text (Null read as empty); moves on.
-    void readRow(QVariant* id, QString* keywords);
+    // The current row's ID and keywords text (Null read as empty); moves on. False when the
+    // next row could not be read: error() says why and reading ends.
+    bool readRow(QVariant* id, QString* keywords);
 
     // Positions on the row with this ID; false when there is none.
     bool seekPhrase(const QVariant& id);
+    // The keywords and phrase text of the row seekPhrase would find, read in one statement
+    // without moving the cursor; false when there is none.
+    bool readPhrase(const QVariant& id, QString* keywords, QString* text);
     QString keywordsText();
     QString phraseText();
 
@@ -68,10 +74,12 @@ private:
 
     db::Database m_db;
     std::unique_ptr<db::Recordset> m_rs;     // table recordset on the index
-    std::unique_ptr<db::Recordset> m_reader; // the loading pass
+    std::unique_ptr<db::RowStream> m_reader; // the loading pass
+    int m_rowCount = 0;
     bool m_opened = false;
     QString m_table, m_index, m_idField, m_keywordsField, m_textField;
     QStringList m_indexFields;
+    QString m_readPhraseSql;
     IdKind m_idKind = IdKind::Client;
     bool m_readOnly = false;
     db::Error m_error;

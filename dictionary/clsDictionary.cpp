@@ -112,13 +112,22 @@ void clsDictionary::LoadAllPhrases() {
 }
 
 void clsDictionary::loadSlice() {
+    // The clock is read every few rows: a row takes microseconds, a slice 15 ms.
+    constexpr int kRowsPerClockRead = 32;
     const qint64 until = monotonic().elapsed() + LoadSliceMs;
     QVariant id;
     QString keywords;
+    int sinceClock = 0;
     while (!m_table.atEnd()) {
-        m_table.readRow(&id, &keywords);
+        const bool ok = m_table.readRow(&id, &keywords);
         m_index.IndexPhraseKeywords(AddPhraseUID(id), keywords);
         ++m_done;
+        if (!ok)
+            return; // a damaged table: stays loading for good, as a failed open does
+        if (++sinceClock < kRowsPerClockRead)
+            continue;
+        sinceClock = 0;
+        // The count was taken on the state the rows are read from, so this stays within 1.
         m_fraction = double(m_done) / m_total;
         if (monotonic().elapsed() >= until && !m_table.atEnd()) {
             // Clients' calls and the window run between slices.
@@ -126,6 +135,8 @@ void clsDictionary::loadSlice() {
             return;
         }
     }
+    if (m_total > 0)
+        m_fraction = double(m_done) / m_total;
     FinishLoading();
 }
 
@@ -152,10 +163,6 @@ QVariant clsDictionary::PhraseUIDAt(qint32 n) const {
     if (n < 1 || n > m_ids.size())
         return QVariant();
     return m_ids.at(n - 1);
-}
-
-bool clsDictionary::SeekPhrase(qint32 n) {
-    return m_table.seekPhrase(PhraseUIDAt(n));
 }
 
 void clsDictionary::RequestRefresh() {
@@ -247,7 +254,9 @@ void clsDictionary::selectKeywordChange(int iKeyword, bool bSelected) {
 
 void clsDictionary::showPhrases() {
     const auto stillWanted = [this] { return m_status == Refreshing; };
-    const dict::SearchResult found = dict::FindPhrases(m_index, m_form->keywordText(), stillWanted);
+    // Only the first few phrases are shown: the search's last stage is not sorted into a list.
+    const dict::PhraseSetResult found =
+        dict::FindPhraseSet(m_index, m_form->keywordText(), stillWanted);
     if (found.kind == dict::SearchResult::Abandoned)
         return;
     if (found.kind == dict::SearchResult::Cleared) {
@@ -261,16 +270,22 @@ void clsDictionary::showPhrases() {
     };
     QVector<Kept> kept;
     bool more = false;
-    dict::ChooseShown(
-        found.candidates, m_form->MaxMatchesDisplayed(),
-        [&](qint32 n) {
-            if (!SeekPhrase(n))
-                return false;
-            if (kept.size() < m_form->MaxMatchesDisplayed())
-                kept.append({n, m_table.keywordsText(), m_table.phraseText()});
-            return true;
-        },
-        stillWanted, &more);
+    {
+        // The checks read one state of the file, locked once rather than once per statement.
+        const db::ReadSnapshot snapshot(m_table.database());
+        dict::ChooseShown(
+            found.phrases, m_form->MaxMatchesDisplayed(),
+            [&](qint32 n) {
+                QString keywords;
+                QString text;
+                if (!m_table.readPhrase(PhraseUIDAt(n), &keywords, &text))
+                    return false;
+                if (kept.size() < m_form->MaxMatchesDisplayed())
+                    kept.append({n, keywords, text});
+                return true;
+            },
+            stillWanted, &more);
+    }
     m_form->ClearPhrases();
     if (more)
         m_form->showMoreNotice();

@@ -95,7 +95,6 @@ private:
     void editedPhraseSaved(qint32 n, const QString& keywords, const QString& text);
     void deletePhrase(qint32 n);
     qint32 AddPhraseUID(const QVariant& id);
-    bool SeekPhrase(qint32 n);
     void raiseLookupResult(bool matched);
     QVariant raiseRequestNewPhraseUID(const QVariant& proposed);
     void reportFailure(const QString& what, const QString& titleSuffix);

@@ -216,27 +216,33 @@ bool frmDictionary::AddPhrase(qint32 phraseNumber, const QString& keywords, cons
     int limit = int(std::lround(inner.height() / 3.0));
     if (inner.bottom() + 1 - top < limit)
         limit = inner.bottom() + 1 - top;
-    const auto fits = [&](const QString& t) {
-        label->setText(t);
-        return label->heightForWidth(inner.width()) <= limit;
-    };
-    if (!fits(full)) {
-        // The longest beginning that fits, followed by " ...".
-        int low = 1;
-        int high = int(full.size());
-        bool lastFit = false;
-        while (high - low >= 2) {
-            const int middle = (low + high) / 2;
-            lastFit = fits(full.left(middle) + QStringLiteral(" ..."));
-            if (lastFit)
-                low = middle;
-            else
-                high = middle;
+    Fit& fit = m_fits[n];
+    if (fit.full != full || fit.width != inner.width() || fit.limit != limit) {
+        const auto fits = [&](const QString& t) {
+            label->setText(t);
+            return label->heightForWidth(inner.width()) <= limit;
+        };
+        if (!fits(full)) {
+            // The longest beginning that fits, followed by " ...".
+            int low = 1;
+            int high = int(full.size());
+            bool lastFit = false;
+            while (high - low >= 2) {
+                const int middle = (low + high) / 2;
+                lastFit = fits(full.left(middle) + QStringLiteral(" ..."));
+                if (lastFit)
+                    low = middle;
+                else
+                    high = middle;
+            }
+            if (!lastFit)
+                label->setText(full.left(low) + QStringLiteral(" ..."));
         }
-        if (!lastFit)
-            label->setText(full.left(low) + QStringLiteral(" ..."));
+        fit = {full, inner.width(), limit, label->text(), label->heightForWidth(inner.width())};
+    } else {
+        label->setText(fit.shown);
     }
-    label->setGeometry(inner.left(), top, inner.width(), label->heightForWidth(inner.width()));
+    label->setGeometry(inner.left(), top, inner.width(), fit.height);
     m_lblPhrasesKeys[n]->move(0, top);
     m_lblPhrasesKeys[n]->show();
     m_lblPhraseFill->move(inner.left(), top + label->height() + 1);
@@ -514,6 +520,13 @@ bool frmDictionary::handleKey(QObject* target, QKeyEvent* e) {
 void frmDictionary::keyPressEvent(QKeyEvent* event) {
     if (!handleKey(this, event))
         QWidget::keyPressEvent(event);
+}
+
+void frmDictionary::changeEvent(QEvent* event) {
+    // Another face or style measures the texts differently.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_fits = {};
+    QWidget::changeEvent(event);
 }
 
 bool frmDictionary::eventFilter(QObject* watched, QEvent* event) {

@@ -85,6 +85,7 @@ signals:
     void Timer();
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -131,4 +132,14 @@ private:
     std::array<qint32, MaxMatches> m_ids{};
     std::array<QString, MaxMatches> m_keywords;
     std::array<QString, MaxMatches> m_texts;
+    // The last fitting of each phrase label: the same text in the same room fits the same
+    // way, so typing on while the same phrases stay shown lays no text out again.
+    struct Fit {
+        QString full;
+        int width = -1;
+        int limit = -1;
+        QString shown;
+        int height = 0;
+    };
+    std::array<Fit, MaxMatches> m_fits;
 };

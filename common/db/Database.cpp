@@ -628,6 +628,25 @@ bool Database::rollback() {
     return ok;
 }
 
+ReadSnapshot::ReadSnapshot(Database& db) : m_db(db) {
+    if (!m_db.isOpen() || m_db.inTransaction())
+        return;
+    const Error pending = m_db.lastError();
+    m_began = m_db.runNative(QStringLiteral("BEGIN DEFERRED"));
+    m_db.restoreError(pending);
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    if (!m_began || !m_db.isOpen() || !m_db.inTransaction())
+        return;
+    const Error pending = m_db.lastError();
+    // Only reads happened: ending it cannot lose anything, and a failure leaves it to the
+    // next statement's own rules.
+    if (!m_db.runNative(QStringLiteral("COMMIT")))
+        m_db.runNative(QStringLiteral("ROLLBACK"));
+    m_db.restoreError(pending);
+}
+
 void Database::idle() {
     // Borrowed statements are reset when given back, so outside a transaction no read is left
     // open; the next read starts a fresh snapshot.
@@ -1208,11 +1227,16 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
 }
 
 QVariant columnValue(sqlite3_stmt* stmt, int column) {
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return QVariant();
+    const char* decl = sqlite3_column_decltype(stmt, column);
+    return columnValue(stmt, column, decl ? QByteArray(decl).toUpper() : QByteArray());
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int column, const QByteArray& declared) {
     const int type = sqlite3_column_type(stmt, column);
     if (type == SQLITE_NULL)
         return QVariant();
-    const char* decl = sqlite3_column_decltype(stmt, column);
-    const QByteArray declared = decl ? QByteArray(decl).toUpper() : QByteArray();
     if (declared.startsWith("BOOLEAN"))
         return sqlite3_column_int64(stmt, column) != 0;
     switch (type) {

@@ -141,6 +141,7 @@ public:
 private:
     friend class Recordset;
     friend class Statement;
+    friend class ReadSnapshot;
     bool runNative(const QString& sql, const QVariantList& params = {});
     bool runDdl(const QStringList& statements, const QVariantList& params);
     bool abandonSavepoint(const QString& name);
@@ -178,6 +179,23 @@ private:
     quint64 m_rollbackEpoch = 0;
 };
 
+// Reads that belong together, on one state of the file: the file is locked for reading once
+// instead of once per statement. Nothing may be written meanwhile. Inside a transaction it
+// does nothing (the transaction already is one state). The database's pending error is kept.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Database& db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    // True while this object holds a read transaction of its own.
+    bool isActive() const { return m_began; }
+
+private:
+    Database& m_db;
+    bool m_began = false;
+};
+
 // Before a database file is created, copied over, renamed or swapped: removes the side files
 // ("-wal", "-shm", "-journal") a former file left behind, so they are never replayed into the
 // new one. Refuses (error 3045, nothing removed) while any process of the suite holds the
@@ -190,5 +208,7 @@ QString errorText(int number);
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 // Reads one column; declared types decide dates and Yes/No.
 QVariant columnValue(sqlite3_stmt* stmt, int column);
+// The same with the column's declared type already known (upper case), for many rows.
+QVariant columnValue(sqlite3_stmt* stmt, int column, const QByteArray& declared);
 
 } // namespace db

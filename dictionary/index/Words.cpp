@@ -1,5 +1,6 @@
 #include "Words.h"
 
+#include <algorithm>
 #include <array>
 
 namespace dict {
@@ -79,7 +80,10 @@ int NextWord(const QString& text, int& pos, Word& word) {
         if (length < MaxWordLength)
             buffer[length++] = QChar(c.folded);
     }
-    word.text = QString(buffer, length);
+    // Written into the word's own buffer: a caller reading word after word allocates only when
+    // a word is longer than any before it.
+    word.text.resize(length);
+    std::copy(buffer, buffer + length, word.text.data());
     word.key = qint32(key);
     // Top ten bits of the key in offset form; integer division truncates toward zero, so keys
     // just below zero share bucket 512 with those just above it.

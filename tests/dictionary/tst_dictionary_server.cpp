@@ -6,6 +6,7 @@
 #include "frmDictionaryEdit.h"
 #include "ui/MsgBox.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -434,6 +435,56 @@ private slots:
         QCOMPARE(boxes.shown()[1].title, QStringLiteral("Notes Delete"));
         QCOMPARE(boxes.shown()[1].icon, ui::Icon::Critical);
         QCOMPARE(d.form()->MatchesDisplayed(), 0);
+    }
+
+    // Each refresh reads the shown phrases as they are now (rows others deleted give way to the
+    // next ones, others' edits show), and typing on lays the labels out as a fresh window does.
+    void shownPhrasesAreReadNowAndLaidOutAsAFreshWindow() {
+        const QString longText = QStringLiteral("Amoxycillin ") + QString(30, QLatin1Char('w')) +
+                                 QString(" and more").repeated(20);
+        for (int i = 1; i <= 16; ++i)
+            m_fx->exec(QStringLiteral("insert into Abbr values (?, ?, ?)"),
+                       {i, QStringLiteral("amox%1 cap").arg(i),
+                        i == 5 ? longText : QStringLiteral("Amoxycillin %1 mg").arg(i * 125)});
+        m_fx->exec(QStringLiteral("insert into Abbr values (40, 'paracetamol', 'Paracetamol')"));
+        Dictionary d;
+        QVERIFY(
+            d.init(m_fx->path, "Abbr", "AbbreviationID", "AbbreviationID", "Keyword", "FullText"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(QString(), 0, 0, false);
+        QVERIFY(d.type(QStringLiteral("amo")));
+        const QStringList before = d.shown();
+        QVERIFY(before.size() >= 4);
+        QCOMPARE(before.first(), QStringLiteral("[amox1 cap]\nAmoxycillin 125 mg"));
+
+        m_fx->exec(QStringLiteral("delete from Abbr where AbbreviationID in (2, 3)"));
+        m_fx->exec(QStringLiteral("update Abbr set FullText = 'Changed' where AbbreviationID = 4"));
+        QVERIFY(d.type(QStringLiteral("x")));
+        QStringList expected = before;
+        expected.removeAt(1);
+        expected.removeAt(1);
+        expected[1] = QStringLiteral("[amox4 cap]\nChanged");
+        QCOMPARE(d.shown().mid(0, 2), expected.mid(0, 2));
+        QVERIFY(d.shown()[2].endsWith(QStringLiteral(" ...")));
+        QVERIFY(d.moreShown());
+
+        Dictionary fresh;
+        QVERIFY(fresh.init(m_fx->path, "Abbr", "AbbreviationID", "AbbreviationID", "Keyword",
+                           "FullText"));
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.idle(), 10000);
+        fresh.object->ModalClientLookup(QStringLiteral("amox"), 0, 0, false);
+        QTRY_VERIFY(fresh.idle());
+        QCOMPARE(d.form()->MatchesDisplayed(), fresh.form()->MatchesDisplayed());
+        for (int i = 0; i < d.form()->MatchesDisplayed(); ++i) {
+            QCOMPARE(d.form()->phraseLabelText(i), fresh.form()->phraseLabelText(i));
+            QCOMPARE(d.form()->phraseLabel(i)->geometry(),
+                     fresh.form()->phraseLabel(i)->geometry());
+        }
+        const QString folder = qEnvironmentVariable("LUMIRA_SCREENSHOTS");
+        const QPixmap shot = d.form()->grab();
+        QVERIFY(!shot.isNull());
+        if (!folder.isEmpty())
+            QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("dictionary-amox.png"))));
     }
 
     void readOnlyTableIsNeverWritten() {

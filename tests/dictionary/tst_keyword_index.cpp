@@ -31,6 +31,25 @@ QVector<qint32> search(KeywordIndex& index, const QString& text) {
 
 const auto always = [] { return true; };
 
+// Product-like phrases over a few stems, so that short keywords gather thousands of phrases;
+// some repeat a word, some spell it in other cases or with ignored characters.
+QStringList productPhrases(int count) {
+    const char* const stems[] = {"pa", "pe", "me", "mo", "ta"};
+    QStringList phrases;
+    QRandomGenerator rng(7);
+    for (int i = 0; i < count; ++i) {
+        QString p = QLatin1String(stems[rng.bounded(5)]) + QString::number(rng.bounded(400));
+        p += QStringLiteral(" %1mg").arg(5 * (1 + rng.bounded(100)));
+        p += rng.bounded(2) ? QStringLiteral(" tab") : QStringLiteral(" cap");
+        if (rng.bounded(10) == 0)
+            p += QStringLiteral(" tab tablet");
+        if (rng.bounded(7) == 0)
+            p += QStringLiteral(" Pa-ra.CET'amol PARACETAMOL");
+        phrases << p;
+    }
+    return phrases;
+}
+
 } // namespace
 
 class TestKeywordIndex : public QObject {
@@ -247,6 +266,114 @@ private slots:
             {1, 2, 2, 3}, 3, [](qint32) { return true; }, always, &more);
         QCOMPARE(exact, (QVector<qint32>{1, 2, 3}));
         QVERIFY(!more);
+    }
+
+    // Loading finds words through a table of their texts and sorts them at the end; words
+    // added once loaded are placed one by one. Both must build the same index.
+    void loadingAgreesWithPlacingOneByOne() {
+        const QStringList phrases = productPhrases(5000);
+        KeywordIndex loaded = indexOf(phrases);
+        KeywordIndex placed;
+        placed.FinishLoading();
+        for (int i = 0; i < phrases.size(); ++i)
+            placed.IndexPhraseKeywords(i + 1, phrases[i]);
+        QCOMPARE(loaded.wordCount(), placed.wordCount());
+        QVERIFY(loaded.wordCount() > 1000);
+        QCOMPARE(loaded.sortedWords(), placed.sortedWords());
+        for (int n = 0; n < loaded.wordCount(); ++n) {
+            const WordEntry& a = loaded.word(n);
+            const WordEntry& b = placed.word(n);
+            QCOMPARE(a.Word, b.Word);
+            QCOMPARE(a.Key, b.Key);
+            QCOMPARE(a.CaseFlags, b.CaseFlags);
+            QCOMPARE(a.Phrases, b.Phrases);
+        }
+        // Words met after loading still go to their place.
+        loaded.IndexPhraseKeywords(5001, QStringLiteral("pa0 zz Aardvark"));
+        placed.IndexPhraseKeywords(5001, QStringLiteral("pa0 zz Aardvark"));
+        QCOMPARE(loaded.sortedWords(), placed.sortedWords());
+        QCOMPARE(search(loaded, "aar"), (QVector<qint32>{5001}));
+    }
+
+    void phraseSet_data() {
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<QVector<qint32>>("inserted");
+        QTest::addColumn<QVector<qint32>>("members");
+        QTest::newRow("empty range") << 5 << 4 << QVector<qint32>{5} << QVector<qint32>{};
+        QTest::newRow("one") << 7 << 7 << QVector<qint32>{7, 7} << QVector<qint32>{7};
+        QTest::newRow("word edges") << 1 << 200 << QVector<qint32>{129, 64, 65, 1, 63, 128, 200, 64}
+                                    << QVector<qint32>{1, 63, 64, 65, 128, 129, 200};
+        QTest::newRow("outside the range")
+            << 100 << 300 << QVector<qint32>{99, 301, 100, 300, -5} << QVector<qint32>{100, 300};
+        QTest::newRow("far apart")
+            << 3 << 70000 << QVector<qint32>{70000, 3} << QVector<qint32>{3, 70000};
+    }
+    void phraseSet() {
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QFETCH(QVector<qint32>, inserted);
+        QFETCH(QVector<qint32>, members);
+        PhraseSet set(low, high);
+        for (qint32 p : inserted)
+            set.insert(p);
+        QVector<qint32> got;
+        for (qint32 p = set.next(0); p != 0; p = set.next(p))
+            got << p;
+        QCOMPARE(got, members);
+        QCOMPARE(set.size(), members.size());
+        QCOMPARE(set.isEmpty(), members.isEmpty());
+        if (!members.isEmpty())
+            QCOMPARE(set.next(members.last()), 0);
+    }
+
+    // The window's search (a set of phrases, the first few existing ones shown) must show what
+    // the full candidate list shows.
+    void phraseSetSearchShowsWhatTheListShows_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("one letter") << "p" << 11;
+        QTest::newRow("one keyword, repeated words") << "tab" << 11;
+        QTest::newRow("two keywords") << "p tab" << 11;
+        QTest::newRow("three keywords") << "m 5 cap" << 11;
+        QTest::newRow("same keyword twice") << "para para" << 11;
+        QTest::newRow("few found") << "pa1 5mg paracet" << 11;
+        QTest::newRow("none") << "pa pb" << 11;
+        QTest::newRow("unknown word") << "p qq" << 11;
+        QTest::newRow("blank") << "  " << 11;
+        QTest::newRow("limit 3") << "me1 cap" << 3;
+    }
+    void phraseSetSearchShowsWhatTheListShows() {
+        QFETCH(QString, typed);
+        QFETCH(int, limit);
+        KeywordIndex index = indexOf(productPhrases(20000));
+        const SearchResult list = FindPhrases(index, typed, always);
+        const PhraseSetResult set = FindPhraseSet(index, typed, always);
+        QCOMPARE(int(set.kind), int(list.kind));
+        QVector<qint32> distinct = list.candidates;
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        QCOMPARE(set.phrases.size(), distinct.size());
+        // Some rows gone from the table: every seventh phrase.
+        const auto exists = [](qint32 p) { return p % 7 != 0; };
+        bool moreList = false;
+        bool moreSet = false;
+        const QVector<qint32> fromList =
+            ChooseShown(list.candidates, limit, exists, always, &moreList);
+        const QVector<qint32> fromSet = ChooseShown(set.phrases, limit, exists, always, &moreSet);
+        QCOMPARE(fromSet, fromList);
+        QCOMPARE(moreSet, moreList);
+        // A refresh given up keeps what it found so far.
+        int asked = 0;
+        const QVector<qint32> cut = ChooseShown(
+            set.phrases, limit, exists, [&] { return ++asked < 2; }, &moreSet);
+        QVector<qint32> firstTwo;
+        for (qint32 p = set.phrases.next(0); p != 0 && firstTwo.size() < 2; p = set.phrases.next(p))
+            firstTwo << p;
+        QVector<qint32> expectedCut;
+        for (qint32 p : firstTwo)
+            if (exists(p))
+                expectedCut << p;
+        QCOMPARE(cut, expectedCut);
     }
 
     void currentKeyword_data() {
