@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-
 // Who makes Lumira and how to reach them.
 class frmAboutLM : public QDialog {
     Q_OBJECT
