@@ -1,4 +1,5 @@
 // A drug list of the earlier program's Access format in the program folder.
+#include "../../support/SharedFiles.h"
 #include "../support/AsNobody.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -25,16 +26,8 @@ using namespace lumira;
 
 namespace {
 
-QString sharedMdb(const QString& name) {
-    return QDir(QStringLiteral(LUMIRA_SHARED_DATA)).filePath(QStringLiteral("mdb/") + name);
-}
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using support::fileHash;
+using support::sharedMdb;
 
 // Each table of the Jet file with its row count, as mdbtools reads it.
 QMap<QString, int> jetCounts(const QString& jetPath) {

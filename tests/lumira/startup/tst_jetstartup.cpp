@@ -1,4 +1,5 @@
 // Databases of the earlier program's Access format met at start-up.
+#include "../../support/SharedFiles.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
 #include "helpers/AppState.h"
@@ -18,16 +19,8 @@ using namespace lumira;
 
 namespace {
 
-QString sharedMdb(const QString& name) {
-    return QDir(QStringLiteral(LUMIRA_SHARED_DATA)).filePath(QStringLiteral("mdb/") + name);
-}
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using support::fileHash;
+using support::sharedMdb;
 
 QString convertPrompt(const QStringList& paths) {
     QString s;

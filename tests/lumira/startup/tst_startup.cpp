@@ -1,4 +1,5 @@
 // Start-up and shut-down of the main program, in a program folder of its own per test.
+#include "../../support/SharedFiles.h"
 #include "../support/AsNobody.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -41,6 +42,8 @@ using namespace lumira;
 
 namespace {
 
+using support::fileHash;
+
 const QString kBoth = QStringLiteral(
     "\nThere is currently no Lumira reviews database on this computer.\n(Lumira will create an "
     "empty reviews database.)\n\nThere is currently no Lumira \"Notes\" (clinical statements) "
@@ -48,13 +51,6 @@ const QString kBoth = QStringLiteral(
 const QString kNotesOnly = QStringLiteral(
     "\nThere is currently no Lumira \"Notes\" (clinical statements) database on this "
     "computer.\n(Lumira will create an empty notes database.)\n");
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 QString readLog() {
     QFile f(LogFilePath());

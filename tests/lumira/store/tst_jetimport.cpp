@@ -1,4 +1,5 @@
 // Reading Access (Jet 3 and Jet 4) files with mdbtools into databases of ours.
+#include "../../support/SharedFiles.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
 #include "store/JetImport.h"
@@ -15,16 +16,8 @@ using namespace lumira;
 
 namespace {
 
-QString sharedMdb(const QString& name) {
-    return QDir(QStringLiteral(LUMIRA_SHARED_DATA)).filePath(QStringLiteral("mdb/") + name);
-}
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using support::fileHash;
+using support::sharedMdb;
 
 // What mdbtools itself says, for comparison.
 QStringList toolLines(const QString& program, const QStringList& args) {
