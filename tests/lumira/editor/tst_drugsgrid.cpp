@@ -1,6 +1,7 @@
 // The medication grid of the review editor driven through its widgets: typing drugs with the
 // date rules, defaults and lookups, saving and reopening; deleting with the intervention lists;
 // Move Row and Re-sort; the purpose window and the sort-order window.
+#include "EditorFixture.h"
 #include "editor/drugs/DrugsGrid.h"
 #include "editor/drugs/frmDrugSortOrder.h"
 #include "editor/drugs/frmPurpose.h"
@@ -42,11 +43,7 @@ const QString kNH = QStringLiteral("11111111-2222-3333-4444-555555555555");
 const QString kReview = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001");
 const QString kOther = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000002");
 
-struct MainWindowProbe : MainWindowLink {
-    void SetUpdate() override {}
-    void ShowMainWindow() override {}
-    QWidget* window() override { return nullptr; }
-};
+using MainWindowProbe = editorfixture::QuietMainWindow;
 
 // Runs f on the next modal window that opens (while the caller's exec() waits).
 void onModal(std::function<void(QWidget*)> f) {
@@ -91,16 +88,7 @@ private:
                            {id, kNH, m_now.date(), m_now.date(), m_now.date(),
                             QDateTime(m_now.date(), QTime(9, 0)), QDate(1899, 12, 31)}),
                  qPrintable(d.lastError().text));
-        for (const char* t : {"Patient_History", "Medical_Problems", "Therapy"})
-            QVERIFY(d.execute(
-                QStringLiteral("INSERT INTO %1 (ReviewID) VALUES (?)").arg(QLatin1String(t)),
-                {id}));
-        QVERIFY(d.execute(QStringLiteral("INSERT INTO Intervention_Record_Form (ReviewID, "
-                                         "REVIEWDATE) VALUES (?, ?)"),
-                          {id, m_now.date()}));
-        QVERIFY(d.execute(QStringLiteral("INSERT INTO Comprehensive_Med_Review (ReviewID, "
-                                         "CMR_date) VALUES (?, ?)"),
-                          {id, m_now.date()}));
+        QVERIFY2(editorfixture::addReviewRows(d, id, m_now.date()), qPrintable(d.lastError().text));
     }
 
     void addDrug(const QString& id, const QString& name, int seqAdd, double seqDisplay,

@@ -1,6 +1,7 @@
 // The review editor: opening a review, the required fields, the save in one transaction, the
 // rollback of a cancelled review, leaving and shutting down, and the page's tabs, keys and
 // Viewport.
+#include "EditorFixture.h"
 #include "editor/frmPMP.h"
 #include "editor/frmPMPMenu.h"
 
@@ -85,16 +86,7 @@ private:
                       {id, nhid, m_today, m_today, m_today, QDateTime(m_today, QTime(9, 0)),
                        QDate(1899, 12, 31)}),
             qPrintable(d.lastError().text));
-        for (const char* t : {"Patient_History", "Medical_Problems", "Therapy"})
-            QVERIFY(d.execute(
-                QStringLiteral("INSERT INTO %1 (ReviewID) VALUES (?)").arg(QLatin1String(t)),
-                {id}));
-        QVERIFY(d.execute(QStringLiteral("INSERT INTO Intervention_Record_Form (ReviewID, "
-                                         "REVIEWDATE) VALUES (?, ?)"),
-                          {id, m_today}));
-        QVERIFY(d.execute(QStringLiteral("INSERT INTO Comprehensive_Med_Review (ReviewID, "
-                                         "CMR_date) VALUES (?, ?)"),
-                          {id, m_today}));
+        QVERIFY2(editorfixture::addReviewRows(d, id, m_today), qPrintable(d.lastError().text));
     }
 
     QVariant stored(const QString& table, const QString& field, const QString& id = kReview) {

@@ -2,6 +2,7 @@
 // filled in, saved with WriteDatabase, opened again in a fresh editor and compared field by
 // field; the choices' enabling, BMI, the checklist and its focus box, the tests grid, the
 // home-review section, and the creatinine calculator with its text source.
+#include "EditorFixture.h"
 #include "dictclient/TextInsertion.h"
 #include "dictclient/TextSourceCreatinine.h"
 #include "editor/frmPMP.h"
@@ -48,11 +49,7 @@ const QString kRosewood = QStringLiteral("11111111-2222-3333-4444-555555555555")
 const QString kHome = QStringLiteral("11111111-2222-3333-4444-666666666666");
 const QString kReview = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001");
 
-struct MainWindowProbe : MainWindowLink {
-    void SetUpdate() override {}
-    void ShowMainWindow() override {}
-    QWidget* window() override { return nullptr; }
-};
+using MainWindowProbe = editorfixture::QuietMainWindow;
 
 // Clicks an item of a list where the user would.
 void clickItem(QListWidget* list, int row) {
@@ -106,16 +103,7 @@ private:
                            {id, nhid, QDate(1944, 3, 5), m_today, m_today, m_today,
                             QDateTime(m_today, QTime(9, 0))}),
                  qPrintable(d.lastError().text));
-        for (const char* t : {"Patient_History", "Medical_Problems", "Therapy"})
-            QVERIFY(d.execute(
-                QStringLiteral("INSERT INTO %1 (ReviewID) VALUES (?)").arg(QLatin1String(t)),
-                {id}));
-        QVERIFY(d.execute(QStringLiteral("INSERT INTO Intervention_Record_Form (ReviewID, "
-                                         "REVIEWDATE) VALUES (?, ?)"),
-                          {id, m_today}));
-        QVERIFY(d.execute(QStringLiteral("INSERT INTO Comprehensive_Med_Review (ReviewID, "
-                                         "CMR_date) VALUES (?, ?)"),
-                          {id, m_today}));
+        QVERIFY2(editorfixture::addReviewRows(d, id, m_today), qPrintable(d.lastError().text));
     }
 
     QVariant stored(const QString& table, const QString& field) {

@@ -1,6 +1,7 @@
 // The intervention record driven through the review editor: picking a drug, ticking items in
 // the lists, moving between lists with the keys, the summary, the comments box, the sort
 // order, refused overlong lists, and the save and reopen of every item's field.
+#include "EditorFixture.h"
 #include "editor/drugs/DrugsGrid.h"
 #include "editor/frmPMP.h"
 #include "editor/frmPMPMenu.h"
@@ -38,11 +39,7 @@ namespace {
 const QString kRosewood = QStringLiteral("11111111-2222-3333-4444-555555555555");
 const QString kReview = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001");
 
-struct MainWindowProbe : MainWindowLink {
-    void SetUpdate() override {}
-    void ShowMainWindow() override {}
-    QWidget* window() override { return nullptr; }
-};
+using MainWindowProbe = editorfixture::QuietMainWindow;
 
 struct Drug {
     int seqAdd;

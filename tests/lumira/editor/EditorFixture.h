@@ -1,0 +1,36 @@
+#pragma once
+
+// Pieces the editor tests share: a main window that asks nothing, and the rows besides
+// Patient_Details that the main window's New makes for a review.
+
+#include "db/Database.h"
+#include "helpers/FormLinks.h"
+
+#include <QDate>
+#include <QString>
+
+namespace editorfixture {
+
+struct QuietMainWindow : lumira::MainWindowLink {
+    void SetUpdate() override {}
+    void ShowMainWindow() override {}
+    QWidget* window() override { return nullptr; }
+};
+
+// History, problems, therapy, an intervention record and a medication review dated day; false
+// (with the database's error) when a row cannot be added.
+inline bool addReviewRows(db::Database& d, const QString& id, const QDate& day) {
+    for (const char* t : {"Patient_History", "Medical_Problems", "Therapy"})
+        if (!d.execute(QStringLiteral("INSERT INTO %1 (ReviewID) VALUES (?)").arg(QLatin1String(t)),
+                       {id}))
+            return false;
+    return d.execute(
+               QStringLiteral("INSERT INTO Intervention_Record_Form (ReviewID, REVIEWDATE) VALUES "
+                              "(?, ?)"),
+               {id, day}) &&
+           d.execute(QStringLiteral("INSERT INTO Comprehensive_Med_Review (ReviewID, CMR_date) "
+                                    "VALUES (?, ?)"),
+                     {id, day});
+}
+
+} // namespace editorfixture
