@@ -71,13 +71,17 @@ QString ServerObject::goneText() const {
     return QStringLiteral("ended unexpectedly (exit code %1)").arg(m_server->exitCode());
 }
 
+bool ServerObject::isAlive() const {
+    return !m_path.isEmpty() && !m_server->hasEnded() && m_server->isConnected();
+}
+
 ServerObject::State ServerObject::ensure() {
     if (!m_wanted) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("The %1 object was not created.").arg(m_className);
         return State::Failed;
     }
-    if (!m_path.isEmpty() && !m_server->hasEnded() && m_server->isConnected())
+    if (isAlive())
         return State::Ready;
 
     // Once per use: a server that keeps failing is reported, not started over and over.

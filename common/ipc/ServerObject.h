@@ -45,6 +45,9 @@ public:
 
     // Created and not released (a server that ended since counts: the next use restarts it).
     bool isCreated() const { return m_wanted; }
+    // The object is there and its server still runs; false as soon as the server has ended,
+    // before anyone calls it.
+    bool isAlive() const;
     QString path() const { return m_path; }
     QString errorText() const { return m_error; }
     ServerProcess& process() const { return *m_server; }

@@ -22,19 +22,16 @@ QString joinedList(const QStringList& items) {
 } // namespace
 
 QString DrugListSourceLine(const QString& drugListPath) {
-    const QString prefix = QStringLiteral("Drug list in use: ");
     if (drugListPath.isEmpty() || !QFileInfo::exists(drugListPath))
-        return prefix + QStringLiteral("none (the drug list file is missing)");
+        return QString();
     db::Database database;
     if (!database.open(drugListPath, db::OpenMode::ReadOnly) ||
         !database.tableExists(QStringLiteral("ListSource")))
-        return prefix + QStringLiteral("%1 (its source is not recorded)")
-                            .arg(QFileInfo(drugListPath).fileName());
+        return QString();
     db::Recordset rs(database);
     if (!rs.open(QStringLiteral("SELECT Source, ListDate FROM ListSource"),
                  db::RecordsetType::ForwardOnly))
-        return prefix + QStringLiteral("%1 (its source cannot be read)")
-                            .arg(QFileInfo(drugListPath).fileName());
+        return QString();
     // Files of one source and month are named once: "Health Canada Drug Product Database,
     // marketed, approved and dormant products (May 2026)".
     struct Entry {
@@ -47,9 +44,10 @@ QString DrugListSourceLine(const QString& drugListPath) {
     for (; !rs.eof(); rs.moveNext()) {
         const QString source = rs.value(0).toString().trimmed();
         const QDateTime date = rs.value(1).toDateTime();
-        const QString month = date.isValid()
-                                  ? QLocale::c().toString(date.date(), QStringLiteral("MMMM yyyy"))
-                                  : QString();
+        // A row without both is a note about the build (no product files), not a source.
+        if (source.isEmpty() || !date.isValid())
+            continue;
+        const QString month = QLocale::c().toString(date.date(), QStringLiteral("MMMM yyyy"));
         QString head = source, kind, ending;
         const int comma = source.lastIndexOf(QStringLiteral(", "));
         if (comma > 0) {
@@ -71,19 +69,16 @@ QString DrugListSourceLine(const QString& drugListPath) {
             entries.append(
                 Entry{head, month, kind.isEmpty() ? QStringList() : QStringList{kind}, ending});
     }
+    if (entries.isEmpty())
+        return QString();
     QStringList parts;
     for (const Entry& e : entries) {
         QString text = e.head;
         if (!e.kinds.isEmpty())
             text += QStringLiteral(", ") + joinedList(e.kinds) + e.ending;
-        if (!e.month.isEmpty())
-            text += QStringLiteral(" (") + e.month + QLatin1Char(')');
-        parts << text;
+        parts << text + QStringLiteral(" (") + e.month + QLatin1Char(')');
     }
-    if (parts.isEmpty())
-        return prefix + QStringLiteral("%1 (its source is not recorded)")
-                            .arg(QFileInfo(drugListPath).fileName());
-    return prefix + parts.join(QStringLiteral("; "));
+    return QStringLiteral("Drug list in use: ") + parts.join(QStringLiteral("; "));
 }
 
 } // namespace lmprint

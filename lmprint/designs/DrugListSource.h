@@ -5,7 +5,8 @@
 namespace lmprint {
 
 // Says which drug list the names on a report came from: each product file's source and month,
-// as recorded in the drug list itself.
+// as recorded in the drug list itself. Empty when no source with its date is recorded (no list,
+// a list without product files, a list from elsewhere): a clinical report prints no build notes.
 QString DrugListSourceLine(const QString& drugListPath);
 
 } // namespace lmprint

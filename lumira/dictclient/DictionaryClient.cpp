@@ -85,7 +85,19 @@ bool DictionaryClient::applySettings() {
     const QDBusReply<int> reply =
         m_proxy->InitLoadPhrases(m_table.dbPath, m_table.table, m_table.index, m_table.idField,
                                  m_table.keywordsField, m_table.textField, errorText);
+    if (!reply.isValid())
+        m_error = m_object.process().describe(reply.error());
+    else if (reply.value() != 0)
+        m_error = errorText;
     return reply.isValid() && reply.value() == 0;
+}
+
+bool DictionaryClient::serverEnded() const {
+    return m_object.isCreated() && !m_object.isAlive();
+}
+
+bool DictionaryClient::startAgain() {
+    return proxy() != nullptr;
 }
 
 void DictionaryClient::callFailed(const QString& error) {
@@ -193,8 +205,10 @@ bool DictionaryClient::ModalClientLookup(const QString& startingText, int selSta
 }
 
 void DictionaryClient::ModalClientSetFocus() {
-    if (auto* p = proxy())
-        p->ModalClientSetFocus().waitForFinished();
+    // A fresh server has no window open: starting one here would leave the waiting window
+    // waiting for an answer that never comes.
+    if (m_proxy && m_object.isAlive())
+        m_proxy->ModalClientSetFocus().waitForFinished();
 }
 
 QString DictionaryClient::SelectedPhraseText() {

@@ -41,6 +41,8 @@ public:
     void setAllowEdit(bool v);
     void setSingleKeyword(bool v);
     void setCaption(const QString& caption);
+    // The caption as set here, without asking the server (which may be gone).
+    QString localCaption() const { return m_caption; }
     // Opens the table without ever writing it (the shipped drug list).
     void setReadOnly(bool v);
     QString Caption();
@@ -56,6 +58,7 @@ public:
     // Starts a lookup; its end comes as lookupResult(). False when the server cannot be reached.
     bool ModalClientLookup(const QString& startingText, int selStart, int selLength,
                            bool returnIfUnique);
+    // Only the server whose lookup window is open is asked: one that ended is not started again.
     void ModalClientSetFocus();
     QString SelectedPhraseText();
     QVariant SelectedPhraseUID();
@@ -65,6 +68,13 @@ public:
 
     // Answers RequestNewPhraseUID; without it the proposed ID is kept.
     std::function<QVariant(const QVariant&)> onRequestNewPhraseUID;
+
+    // The server ended (killed, crashed) or was given up since it was last reached, and has not
+    // been started again yet.
+    bool serverEnded() const;
+    // Starts an ended server again now, the way any use would: same settings, same table. False
+    // with errorText() when it cannot be started.
+    bool startAgain();
 
     int errorNumber() const { return m_errorNumber; }
     QString errorText() const { return m_error; }

@@ -1,6 +1,7 @@
 #include "frmDictionaryClient.h"
 
 #include "DictionaryClient.h"
+#include "ui/MsgBox.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -11,6 +12,26 @@
 #include <QTimer>
 
 namespace lumira {
+
+namespace {
+
+// Starts the dictionary again at once, so the next lookup finds it loading, and says so.
+void ReportStoppedDictionary(DictionaryClient& dictionary, QWidget* owner) {
+    const QString caption = dictionary.localCaption();
+    const QString name = caption.isEmpty() ? QStringLiteral("The dictionary")
+                                           : QStringLiteral("The %1 dictionary").arg(caption);
+    QString text;
+    if (dictionary.startAgain())
+        text = name + QStringLiteral(" stopped unexpectedly and is being started again.\n"
+                                     "Please try again in a moment.");
+    else
+        text = name + QStringLiteral(" stopped unexpectedly and could not be started again.\n") +
+               dictionary.errorText() +
+               QStringLiteral("\nLumira will try to start it again at the next lookup.");
+    ui::MsgBox(text, ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"), owner);
+}
+
+} // namespace
 
 frmDictionaryClient::frmDictionaryClient(DictionaryClient& dictionary, QWidget* owner)
     : QDialog(owner), m_dictionary(dictionary) {
@@ -84,6 +105,8 @@ bool frmDictionaryClient::Lookup(DictionaryClient& dictionary, const QString& sS
         waiting.m_tmrProgress->start();
         waiting.exec();
     }
+    if (waiting.m_serverStopped)
+        ReportStoppedDictionary(dictionary, frmOwner);
     if (frmOwner) {
         // The owner gets the focus back where it had it: the field the lookup was for.
         frmOwner->activateWindow();
@@ -99,12 +122,16 @@ void frmDictionaryClient::StartLookup() {
     m_picPleaseWait->hide();
     m_started = true;
     if (!m_dictionary.ModalClientLookup(m_text, m_selStart, m_selLength, m_unique))
-        onLookupResult(false); // the server is gone: nothing was chosen
+        serverStopped(); // nothing was chosen
     update();
 }
 
 void frmDictionaryClient::tick() {
     if (m_started) {
+        if (m_dictionary.serverEnded()) {
+            serverStopped();
+            return;
+        }
         // The user clicked one of our blocked windows: the lookup window comes back on top.
         if (QApplication::activeWindow())
             m_dictionary.ModalClientSetFocus();
@@ -124,6 +151,11 @@ void frmDictionaryClient::onLookupResult(bool matched) {
     m_tmrProgress->stop();
     if (isVisible())
         done(matched ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void frmDictionaryClient::serverStopped() {
+    m_serverStopped = true;
+    onLookupResult(false);
 }
 
 void frmDictionaryClient::hideAway() {

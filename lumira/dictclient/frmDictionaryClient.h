@@ -13,7 +13,9 @@ class DictionaryClient;
 
 // Runs one whole lookup on a dictionary: waits with a progress bar while it still loads, starts
 // the lookup, keeps the calling windows blocked while the server's lookup window is open (bringing
-// it back to the front when one of them is clicked) and returns whether a phrase was chosen.
+// it back to the front when one of them is clicked) and returns whether a phrase was chosen. A
+// server that ends during the lookup frees the calling windows at once: the user is told, and
+// the dictionary is started again for the next lookup.
 class frmDictionaryClient : public QDialog {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ private:
     void StartLookup();
     void tick();
     void onLookupResult(bool matched);
+    // The server ended with its lookup window open: no answer will come.
+    void serverStopped();
     void hideAway();
 
     DictionaryClient& m_dictionary;
@@ -46,6 +50,7 @@ private:
     bool m_started = false;
     bool m_result = false;
     bool m_answered = false;
+    bool m_serverStopped = false;
     QString m_text;
     int m_selStart = 0;
     int m_selLength = 0;

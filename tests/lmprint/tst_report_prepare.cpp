@@ -9,6 +9,8 @@
 
 #include "db/Recordset.h"
 
+#include "DrugList.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -488,39 +490,82 @@ private slots:
         QVERIFY(heading.contains("INTERVENTION RECORD FORM"));
     }
 
+    // The footing names the drug list's sources with their months, or nothing: a list made
+    // without product files, one from elsewhere or none at all leaves no note on a clinical
+    // report.
+    void drugListInFooting_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sources with dates")
+            << "sources"
+            << "Drug list in use: US Food and Drug Administration, Orange Book products (November "
+               "2024); Health Canada Drug Product Database, marketed and approved products (May "
+               "2026)";
+        QTest::newRow("a source without its date is left out")
+            << "undated"
+            << "Drug list in use: Health Canada Drug Product Database, marketed products (May "
+               "2026)";
+        QTest::newRow("built without product files") << "none"
+                                                     << "";
+        QTest::newRow("no sources recorded") << "unrecorded"
+                                             << "";
+        QTest::newRow("no drug list file") << "missing"
+                                           << "";
+    }
+
     void drugListInFooting() {
-        const QString artg = m_dir.filePath("artg.mdb");
-        {
-            db::Database list;
-            QVERIFY(list.create(artg));
-            QVERIFY(list.execute("CREATE TABLE ListSource (Source Text(255), FileName Text(255), "
-                                 "ListDate Date, Licence Memo, Products Long)"));
-            const QList<QVariantList> rows = {
-                {"US Food and Drug Administration, Orange Book products", QDate(2024, 11, 1)},
-                {"Health Canada Drug Product Database, marketed products", QDate(2026, 5, 1)},
-                {"Health Canada Drug Product Database, approved products", QDate(2026, 5, 1)}};
-            for (const QVariantList& r : rows)
-                QVERIFY(list.execute("INSERT INTO ListSource (Source, ListDate) VALUES (?, ?)", r));
+        QFETCH(QString, list);
+        QFETCH(QString, expected);
+        const QString artg = m_dir.filePath("artg-" + list + ".mdb");
+        QFile::remove(artg);
+        const QString canada = "Health Canada Drug Product Database, ";
+        QString error;
+        if (list == "sources") {
+            QVERIFY2(artg::writeDrugList(
+                         artg, {},
+                         {{"US Food and Drug Administration, Orange Book products",
+                           "fda-orange-book-2024-11.zip", QDate(2024, 11, 1), "", 0},
+                          {canada + "marketed products", "health-canada-dpd-marketed-2026-05.zip",
+                           QDate(2026, 5, 1), "", 0},
+                          {canada + "approved products", "health-canada-dpd-approved-2026-05.zip",
+                           QDate(2026, 5, 1), "", 0}},
+                         &error),
+                     qPrintable(error));
+        } else if (list == "undated") {
+            QVERIFY2(artg::writeDrugList(
+                         artg, {},
+                         {{"Orange Book products", "products.txt", QDate(), "", 0},
+                          {canada + "marketed products", "health-canada-dpd-marketed-2026-05.zip",
+                           QDate(2026, 5, 1), "", 0}},
+                         &error),
+                     qPrintable(error));
+        } else if (list == "none") {
+            // What the build makes when it finds no product files.
+            QTemporaryDir empty;
+            artg::DrugListBuilder builder;
+            QVERIFY2(builder.build({empty.path()}, artg), qPrintable(builder.errorText()));
+        } else if (list == "unrecorded") {
+            db::Database other;
+            QVERIFY(other.create(artg));
+            QVERIFY(other.execute("CREATE TABLE tblDrugs (ARTGID Long, Drug Text(255))"));
         }
-        const QString expected =
-            "Drug list in use: US Food and Drug Administration, Orange Book products (November "
-            "2024); Health Canada Drug Product Database, marketed and approved products (May 2026)";
         PrintContext ctx = m_ctx;
         ctx.drugListPath = artg;
         clsReport holder(ctx);
         for (const char* kind : {"PMP", "CMR", "IRF", "PAT"}) {
             auto doc = layout(holder, kind, m_review);
             QVERIFY(doc);
-            const bool wanted = QByteArray(kind) == "PMP" || QByteArray(kind) == "CMR";
-            for (const report::Page& p : doc->pages)
-                QCOMPARE(doctext::page(p).contains(expected), wanted);
+            QVERIFY(!doc->pages.isEmpty());
+            const bool wanted =
+                !expected.isEmpty() && (QByteArray(kind) == "PMP" || QByteArray(kind) == "CMR");
+            for (const report::Page& p : doc->pages) {
+                const QString text = doctext::page(p);
+                if (wanted)
+                    QVERIFY2(text.contains(expected), qPrintable(text));
+                else
+                    QVERIFY2(!text.contains("drug list", Qt::CaseInsensitive), qPrintable(text));
+            }
         }
-        ctx.drugListPath = m_dir.filePath("missing.mdb");
-        clsReport none(ctx);
-        auto doc = layout(none, "PMP", m_review);
-        QVERIFY(doc);
-        QVERIFY(doctext::page(doc->pages.first())
-                    .contains("Drug list in use: none (the drug list file is missing)"));
     }
 };
 

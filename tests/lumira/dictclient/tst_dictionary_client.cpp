@@ -1,13 +1,18 @@
 // The dictionary client against a real dictionary server process: the waiting window's lookup,
-// the events coming back, quick insert through the text sources, and the insertion rule.
+// the events coming back, quick insert through the text sources, the insertion rule, and a server
+// that dies during a lookup.
+#include "../../support/ProcessProbe.h"
 #include "db/Database.h"
 #include "dictclient/DictionaryClient.h"
 #include "dictclient/DoctorDictionary.h"
 #include "dictclient/TextInsertion.h"
 #include "dictclient/TextSources.h"
 #include "dictclient/frmDictionaryClient.h"
+#include "ipc/ServerObject.h"
+#include "ui/MsgBox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using lumira::DictionaryClient;
 
@@ -45,7 +51,11 @@ struct Fixture {
               "CREATE UNIQUE INDEX NotesID ON Notes (NotesID)",
               "INSERT INTO Notes VALUES (1, 'paracetamol dose', 'paracetamol 500mg two qid')",
               "INSERT INTO Notes VALUES (2, 'paracetamol liver', 'reduce paracetamol dose')",
-              "INSERT INTO Notes VALUES (3, 'falls', 'at risk of falls')"})
+              "INSERT INTO Notes VALUES (3, 'falls', 'at risk of falls')",
+              "CREATE TABLE tblDrugs (ARTGID Long not null, Drug Text(255))",
+              "CREATE UNIQUE INDEX ARTGID ON tblDrugs (ARTGID)",
+              "INSERT INTO tblDrugs VALUES (1, 'ZOCOR simvastatin 5mg tablet')",
+              "INSERT INTO tblDrugs VALUES (2, 'simvastatin 10mg tablet')"})
             QVERIFY2(db.execute(QString::fromLatin1(sql)), qPrintable(db.lastError().text));
         db.close();
         QVERIFY2(client.create(QStringLiteral(LUMIRA_PROGRAM_DIR)), qPrintable(client.errorText()));
@@ -59,11 +69,16 @@ struct Fixture {
                                           "Keyword", "FullText"}
             : table == "Doc"
                 ? DictionaryClient::Table{path, table, "PrimaryKey", "DoctorID", "Name", "Name"}
+            : table == "tblDrugs"
+                ? DictionaryClient::Table{path, table, "ARTGID", "ARTGID", "Drug", "Drug"}
                 : DictionaryClient::Table{path,      table,      "NotesID",
                                           "NotesID", "Keywords", "FullText"};
-        client.setAllowAdd(true);
-        client.setAllowEdit(true);
-        client.setCaption(table);
+        // The drug list as the program opens it: read-only, nothing to add or edit.
+        const bool drugs = table == "tblDrugs";
+        client.setReadOnly(drugs);
+        client.setAllowAdd(!drugs);
+        client.setAllowEdit(!drugs);
+        client.setCaption(drugs ? QStringLiteral("Drugs List") : table);
         return client.InitLoadPhrases(t);
     }
 };
@@ -226,6 +241,79 @@ private slots:
         // A line edit is a text field too; anything else is left alone.
         QLabel notAField;
         QVERIFY(!lumira::InsertFromTextSource(&notAField, s, &editor));
+    }
+
+    // The drugs dictionary killed while its lookup window is open: the waiting window notices,
+    // closes, the user is told, the caller has its window back, and the next lookup goes to the
+    // server started again in its place.
+    void killedDuringLookup() {
+        QStringList log;
+        ipc::setLogSink([&log](const QString& line) { log << line; });
+        ui::ScriptedMessageBoxes boxes;
+        // The first server's user does nothing: its lookup window stays open.
+        Fixture fx{QString()};
+        QVERIFY(fx.load(QStringLiteral("tblDrugs")));
+        QTRY_COMPARE_WITH_TIMEOUT(fx.client.Status(), 0, 10000);
+        const qint64 first = fx.client.processId();
+
+        QWidget editor;
+        auto* field = new QLineEdit(&editor);
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        field->setFocus();
+
+        // The server started again gets a user who picks a drug.
+        qputenv("QT_QPA_GENERIC_PLUGINS", "dictscript");
+        qputenv("LUMIRA_DICT_SCRIPT", "type:simva 10;key:Return");
+        QElapsedTimer sinceKill;
+        QTimer killer;
+        killer.setInterval(10);
+        QObject::connect(&killer, &QTimer::timeout, &killer, [&] {
+            auto* waiting =
+                qobject_cast<lumira::frmDictionaryClient*>(QApplication::activeModalWidget());
+            // Started: the server's lookup window is open.
+            if (!waiting || waiting->pleaseWait()->isVisible())
+                return;
+            killer.stop();
+            QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
+            sinceKill.start();
+            // Without it a waiting window that never notices would hold the test for good.
+            QTimer::singleShot(15000, waiting, [waiting] { waiting->reject(); });
+        });
+        killer.start();
+        const bool chosen = lumira::frmDictionaryClient::Lookup(fx.client, QStringLiteral("simva"),
+                                                                0, 0, field, false);
+        QVERIFY(sinceKill.isValid());
+        qInfo("the caller had its window back %lld ms after the kill", sinceKill.elapsed());
+        qunsetenv("LUMIRA_DICT_SCRIPT");
+        qunsetenv("QT_QPA_GENERIC_PLUGINS");
+
+        QVERIFY(!chosen);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("The Drugs List dictionary stopped unexpectedly and is being "
+                                "started again.\nPlease try again in a moment."));
+        QCOMPARE(boxes.last().icon, ui::Icon::Warning);
+        QCOMPARE(boxes.last().title, QStringLiteral("Lumira"));
+        // The caller has its window back, with the focus where it was.
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(!processAlive(first));
+        const qint64 second = fx.client.processId();
+        QVERIFY(second != first);
+        QVERIFY(processAlive(second));
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.first().startsWith(QStringLiteral(
+                     "dictionary (clsDictionary) ended unexpectedly (killed or crashed); started "
+                     "it again")),
+                 qPrintable(log.first()));
+
+        QVERIFY(lumira::frmDictionaryClient::Lookup(fx.client, QString(), 0, 0, field, false));
+        QCOMPARE(fx.client.SelectedPhraseText(), QStringLiteral("simvastatin 10mg tablet"));
+        QCOMPARE(fx.client.processId(), second);
+        QCOMPARE(boxes.shown().size(), 1);
+        ipc::setLogSink({});
     }
 
     void serverEndsWithItsLastObject() {
