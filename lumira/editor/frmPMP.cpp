@@ -1114,8 +1114,9 @@ bool frmPMP::WriteDatabase() {
                 if (auto* c = dynamic_cast<bound::BoundControl*>(w.data()))
                     c->setDataChanged(true);
         }
-        m_saving = false;
+        // Still saving while the field is shown: moving the page checks nothing.
         showSaveFailure(e, atFault);
+        m_saving = false;
         return false;
     };
     auto sourceFailed = [&](bound::DataSource* s) {
@@ -1134,7 +1135,6 @@ bool frmPMP::WriteDatabase() {
     const QDate reviewDate = ParseDateText(mskIRFDate->text());
     if (!reviewDate.isValid()) {
         LogError(QStringLiteral("frmPMP.WriteDatabase.") + QString::number(step), typeMismatch());
-        m_saving = false;
         if (!state().ShuttingDown) {
             // Unreadable on a hidden form: shown, so that the date check says what is wrong
             // and puts the user on it.
@@ -1142,6 +1142,7 @@ bool frmPMP::WriteDatabase() {
             SizeScrollArea();
             leaveDateBox(mskIRFDate);
         }
+        m_saving = false;
         return false;
     }
     struct DateField {

@@ -384,7 +384,7 @@ private slots:
                                 "the problem right, then save again."));
         QCOMPARE(boxes.last().title, QStringLiteral("Lumira"));
         QCOMPARE(boxes.last().icon, ui::Icon::Warning);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->txtSuburb));
+        QCOMPARE(m_pmp->focusWidget(), static_cast<QWidget*>(m_pmp->txtSuburb));
         QCOMPARE(m_pmp->txtSuburb->text(), QStringLiteral("Newtown"));
         // Closing is refused while the save fails, and says why.
         QVERIFY(!m_pmp->close());
@@ -459,9 +459,7 @@ private slots:
         QCOMPARE(m_main.shown, 0);
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.last().text, message);
-        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                             : QString(),
-                 focus);
+        QCOMPARE(m_pmp->focusWidget() ? m_pmp->focusWidget()->objectName() : QString(), focus);
         for (const auto& t : typed)
             QCOMPARE(textOf(t.box), t.text);
         // The close box refuses the same way.
@@ -530,7 +528,7 @@ private slots:
         QCOMPARE(boxes.last().text,
                  QStringLiteral("The Date Of Review is not valid and must be corrected."));
         QVERIFY(m_pmp->menuBar2()->IRF());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_pmp->mskIRFDate));
+        QCOMPARE(m_pmp->focusWidget(), static_cast<QWidget*>(m_pmp->mskIRFDate));
         QVERIFY(logText().contains(QStringLiteral("frmPMP.WriteDatabase.3: 13")));
         QCOMPARE(stored("Intervention_Record_Form", "ReviewDate").toDate(), ahead);
     }
@@ -697,8 +695,7 @@ private slots:
             c.grid->setFocus();
             c.grid->setCurrentIndex(at);
             c.grid->edit(at);
-            auto* editor = qobject_cast<QLineEdit*>(
-                c.grid->indexWidget(at) ? c.grid->indexWidget(at) : QApplication::focusWidget());
+            auto* editor = qobject_cast<QLineEdit*>(c.grid->indexWidget(at));
             QVERIFY2(editor, c.field);
             QCOMPARE(editor->maxLength(), c.table->field(field)->size);
             QTest::keyClicks(editor, QString(c.table->field(field)->size + 5, QLatin1Char('a')));
