@@ -2,6 +2,7 @@
 
 #include "FieldText.h"
 #include "RowWalk.h"
+#include "TextLimit.h"
 
 #include <QSignalBlocker>
 
@@ -176,12 +177,22 @@ QVariant BoundComboBox::selectedItem() const {
 
 void BoundComboBox::showValue(const QVariant& value, const db::FieldDef* def) {
     const QString text = textOf(value, def);
+    // Typed text names a row of the list when the list's text is not the value itself.
+    const db::FieldDef* typedDef = def;
+    if (m_list.source && !m_list.textIsValue()) {
+        db::Recordset* rs = m_list.source->recordset();
+        typedDef = rs && rs->isOpen() ? rs->fieldDef(m_list.listField) : nullptr;
+    }
+    if (typedDef && isEditable())
+        limitTextLength(this, 0);
     if (m_list.source) {
         const int i = m_list.indexOfValue(value);
         choose(i, m_list.textIsValue() ? text : QString());
     } else {
         choose(findText(text, Qt::MatchFixedString), text);
     }
+    if (isEditable())
+        limitToField(this, typedDef);
 }
 
 QString BoundComboBox::shownState() const {

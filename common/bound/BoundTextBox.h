@@ -9,7 +9,8 @@
 
 // Text boxes bound to a field of a data source's current row. What they show and what their
 // text writes follow bound/FieldText.h: dates in DateFormat, Null as an empty box, an emptied
-// box as Null (or "" in a text field that allows zero-length text).
+// box as Null (or "" in a text field that allows zero-length text). A box takes no more
+// characters than its field holds (bound/TextLimit.h).
 namespace bound {
 
 class BoundLineEdit : public QLineEdit, public BoundControl {
@@ -21,10 +22,17 @@ class BoundLineEdit : public QLineEdit, public BoundControl {
 public:
     explicit BoundLineEdit(QWidget* parent = nullptr);
 
+    // A narrower limit of the window's own (a count typed in digits); the field's size still
+    // applies. 0: none.
+    void setInputLimit(int limit) { m_inputLimit = limit; }
+
 protected:
     void showValue(const QVariant& value, const db::FieldDef* def) override;
     QString shownState() const override;
     bool valueToWrite(const db::FieldDef* def, QVariant* value, db::Error* error) const override;
+
+private:
+    int m_inputLimit = 0;
 };
 
 // A memo box: plain text, several lines.

@@ -315,14 +315,16 @@ bool DataSource::updateRecord() {
 
 bool DataSource::writeRow() {
     struct Write {
-        QString field;
+        BoundControl* control;
         QVariant value;
     };
     QList<Write> writes;
+    m_errorControl = nullptr;
     const bool editing = m_rs->editMode() != db::EditMode::None;
     for (BoundControl* c : std::as_const(m_controls)) {
         if (c->dataField().isEmpty() || !c->isDataChanged())
             continue;
+        m_errorControl = c;
         const db::FieldDef* def = m_rs->fieldDef(c->dataField());
         if (!def)
             return fail(makeError(db::kNoSuchItem, db::errorText(db::kNoSuchItem)));
@@ -336,8 +338,9 @@ bool DataSource::writeRow() {
             return failFromRecordset();
         // An unchanged value is not written, so a row nobody changed is not rewritten.
         if (!sameValue(value, stored, def))
-            writes.append({c->dataField(), value});
+            writes.append({c, value});
     }
+    m_errorControl = writes.isEmpty() ? nullptr : writes.first().control;
     bool started = false;
     if (!writes.isEmpty() && !editing) {
         if (!m_rs->edit())
@@ -345,20 +348,23 @@ bool DataSource::writeRow() {
         started = true;
     }
     for (const Write& w : std::as_const(writes)) {
-        if (!m_rs->setValue(w.field, w.value)) {
+        if (!m_rs->setValue(w.control->dataField(), w.value)) {
             const db::Error e = m_rs->lastError();
             if (started)
                 m_rs->cancelUpdate();
+            m_errorControl = w.control;
             return fail(e);
         }
     }
     if (m_rs->editMode() == db::EditMode::None) {
+        m_errorControl = nullptr;
         updateControls();
         return true;
     }
     const bool adding = m_rs->editMode() == db::EditMode::Add;
     if (!m_rs->update())
         return failFromRecordset();
+    m_errorControl = nullptr;
     QVariant written = m_rs->bookmark();
     if (adding) {
         written = m_rs->lastModified();
@@ -421,6 +427,8 @@ void DataSource::attach(BoundControl* control) {
 
 void DataSource::detach(BoundControl* control) {
     m_controls.removeAll(control);
+    if (m_errorControl == control)
+        m_errorControl = nullptr;
 }
 
 } // namespace bound

@@ -114,6 +114,9 @@ public:
     // A control changed, or the recordset is in an edit.
     bool dataChanged() const;
     const db::Error& lastError() const { return m_error; }
+    // After a failed write: the control whose value could not be stored, or, when the row
+    // as a whole was refused, the first control it wrote; null when no control was involved.
+    BoundControl* errorControl() const { return m_errorControl; }
     QList<BoundControl*> boundControls() const { return m_controls; }
 
 signals:
@@ -166,6 +169,7 @@ private:
     bool m_handedOver = false; // m_rs is the caller's
     QList<BoundControl*> m_controls;
     db::Error m_error;
+    BoundControl* m_errorControl = nullptr;
 };
 
 } // namespace bound

@@ -2,6 +2,7 @@
 
 #include "FieldText.h"
 #include "RowWalk.h"
+#include "TextLimit.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -221,11 +222,16 @@ QVariant RecordsetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= m_columnField.size())
         return QVariant();
     const int field = m_columnField.at(index.column());
+    if (field < 0)
+        return QVariant();
+    const db::FieldDef* def = m_defs.at(field).name.isEmpty() ? nullptr : &m_defs.at(field);
+    // The add-new row too: its editor takes no more than a stored row's.
+    if (role == MaxLengthRole)
+        return maxTextLength(def);
     const QVector<QVariant>* values = rowValues(index.row());
-    if (field < 0 || !values)
+    if (!values)
         return QVariant();
     const QVariant& v = values->at(field);
-    const db::FieldDef* def = m_defs.at(field).name.isEmpty() ? nullptr : &m_defs.at(field);
     const bool yesNo = isYesNo(field);
     switch (role) {
     case Qt::DisplayRole:
@@ -538,6 +544,8 @@ void RecordsetModel::syncView(QAbstractItemView* view, int row, int column) {
 void RecordsetModel::bindView(QAbstractItemView* view) {
     if (view->model() != this)
         view->setModel(this);
+    if (!qobject_cast<CellDelegate*>(view->itemDelegate()))
+        view->setItemDelegate(new CellDelegate(view));
     QPointer<QAbstractItemView> guarded(view);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, guarded](const QModelIndex& current, const QModelIndex&) {

@@ -29,6 +29,8 @@ public:
         QString field;
         QString caption;
     };
+    // The most characters a cell of the column takes (its declared size; 0: no limit).
+    enum Role { MaxLengthRole = Qt::UserRole + 1 };
 
     explicit RecordsetModel(DataSource* source, QObject* parent = nullptr);
     // A grid over a recordset the caller keeps open (through a data source of the model's own).
@@ -75,7 +77,8 @@ public:
     void cancelRow();
 
     // Sets the model on the view and keeps the view's current row and the data source's
-    // current row together; a refused move puts the view back on the row it left.
+    // current row together; a refused move puts the view back on the row it left. Cell
+    // editors take no more than their column holds (a CellDelegate, unless the view has one).
     void bindView(QAbstractItemView* view);
 
     const db::Error& lastError() const { return m_error; }

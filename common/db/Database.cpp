@@ -344,6 +344,7 @@ void Database::finalizeCache() {
 void Database::close() {
     while (!m_recordsets.isEmpty())
         m_recordsets.last()->close();
+    m_writeTransaction = false;
     if (m_handle && !sqlite3_get_autocommit(m_handle))
         runNative(QStringLiteral("ROLLBACK"));
     finalizeCache();
@@ -406,6 +407,12 @@ void Database::setEngineError(int fallbackNumber, const QString& context) {
     if (!context.isEmpty())
         m_error.text += QStringLiteral(" (") + context + QLatin1Char(')');
     m_error.engineErrors = {EngineError{QStringLiteral("SQLite"), code, msg}};
+    // A full disk or an I/O error makes the engine roll the whole transaction back by itself.
+    if (m_writeTransaction && m_handle && sqlite3_get_autocommit(m_handle)) {
+        const Error e = m_error;
+        rolledBack();
+        m_error = e;
+    }
 }
 
 Statement Database::prepareNative(const QString& sql, const QVariantList& params) {
@@ -599,7 +606,8 @@ bool Database::inTransaction() const {
 bool Database::beginTrans() {
     m_error.clear();
     // Take the write lock now: a read that later upgrades can fail on a busy file.
-    return runNative(QStringLiteral("BEGIN IMMEDIATE"));
+    m_writeTransaction = runNative(QStringLiteral("BEGIN IMMEDIATE"));
+    return m_writeTransaction;
 }
 
 bool Database::transactionOpen() {
@@ -612,20 +620,29 @@ bool Database::transactionOpen() {
 }
 
 bool Database::commitTrans() {
-    return transactionOpen() && runNative(QStringLiteral("COMMIT"));
+    if (!transactionOpen() || !runNative(QStringLiteral("COMMIT")))
+        return false;
+    m_writeTransaction = false;
+    return true;
 }
 
 bool Database::rollback() {
     if (!transactionOpen())
         return false;
+    m_writeTransaction = false;
     const bool ok = runNative(QStringLiteral("ROLLBACK"));
+    rolledBack();
+    return ok;
+}
+
+void Database::rolledBack() {
+    m_writeTransaction = false;
     ++m_rollbackEpoch;
     // A recordset may close or reopen itself while told; walk a copy.
     const QList<Recordset*> open = m_recordsets;
     for (Recordset* rs : open)
         if (m_recordsets.contains(rs))
             rs->afterRollback();
-    return ok;
 }
 
 ReadSnapshot::ReadSnapshot(Database& db) : m_db(db) {

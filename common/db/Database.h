@@ -154,6 +154,8 @@ private:
     bool hasField(const TableDef& def, const QString& field);
     // True inside a transaction; otherwise sets error 3034.
     bool transactionOpen();
+    // Tells the recordsets that what was written since beginTrans is gone.
+    void rolledBack();
     bool runStatements(const QStringList& statements, const QVariantList& params);
     bool ensureFieldProps();
     bool rebuildTable(const TableDef& def, const QString& renamedFrom = QString(),
@@ -177,6 +179,8 @@ private:
     };
     QVector<TableCounter> m_tableSerials;
     quint64 m_rollbackEpoch = 0;
+    // beginTrans opened a transaction that is not yet committed or rolled back.
+    bool m_writeTransaction = false;
 };
 
 // Reads that belong together, on one state of the file: the file is locked for reading once

@@ -295,11 +295,8 @@ void frmPMP::buildSheets() {
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         return m;
     };
-    auto line = [](QWidget* parent, int maxLength) {
-        auto* e = new bound::BoundLineEdit(parent);
-        e->setMaxLength(maxLength);
-        return e;
-    };
+    // Each box takes as many characters as its column holds (set when a review is loaded).
+    auto line = [](QWidget* parent) { return new bound::BoundLineEdit(parent); };
 
     // Sheet 1: patient / resident details.
     QFrame* s0 = newSheet("fraPMPSheet(0)", QString());
@@ -324,9 +321,9 @@ void frmPMP::buildSheets() {
         ++row;
         return l;
     };
-    txtSurname = bind(line(s0, 50), "txtSurname", datPat, "Surname");
+    txtSurname = bind(line(s0), "txtSurname", datPat, "Surname");
     addRow(QStringLiteral("Surname: "), txtSurname);
-    txtName = bind(line(s0, 50), "txtName", datPat, "Name");
+    txtName = bind(line(s0), "txtName", datPat, "Name");
     addRow(QStringLiteral("Given Name/s: "), txtName);
     mskDOB = bind(new bound::BoundLineEdit(s0), "mskDOB", datPat, "DOB");
     lblDOBFormat = new QLabel(s0);
@@ -341,7 +338,7 @@ void frmPMP::buildSheets() {
     dbcSelNH->setProperty("HelpContextID", 1);
     addRow(QStringLiteral("Facility / Home: "), dbcSelNH,
            helpImage(1, QStringLiteral("(Alt+DownArrow)"), s0));
-    txtDoc = bind(line(s0, 50), "txtDoc", datPat, "DocKey");
+    txtDoc = bind(line(s0), "txtDoc", datPat, "DocKey");
     cmdChooseDoc = new QPushButton(QString(QChar(0x2026)), s0);
     cmdChooseDoc->setObjectName(QStringLiteral("cmdChooseDoc"));
     cmdChooseDoc->setFixedWidth(28);
@@ -358,7 +355,7 @@ void frmPMP::buildSheets() {
         h->addWidget(optfemale);
         h->addWidget(optmale);
         h->addStretch();
-        txtGender = bind(line(box, 50), "txtGender", datPat, "Gender");
+        txtGender = bind(line(box), "txtGender", datPat, "Gender");
         txtGender->hide();
         connect(optfemale, &QRadioButton::toggled, this, [this](bool on) {
             if (on && txtGender->text() != QLatin1String("F"))
@@ -374,8 +371,8 @@ void frmPMP::buildSheets() {
         auto* box = new QWidget(s0);
         auto* h = new QHBoxLayout(box);
         h->setContentsMargins(0, 0, 0, 0);
-        txtHeight = bind(line(box, 7), "txtHeight", datPat, "Height");
-        txtWeight = bind(line(box, 7), "txtWeight", datPat, "Weight");
+        txtHeight = bind(line(box), "txtHeight", datPat, "Height");
+        txtWeight = bind(line(box), "txtWeight", datPat, "Weight");
         h->addWidget(new QLabel(QStringLiteral("Height (cm): "), box));
         h->addWidget(txtHeight);
         h->addWidget(new QLabel(QStringLiteral("Weight (kg): "), box));
@@ -393,7 +390,7 @@ void frmPMP::buildSheets() {
             });
         addRow(QString(), box);
     }
-    txtPhone = bind(line(s0, 50), "txtPhone", datPat, "Phone");
+    txtPhone = bind(line(s0), "txtPhone", datPat, "Phone");
     addRow(QStringLiteral("Phone: "), txtPhone);
 
     // Facility fields, or the home address for a home review.
@@ -401,9 +398,9 @@ void frmPMP::buildSheets() {
     fraFacility->setObjectName(QStringLiteral("fraFacilityDetails"));
     {
         auto* f = new QFormLayout(fraFacility);
-        txtBedNum = bind(line(fraFacility, 50), "txtBedNum", datPat, "Bed_RoomNum");
-        txtPenNum = bind(line(fraFacility, 50), "txtPenNum", datPat, "PensionNum");
-        txtSafeNum = bind(line(fraFacility, 50), "txtSafeNum", datPat, "SafetyNetNum");
+        txtBedNum = bind(line(fraFacility), "txtBedNum", datPat, "Bed_RoomNum");
+        txtPenNum = bind(line(fraFacility), "txtPenNum", datPat, "PensionNum");
+        txtSafeNum = bind(line(fraFacility), "txtSafeNum", datPat, "SafetyNetNum");
         f->addRow(QStringLiteral("Bed/Room No: "), txtBedNum);
         f->addRow(QStringLiteral("Pension No: "), txtPenNum);
         f->addRow(QStringLiteral("Safety Net No: "), txtSafeNum);
@@ -414,16 +411,16 @@ void frmPMP::buildSheets() {
     fraHomeAddress->setObjectName(QStringLiteral("fraHomeAddress"));
     {
         auto* f = new QFormLayout(fraHomeAddress);
-        txtMedicare = bind(line(fraHomeAddress, 50), "txtMedicare", datDMMR, "Medicare");
-        txtDVA = bind(line(fraHomeAddress, 50), "txtDVA", datDMMR, "DVA");
-        txtAddr1 = bind(line(fraHomeAddress, 50), "txtAddr1", datDMMR, "Addr1");
-        txtAddr2 = bind(line(fraHomeAddress, 50), "txtAddr2", datDMMR, "Addr2");
-        txtSuburb = bind(line(fraHomeAddress, 50), "txtSuburb", datDMMR, "Suburb");
+        txtMedicare = bind(line(fraHomeAddress), "txtMedicare", datDMMR, "Medicare");
+        txtDVA = bind(line(fraHomeAddress), "txtDVA", datDMMR, "DVA");
+        txtAddr1 = bind(line(fraHomeAddress), "txtAddr1", datDMMR, "Addr1");
+        txtAddr2 = bind(line(fraHomeAddress), "txtAddr2", datDMMR, "Addr2");
+        txtSuburb = bind(line(fraHomeAddress), "txtSuburb", datDMMR, "Suburb");
         cmbState = bind(new bound::BoundComboBox(fraHomeAddress), "cmbState", datDMMR, "State");
         cmbState->setEditable(true);
         cmbState->setInsertPolicy(QComboBox::NoInsert);
         cmbState->addItems(editor::StateList());
-        txtPostCode = bind(line(fraHomeAddress, 50), "txtPostCode", datDMMR, "PostCode");
+        txtPostCode = bind(line(fraHomeAddress), "txtPostCode", datDMMR, "PostCode");
         f->addRow(QStringLiteral("Medicare no: "), txtMedicare);
         f->addRow(QStringLiteral("DVA no: "), txtDVA);
         f->addRow(QStringLiteral("Address: "), txtAddr1);
@@ -800,7 +797,10 @@ void frmPMP::ShowPMP() {
         if (pat && !db::EnsureEditing(*pat))
             failed(pat->lastError());
         txtDoc->clear();
+        // The button fills the hidden box only when it changes: after a female patient's
+        // review it is checked already, so the box is set here.
         optfemale->setChecked(true);
+        txtGender->setText(QStringLiteral("F"));
         state().NewReview = false;
     }
 
@@ -897,9 +897,9 @@ void frmPMP::leaveEditor() {
 }
 
 void frmPMP::saveAndLeave() {
-    if (!RequiredFieldsCheck())
+    // A save that failed said why; the editor stays open with everything typed.
+    if (!RequiredFieldsCheck() || !WriteDatabase())
         return;
-    WriteDatabase();
     leaveEditor();
 }
 
@@ -1019,14 +1019,16 @@ void frmPMP::validateState() {
     }
 }
 
-void frmPMP::leaveDateBox(QLineEdit* box) {
+bool frmPMP::leaveDateBox(QLineEdit* box) {
     static bool inside = false; // the check's own message moves the focus
     if (inside)
-        return;
+        return true;
     inside = true;
-    if (CheckDates())
+    const bool ok = CheckDates();
+    if (ok)
         RemoveDateMask(box);
     inside = false;
+    return ok;
 }
 
 bool frmPMP::CheckDates() {
@@ -1050,16 +1052,23 @@ bool frmPMP::RequiredFieldsCheck() {
         validateFacility();
     else if (focused == cmbState || (focused && cmbState->isAncestorOf(focused)))
         validateState();
-    else if (focused == mskDOB || focused == mskIRFDate)
-        leaveDateBox(static_cast<QLineEdit*>(focused));
+    else if ((focused == mskDOB || focused == mskIRFDate) &&
+             !leaveDateBox(static_cast<QLineEdit*>(focused)))
+        m_validationFailed = true;
     if (m_validationFailed)
         return false;
     if (!datPat->isOpen() || !datPat->dataChanged())
         return true;
 
-    const bool dobBlank =
-        !txtName->text().isEmpty() &&
-        CheckDateEntry(mskDOB, QStringLiteral("Date Of Birth"), true) == kDateEmpty;
+    // A date of birth that is no date cannot be stored: refused like a missing one, with the
+    // check's own message, and the user is put back on it.
+    const int dob = CheckDateEntry(mskDOB, QStringLiteral("Date Of Birth"), true);
+    if (dob == kDateInvalid) {
+        if (isVisible())
+            showField(mskDOB);
+        return false;
+    }
+    const bool dobBlank = !txtName->text().isEmpty() && dob == kDateEmpty;
     const editor::MissingItem missing =
         editor::FirstMissingItem(txtSurname->text(), txtName->text(), dobBlank);
     if (missing == editor::MissingItem::None)
@@ -1088,12 +1097,30 @@ bool frmPMP::WriteDatabase() {
     if (!isVisible())
         return true;
     int step = 1;
-    auto fail = [&](const db::Error& e) {
+    // What the user typed, to be written again should the engine undo this save.
+    QList<QPointer<QWidget>> typed;
+    for (bound::DataSource* s : std::as_const(m_sources))
+        for (bound::BoundControl* c : s->boundControls())
+            if (c->isDataChanged())
+                typed << dynamic_cast<QWidget*>(c);
+    auto fail = [&](const db::Error& e, QWidget* atFault = nullptr) {
         LogError(QStringLiteral("frmPMP.WriteDatabase.") + QString::number(step), e);
-        if (ReviewsDb().inTransaction())
+        if (ReviewsDb().inTransaction()) {
             ReviewsDb().commitTrans(); // what was written stays written
+        } else {
+            // Rolled back by the engine (a full disk): nothing of this save is stored, and
+            // the boxes it wrote show as saved. Mark them typed again.
+            for (const QPointer<QWidget>& w : std::as_const(typed))
+                if (auto* c = dynamic_cast<bound::BoundControl*>(w.data()))
+                    c->setDataChanged(true);
+        }
+        // Still saving while the field is shown: moving the page checks nothing.
+        showSaveFailure(e, atFault);
         m_saving = false;
         return false;
+    };
+    auto sourceFailed = [&](bound::DataSource* s) {
+        return fail(s->lastError(), dynamic_cast<QWidget*>(s->errorControl()));
     };
     // Only the save request of another window may come in while this runs.
     step = 2;
@@ -1106,8 +1133,18 @@ bool frmPMP::WriteDatabase() {
         return false;
     }
     const QDate reviewDate = ParseDateText(mskIRFDate->text());
-    if (!reviewDate.isValid())
-        return fail(typeMismatch());
+    if (!reviewDate.isValid()) {
+        LogError(QStringLiteral("frmPMP.WriteDatabase.") + QString::number(step), typeMismatch());
+        if (!state().ShuttingDown) {
+            // Unreadable on a hidden form: shown, so that the date check says what is wrong
+            // and puts the user on it.
+            m_menu->setIRF(true);
+            SizeScrollArea();
+            leaveDateBox(mskIRFDate);
+        }
+        m_saving = false;
+        return false;
+    }
     struct DateField {
         bound::DataSource* source;
         const char* field;
@@ -1131,13 +1168,13 @@ bool frmPMP::WriteDatabase() {
     lstMedProb->Validate();
     homeReview->Validate();
     if (!m_drugs->writePendingRow())
-        return fail(m_drugs->model()->lastError());
+        return fail(m_drugs->model()->lastError(), m_drugs->dbgDrugs);
     for (bound::DataSource* s :
          {datPatHist, datMedProb, datTherapy, datCMR, datIRFDrugs, datIVR, datDMMR}) {
         if (!s->isOpen())
             continue;
         if (!s->updateRecord() && s->lastError().number != db::kUpdateWithoutEdit)
-            return fail(s->lastError());
+            return sourceFailed(s);
     }
 
     step = 6;
@@ -1182,7 +1219,7 @@ bool frmPMP::WriteDatabase() {
         if (!db::SetFieldIfChanged(*pat, QStringLiteral("WorkflowComplete"), mask))
             return fail(pat->lastError());
         if (!datPat->updateRecord() && datPat->lastError().number != db::kUpdateWithoutEdit)
-            return fail(datPat->lastError());
+            return sourceFailed(datPat);
     }
 
     step = 9;
@@ -1199,6 +1236,33 @@ bool frmPMP::WriteDatabase() {
     m_saving = false;
     setCaption();
     return true;
+}
+
+void frmPMP::showSaveFailure(const db::Error& error, QWidget* atFault) {
+    if (state().ShuttingDown)
+        return; // logged; no questions while the program closes
+    ui::MsgBox(QStringLiteral("The review could not be saved.\n") + QString::number(error.number) +
+                   QStringLiteral(", ") + error.text +
+                   QStringLiteral("\n\nThe review stays open with everything you typed; correct "
+                                  "it or put the problem right, then save again."),
+               ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"), this);
+    if (atFault)
+        showField(atFault);
+}
+
+void frmPMP::showField(QWidget* field) {
+    if (!field->isVisibleTo(this)) {
+        // Its form is not shown: add it to what is shown.
+        if (fraIRF->isAncestorOf(field))
+            m_menu->setIRF(true);
+        else if (fraCMR->isAncestorOf(field))
+            m_menu->setCMR(true);
+        else
+            m_menu->setPMP(true);
+        SizeScrollArea();
+    }
+    field->setFocus();
+    ScrollToActiveControl(true);
 }
 
 void frmPMP::RollbackDatabase() {

@@ -204,7 +204,8 @@ private:
     void facilityChanged();
     void validateFacility();
     void validateState();
-    void leaveDateBox(QLineEdit* box);
+    // False when the date check refused (its message is shown, the focus is back in a box).
+    bool leaveDateBox(QLineEdit* box);
     void patientRepositioned();
     void selectPmpOnly();
     void setCaption();
@@ -224,6 +225,9 @@ private:
     void showHelp(int page);
     bool somethingTyped() const;
     void saveAndLeave();
+    // A failed save: says why and puts the user on the field at fault (showing its form).
+    void showSaveFailure(const db::Error& error, QWidget* atFault);
+    void showField(QWidget* field);
     void leaveEditor();
     QString viewportTitleFor(QWidget* textBox) const;
     bool sectionEnabled(const QString& key) const;

@@ -284,6 +284,8 @@ private slots:
         other.setDataField(QStringLiteral("Given"));
         other.setDataSource(ds.get());
         other.setText(QStringLiteral("Bea"));
+        // Past the box's own limit (its field's size): the layer still refuses.
+        box.setMaxLength(32767);
         box.setText(typed);
         QList<int> reported;
         connect(ds.get(), &DataSource::errorOccurred,
@@ -342,6 +344,41 @@ private:
 private slots:
     void plainTextMemo() { memoRoundTrip<BoundPlainTextEdit>(); }
     void textEditMemo() { memoRoundTrip<BoundTextEdit>(); }
+
+    // A box takes what its field is declared to hold, and no more, whatever the window set.
+    void boxesTakeWhatTheirFieldHolds() {
+        auto ds = people(QStringLiteral("WHERE ID = 2"));
+        BoundLineEdit surname;
+        surname.setMaxLength(50);
+        surname.setDataField(QStringLiteral("Surname"));
+        surname.setDataSource(ds.get());
+        QCOMPARE(surname.maxLength(), 10);
+        surname.clear();
+        QTest::keyClicks(&surname, QStringLiteral("abcdefghijklmno"));
+        QCOMPARE(surname.text(), QStringLiteral("abcdefghij"));
+        // The window's own narrower rule stays.
+        BoundLineEdit given;
+        given.setInputLimit(3);
+        given.setDataField(QStringLiteral("Given"));
+        given.setDataSource(ds.get());
+        QCOMPARE(given.maxLength(), 3);
+        QCOMPARE(given.text(), QStringLiteral("Ann"));
+        // A memo has no limit; a memo box over a text field has its field's.
+        BoundPlainTextEdit notes;
+        notes.setDataField(QStringLiteral("Notes"));
+        notes.setDataSource(ds.get());
+        QTest::keyClicks(&notes, QString(300, QLatin1Char('n')));
+        QCOMPARE(notes.toPlainText().size(), 300);
+        BoundPlainTextEdit code;
+        code.setDataField(QStringLiteral("Code"));
+        code.setDataSource(ds.get());
+        code.setFocus();
+        QTest::keyClicks(&code, QStringLiteral("1234567"));
+        QCOMPARE(code.toPlainText(), QStringLiteral("12345"));
+        QVERIFY(ds->updateRecord());
+        QCOMPARE(stored(db(), QStringLiteral("Surname"), 2), QStringLiteral("text:abcdefghij"));
+        QCOMPARE(stored(db(), QStringLiteral("Code"), 2), QStringLiteral("text:12345"));
+    }
 
     void checkBoxWritesBooleans_data() {
         QTest::addColumn<QString>("field");

@@ -297,6 +297,42 @@ private slots:
                  QStringLiteral("t2"));
     }
 
+    // A full disk makes the engine roll the whole transaction back by itself: the recordsets
+    // must not go on showing what they wrote in it as stored.
+    void transactionTheEngineRolledBack() {
+        const QString p = path(QStringLiteral("full.mdb"));
+        Database a;
+        QVERIFY(a.create(p));
+        makePeople(a);
+        QVERIFY(a.execute(QStringLiteral("INSERT INTO People (ID, Given) VALUES ('f1', 'Ann')")));
+        QVERIFY(a.execute(QStringLiteral("INSERT INTO People (ID, Given) VALUES ('f2', 'Bo')")));
+        Recordset first(a);
+        QVERIFY(first.open(QStringLiteral("select * from People where ID = 'f1'")));
+        Recordset second(a);
+        QVERIFY(second.open(QStringLiteral("select * from People where ID = 'f2'")));
+        // The file may not grow any more.
+        QCOMPARE(sqlite3_exec(a.handle(), "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+
+        QVERIFY(a.beginTrans());
+        QVERIFY(first.edit());
+        QVERIFY(first.setValue(QStringLiteral("Given"), QStringLiteral("Written first")));
+        QVERIFY(first.update());
+        QCOMPARE(first.value(QStringLiteral("Given")).toString(), QStringLiteral("Written first"));
+        QVERIFY(second.edit());
+        QVERIFY(second.setValue(QStringLiteral("Notes"), QString(20000, QLatin1Char('n'))));
+        QVERIFY(!second.update());
+        QCOMPARE(second.lastError().number, 3035);
+        QVERIFY(!a.inTransaction());
+        QVERIFY(!a.commitTrans());
+        // Both read again: nothing of the transaction is shown as stored.
+        QCOMPARE(first.value(QStringLiteral("Given")).toString(), QStringLiteral("Ann"));
+        QCOMPARE(second.editMode(), EditMode::None);
+        QVERIFY(second.value(QStringLiteral("Notes")).isNull());
+        QCOMPARE(a.scalar(QStringLiteral("select Given from People where ID = 'f1'")).toString(),
+                 QStringLiteral("Ann"));
+    }
+
     void catalogue() {
         Database d;
         QVERIFY(d.create(path(QStringLiteral("cat.mdb"))));

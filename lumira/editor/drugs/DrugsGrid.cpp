@@ -9,6 +9,7 @@
 
 #include "bound/DataSource.h"
 #include "bound/RecordsetModel.h"
+#include "bound/TextLimit.h"
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
 #include "dictclient/DictionaryClient.h"
@@ -83,12 +84,12 @@ bool isLookupField(const QString& field) {
 
 } // namespace
 
-// Cell editors of the grid: a line edit, with a "..." button in the lookup columns. The
-// numbers the grid gives out are not edited by hand.
-class DrugCellDelegate : public QStyledItemDelegate {
+// Cell editors of the grid: a line edit, with a "..." button in the lookup columns, taking
+// no more than the column holds. The numbers the grid gives out are not edited by hand.
+class DrugCellDelegate : public bound::CellDelegate {
 public:
     DrugCellDelegate(DrugsGrid* grid, bound::RecordsetModel* model)
-        : QStyledItemDelegate(grid), m_grid(grid), m_model(model) {}
+        : bound::CellDelegate(grid), m_grid(grid), m_model(model) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {

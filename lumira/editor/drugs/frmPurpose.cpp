@@ -1,5 +1,6 @@
 #include "frmPurpose.h"
 
+#include "bound/TextLimit.h"
 #include "db/Recordset.h"
 #include "helpers/DrugLookupKey.h"
 #include "helpers/ErrorLog.h"
@@ -56,6 +57,10 @@ frmPurpose::frmPurpose(QWidget* owner)
     txtPurpose->setTabChangesFocus(true);
     txtPurpose->setFixedHeight(52);
     grid->addWidget(txtPurpose, 1, 1);
+    // Both go into the drug's row: no more than its columns hold.
+    const db::TableDef drugs = ReviewsDb().tableDef(QStringLiteral("Drugs"));
+    bound::limitToField(txtName, drugs.field(QStringLiteral("NAME")));
+    bound::limitToField(txtPurpose, drugs.field(QStringLiteral("PURPOSE")));
     auto* buttons = new QVBoxLayout;
     cmdSave = new QPushButton(QStringLiteral("OK"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));

@@ -88,7 +88,7 @@ bound::BoundLineEdit* numberBox(QWidget* parent, const char* name, bound::DataSo
                                 const char* field, int maxLength, bool range) {
     auto* e = new bound::BoundLineEdit(parent);
     e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
+    e->setInputLimit(maxLength); // the count's own rule; the column's size applies too
     e->setMaximumWidth(range ? 70 : 40);
     e->setDataField(QLatin1String(field));
     e->setDataSource(source);

@@ -25,7 +25,6 @@ HistorySheet::HistorySheet(QGroupBox* smokingFrame, QGroupBox* caffeineFrame,
     chkNADiet->setDataSource(history);
     txtNumMeal = new bound::BoundLineEdit(diet);
     txtNumMeal->setObjectName(QStringLiteral("txtNumMeal"));
-    txtNumMeal->setMaxLength(3);
     txtNumMeal->setMaximumWidth(40);
     txtNumMeal->setDataField(QStringLiteral("NumMeals"));
     txtNumMeal->setDataSource(history);

@@ -2,9 +2,13 @@
 // rollback of a cancelled review, leaving and shutting down, and the page's tabs, keys and
 // Viewport.
 #include "EditorFixture.h"
+#include "editor/drugs/DrugsGrid.h"
+#include "editor/drugs/frmPurpose.h"
 #include "editor/frmPMP.h"
 #include "editor/frmPMPMenu.h"
+#include "editor/history/LabTestsGrid.h"
 
+#include "bound/RecordsetModel.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
 #include "helpers/AppState.h"
@@ -25,13 +29,18 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace lumira;
 
@@ -351,17 +360,136 @@ private slots:
         QVERIFY(!m_pmp->txtBedNum->isVisibleTo(m_pmp.get()));
         QVERIFY(m_pmp->tabKeys().isEmpty() || true);
         m_pmp->txtReviewFindings->setPlainText(QStringLiteral("Written first"));
-        // The suburb field holds 25 characters: the last write of the save fails.
-        m_pmp->txtSuburb->setText(QString(30, QLatin1Char('x')));
+        m_pmp->txtSuburb->setText(QStringLiteral("Newtown"));
+        // Another program removes the home-review row meanwhile: the last write of the save
+        // fails.
+        QProcess other;
+        other.start(
+            QStringLiteral("sqlite3"),
+            {m_dbPath, QStringLiteral("DELETE FROM DMMR WHERE ReviewID = '%1'").arg(kReview)});
+        QVERIFY(other.waitForFinished());
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(rows(QStringLiteral("DMMR")), 0);
         ui::ScriptedMessageBoxes boxes;
         QVERIFY(!m_pmp->WriteDatabase());
         QVERIFY(!ReviewsDb().inTransaction());
         QCOMPARE(stored("Comprehensive_Med_Review", "Findings").toString(),
                  QStringLiteral("Written first"));
-        QVERIFY(logText().contains(QStringLiteral("frmPMP.WriteDatabase.5: 3163")));
-        // Closing is refused while the save fails.
+        QVERIFY(logText().contains(QStringLiteral("frmPMP.WriteDatabase.5: 3167")));
+        // Said, and the user is on the field that could not be stored.
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("The review could not be saved.\n3167, Record is deleted.\n\nThe "
+                                "review stays open with everything you typed; correct it or put "
+                                "the problem right, then save again."));
+        QCOMPARE(boxes.last().title, QStringLiteral("Lumira"));
+        QCOMPARE(boxes.last().icon, ui::Icon::Warning);
+        QCOMPARE(m_pmp->focusWidget(), static_cast<QWidget*>(m_pmp->txtSuburb));
+        QCOMPARE(m_pmp->txtSuburb->text(), QStringLiteral("Newtown"));
+        // Closing is refused while the save fails, and says why.
         QVERIFY(!m_pmp->close());
         QVERIFY(m_pmp->isVisible());
+        QCOMPARE(boxes.shown().size(), 2);
+        QVERIFY(boxes.last().text.startsWith(QStringLiteral("The review could not be saved.")));
+    }
+
+    // A save that fails leaves the editor open on the field at fault with everything typed;
+    // once the cause is put right the same editor saves it all.
+    void failedSaveKeepsEverythingTyped_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("impossible date of birth")
+            << "dob"
+            << "The Date Of Birth is not valid and must be corrected."
+            << "mskDOB";
+        QTest::newRow("full disk")
+            << "disk"
+            << "The review could not be saved.\n3035, database or disk is full\n\nThe review "
+               "stays open with everything you typed; correct it or put the problem right, then "
+               "save again."
+            << "txtReviewFindings";
+    }
+    void failedSaveKeepsEverythingTyped() {
+        QFETCH(QString, trigger);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#, NHID = ?"),
+                            {kHome});
+        open(kReview, kHome, false);
+        // A long text needs new pages of the file, which a full disk cannot give.
+        const QString findings = trigger == QLatin1String("disk") ? QString(20000, QLatin1Char('f'))
+                                                                  : QStringLiteral("Stable");
+        const struct {
+            QWidget* box;
+            const char* table;
+            const char* field;
+            QString text;
+        } typed[] = {
+            {m_pmp->txtPhone, "Patient_Details", "Phone", QStringLiteral("555 0100")},
+            {m_pmp->txtSuburb, "DMMR", "Suburb", QStringLiteral("Newtown")},
+            {m_pmp->txtSigMedHist, "Patient_History", "SigMedHist", QStringLiteral("Asthma")},
+            {m_pmp->txtOthInfo, "therapy", "Comments", QStringLiteral("Lives with daughter")},
+            {m_pmp->txtReviewFindings, "Comprehensive_Med_Review", "Findings", findings},
+        };
+        auto textOf = [](QWidget* w) {
+            if (auto* l = qobject_cast<QLineEdit*>(w))
+                return l->text();
+            return qobject_cast<QPlainTextEdit*>(w)->toPlainText();
+        };
+        for (const auto& t : typed) {
+            if (auto* l = qobject_cast<QLineEdit*>(t.box))
+                l->setText(t.text);
+            else
+                qobject_cast<QPlainTextEdit*>(t.box)->setPlainText(t.text);
+        }
+        if (trigger == QLatin1String("dob"))
+            m_pmp->mskDOB->setText(QStringLiteral("31/02/1940"));
+        else // the file may not grow (the engine keeps it at its present size)
+            QCOMPARE(sqlite3_exec(ReviewsDb().handle(), "PRAGMA max_page_count = 1", nullptr,
+                                  nullptr, nullptr),
+                     SQLITE_OK);
+        m_pmp->txtPhone->setFocus();
+
+        ui::ScriptedMessageBoxes boxes;
+        QAction* save = m_pmp->findChild<QAction*>(QStringLiteral("mnuMain"));
+        save->trigger();
+        QVERIFY(m_pmp->isVisible());
+        QCOMPARE(m_main.shown, 0);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text, message);
+        QCOMPARE(m_pmp->focusWidget() ? m_pmp->focusWidget()->objectName() : QString(), focus);
+        for (const auto& t : typed)
+            QCOMPARE(textOf(t.box), t.text);
+        // The close box refuses the same way.
+        boxes.clear();
+        QVERIFY(!m_pmp->close());
+        QVERIFY(m_pmp->isVisible());
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text, message);
+
+        // Put right: saved, every field intact.
+        boxes.clear();
+        if (trigger == QLatin1String("dob"))
+            m_pmp->mskDOB->setText(QStringLiteral("28/02/1940"));
+        else
+            QCOMPARE(sqlite3_exec(ReviewsDb().handle(), "PRAGMA max_page_count = 1073741823",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        m_pmp->txtPhone->setFocus();
+        save->trigger();
+        QVERIFY2(boxes.shown().isEmpty(), qPrintable(boxes.last().text));
+        QVERIFY(!m_pmp->isVisible());
+        QCOMPARE(m_main.shown, 1);
+        for (const auto& t : typed)
+            QCOMPARE(stored(QLatin1String(t.table), QLatin1String(t.field)).toString(), t.text);
+        QCOMPARE(stored("Patient_Details", "DOB").toDate(),
+                 trigger == QLatin1String("dob") ? QDate(1940, 2, 28) : QDate(1940, 1, 1));
+        // The same editor shows them again.
+        open(kReview, kHome, false);
+        for (const auto& t : typed)
+            QCOMPARE(textOf(t.box), t.text);
     }
 
     void reviewDateChecks() {
@@ -390,12 +518,17 @@ private slots:
         QCOMPARE(boxes.last().text,
                  QStringLiteral("The Date Of Review is not valid and must be corrected."));
 
-        // Hidden and unreadable: the save stops without a message and logs it.
+        // Hidden and unreadable: the save stops and logs it; the date is shown and the date
+        // check says what is wrong.
         m_pmp->menuBar2()->PMPClick();
         QVERIFY(!m_pmp->menuBar2()->IRF());
         boxes.clear();
         QVERIFY(!m_pmp->WriteDatabase());
-        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("The Date Of Review is not valid and must be corrected."));
+        QVERIFY(m_pmp->menuBar2()->IRF());
+        QCOMPARE(m_pmp->focusWidget(), static_cast<QWidget*>(m_pmp->mskIRFDate));
         QVERIFY(logText().contains(QStringLiteral("frmPMP.WriteDatabase.3: 13")));
         QCOMPARE(stored("Intervention_Record_Form", "ReviewDate").toDate(), ahead);
     }
@@ -469,6 +602,164 @@ private slots:
         QCOMPARE(boxes.last().text, QStringLiteral("An invalid State was entered.\nYou can leave "
                                                    "the State blank or enter a valid state."));
         QCOMPARE(boxes.last().title, QStringLiteral("Lumira"));
+    }
+
+    // ---- What a box takes -------------------------------------------------------------------
+
+    // Each box takes what its column is declared to hold, and typing stops there, so the save
+    // cannot fail on it.
+    void boxesTakeWhatTheirColumnHolds_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("surname") << "txtSurname"
+                                 << "Patient_Details"
+                                 << "Surname";
+        QTest::newRow("height") << "txtHeight"
+                                << "Patient_Details"
+                                << "Height";
+        QTest::newRow("medicare") << "txtMedicare"
+                                  << "DMMR"
+                                  << "Medicare";
+        QTest::newRow("address") << "txtAddr1"
+                                 << "DMMR"
+                                 << "Addr1";
+        QTest::newRow("suburb") << "txtSuburb"
+                                << "DMMR"
+                                << "Suburb";
+        QTest::newRow("post code") << "txtPostCode"
+                                   << "DMMR"
+                                   << "PostCode";
+        QTest::newRow("state") << "cmbState"
+                               << "DMMR"
+                               << "State";
+        // The facility box takes a facility's name.
+        QTest::newRow("facility") << "dbcSelNH"
+                                  << "Nursing_Home"
+                                  << "Name";
+    }
+    void boxesTakeWhatTheirColumnHolds() {
+        QFETCH(QString, box);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#, NHID = ?"),
+                            {kHome});
+        const db::TableDef def = ReviewsDb().tableDef(table);
+        QVERIFY(def.field(field));
+        const int size = def.field(field)->size;
+        open(kReview, kHome, false);
+        QWidget* w = m_pmp->findChild<QWidget*>(box);
+        QVERIFY(w);
+        auto* combo = qobject_cast<QComboBox*>(w);
+        QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(w);
+        QVERIFY(line);
+        QCOMPARE(line->maxLength(), size);
+        if (combo)
+            return; // what is typed there is checked on leaving
+        line->setFocus();
+        line->clear();
+        QTest::keyClicks(line, QString(size + 5, QLatin1Char('7')));
+        QCOMPARE(line->text(), QString(size, QLatin1Char('7')));
+        ui::ScriptedMessageBoxes boxes;
+        QVERIFY(m_pmp->WriteDatabase());
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(stored(table, field).toString(), QString(size, QLatin1Char('7')));
+    }
+
+    void gridCellsTakeWhatTheirColumnHolds() {
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#"));
+        open(kReview, kRosewood, false);
+        const db::TableDef drugs = ReviewsDb().tableDef(QStringLiteral("Drugs"));
+        const db::TableDef tests = ReviewsDb().tableDef(QStringLiteral("Test_Results"));
+        struct Cell {
+            QTableView* grid;
+            bound::RecordsetModel* model;
+            const db::TableDef* table;
+            const char* field;
+        };
+        QTableView* dbgDrugs = m_pmp->drugsGrid()->dbgDrugs;
+        auto* drugsModel = m_pmp->drugsGrid()->model();
+        auto* testsModel = qobject_cast<bound::RecordsetModel*>(m_pmp->dbgTestRes->model());
+        QVERIFY(testsModel);
+        for (const Cell& c : {Cell{dbgDrugs, drugsModel, &drugs, "NAME"},
+                              Cell{dbgDrugs, drugsModel, &drugs, "STRENGTH"},
+                              Cell{dbgDrugs, drugsModel, &drugs, "STOP"},
+                              Cell{dbgDrugs, drugsModel, &drugs, "PRESCRIBER"},
+                              Cell{dbgDrugs, drugsModel, &drugs, "PURPOSE"},
+                              Cell{m_pmp->dbgTestRes, testsModel, &tests, "DATE"}}) {
+            const QString field = QLatin1String(c.field);
+            const QModelIndex at =
+                c.model->index(c.model->rowCount() - 1, c.model->columnOf(field));
+            c.grid->setFocus();
+            c.grid->setCurrentIndex(at);
+            c.grid->edit(at);
+            auto* editor = qobject_cast<QLineEdit*>(c.grid->indexWidget(at));
+            QVERIFY2(editor, c.field);
+            QCOMPARE(editor->maxLength(), c.table->field(field)->size);
+            QTest::keyClicks(editor, QString(c.table->field(field)->size + 5, QLatin1Char('a')));
+            QCOMPARE(editor->text().size(), c.table->field(field)->size);
+            QTest::keyClick(editor, Qt::Key_Escape);
+            c.model->cancelRow();
+        }
+    }
+
+    void purposeWindowTakesWhatTheDrugRowHolds() {
+        open(kReview, kRosewood, false);
+        QString name = QStringLiteral("Aspirin");
+        QString purpose;
+        int nameLimit = -1;
+        QString typed;
+        QTimer::singleShot(0, this, [&] {
+            frmPurpose* f = frmPurpose::loaded();
+            QVERIFY(f);
+            nameLimit = f->txtName->maxLength();
+            f->txtPurpose->setFocus();
+            f->txtPurpose->clear();
+            QTest::keyClicks(f->txtPurpose, QString(120, QLatin1Char('p')));
+            typed = f->txtPurpose->toPlainText();
+            f->cmdSave->click();
+        });
+        QVERIFY(frmPurpose::GetPurpose(m_pmp.get(), name, purpose));
+        const db::TableDef drugs = ReviewsDb().tableDef(QStringLiteral("Drugs"));
+        QCOMPARE(nameLimit, drugs.field(QStringLiteral("NAME"))->size);
+        QCOMPARE(typed.size(), drugs.field(QStringLiteral("PURPOSE"))->size);
+        QCOMPARE(purpose, typed);
+    }
+
+    // ---- One editor, many reviews -----------------------------------------------------------
+
+    void newReviewIsFemaleWhateverCameBefore_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("after a female patient") << "F";
+        QTest::newRow("after a male patient") << "M";
+    }
+    void newReviewIsFemaleWhateverCameBefore() {
+        QFETCH(QString, before);
+        ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee', Name = "
+                                           "'Bo', DOB = #1 Jan 1940#, Gender = ?"),
+                            {before});
+        QAction* save = m_pmp->findChild<QAction*>(QStringLiteral("mnuMain"));
+        open(kReview, kRosewood, false);
+        QCOMPARE(m_pmp->optfemale->isChecked(), before == QLatin1String("F"));
+        save->trigger();
+        QVERIFY(!m_pmp->isVisible());
+
+        // The main window's New, then the same editor.
+        const QString next = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000003");
+        createReview(next, kRosewood);
+        open(next, kRosewood, true);
+        QVERIFY(m_pmp->optfemale->isChecked());
+        QVERIFY(!m_pmp->optmale->isChecked());
+        m_pmp->txtSurname->setText(QStringLiteral("Ng"));
+        m_pmp->txtName->setText(QStringLiteral("Mai"));
+        m_pmp->mskDOB->setText(QStringLiteral("02/03/1950"));
+        ui::ScriptedMessageBoxes boxes;
+        save->trigger();
+        QVERIFY(!m_pmp->isVisible());
+        QCOMPARE(stored("Patient_Details", "Gender", next).toString(), QStringLiteral("F"));
+        QCOMPARE(stored("Patient_Details", "Gender").toString(), before);
     }
 
     // ---- Leaving and shutting down ----------------------------------------------------------
