@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace dbwarden {
+
+// Whether a restored file may take the database's place: it opens read-only as a database,
+// passes the engine's quick check and holds the tables the suite reads from a database of that
+// name. The check leaves nothing beside the file.
+namespace RestoredCheck {
+
+// The tables a database of this file name must hold; for a name the suite does not know, none
+// in particular (but at least one table).
+QStringList requiredTables(const QString& databaseName);
+
+// Empty when the file may stand in for the database; else what is wrong with it.
+QString problems(const QString& path, const QString& databaseName);
+
+} // namespace RestoredCheck
+
+} // namespace dbwarden
