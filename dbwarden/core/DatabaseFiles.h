@@ -18,9 +18,6 @@ public:
     // True when folder is the database's own folder, however it is spelt.
     bool isDatabaseFolder(const QString& folder) const;
 
-    // The names of those files, in the database's folder.
-    QStringList paths() const { return m_paths; }
-
 private:
     QString m_folder;
     QStringList m_paths;

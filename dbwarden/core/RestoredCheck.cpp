@@ -4,9 +4,13 @@
 #include "db/Database.h"
 #include "db/LockFile.h"
 
+#include <QStringList>
+
 namespace dbwarden {
 
 namespace RestoredCheck {
+
+namespace {
 
 QStringList requiredTables(const QString& databaseName) {
     // The tables each database has held since its first revision; later ones come with the
@@ -17,6 +21,8 @@ QStringList requiredTables(const QString& databaseName) {
         return {QStringLiteral("Notes")};
     return {};
 }
+
+} // namespace
 
 QString problems(const QString& path, const QString& databaseName) {
     QString found;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 namespace dbwarden {
 
@@ -10,11 +9,8 @@ namespace dbwarden {
 // name. The check leaves nothing beside the file.
 namespace RestoredCheck {
 
-// The tables a database of this file name must hold; for a name the suite does not know, none
-// in particular (but at least one table).
-QStringList requiredTables(const QString& databaseName);
-
-// Empty when the file may stand in for the database; else what is wrong with it.
+// Empty when the file may stand in for the database; else what is wrong with it. A file name
+// the suite does not know needs no table in particular, but at least one.
 QString problems(const QString& path, const QString& databaseName);
 
 } // namespace RestoredCheck

@@ -770,6 +770,11 @@ private slots:
                                            << "Decompression failure.";
         QTest::newRow("not a cabinet") << "notcab"
                                        << "Extraction failed from cabinet";
+        QTest::newRow("a database without the reviews tables")
+            << "notreviews"
+            << "The backup is damaged: what it restores is not a usable database.\n\nIt holds no "
+               "table System_Parameters, no table Patient_Details.\n\nThe database \"%D\" has "
+               "been left as it was.";
         QTest::newRow("user declines") << "decline"
                                        << "";
     }
@@ -777,7 +782,13 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         const Place p = place(true, 500, 300);
-        message.replace(QLatin1String("%B"), p.backup);
+        message.replace(QLatin1String("%B"), p.backup).replace(QLatin1String("%D"), p.db);
+        if (fault == QLatin1String("notreviews")) {
+            db::Database d;
+            QVERIFY(d.open(p.db));
+            QVERIFY(d.execute(QStringLiteral("DROP TABLE System_Parameters")));
+            QVERIFY(d.execute(QStringLiteral("DROP TABLE Patient_Details")));
+        }
         Boxes boxes;
         QVERIFY(backupTo(p, boxes));
         const QString p1 = p.backup + QStringLiteral("Lumira.mdb.p1");
