@@ -9,7 +9,8 @@ int main(int argc, char* argv[]) {
     sys::PinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dbwarden"));
-    dbwarden::SystemMedia media;
+    // Where the kernel's device flags are read; tests give a tree of their own.
+    dbwarden::SystemMedia media(qEnvironmentVariable("LUMIRA_SYSFS", QStringLiteral("/sys")));
     dbwarden::Warden::Settings settings;
     settings.programFolder = QCoreApplication::applicationDirPath();
     frmDbwarden window(&media, settings);

@@ -1,4 +1,5 @@
 #include "BackupStream.h"
+#include "DatabaseFiles.h"
 #include "Feedback.h"
 #include "FileSteps.h"
 #include "Media.h"
@@ -43,10 +44,50 @@ QString systemText(const FileError& e) {
     return QString::number(e.number) + QLatin1Char(':') + e.text;
 }
 
+// A piece of a backup of the file `lower`: its name, ".p" and a number (names in lower case).
+bool isPieceName(const QString& name, const QString& lower) {
+    const QString prefix = lower + QStringLiteral(".p");
+    if (name.size() <= prefix.size() || !name.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i)
+        if (!name.at(i).isDigit())
+            return false;
+    return true;
+}
+
+// Whether the rest of the data goes onto a disk with this room, counted as the writing counts.
+bool fitsOn(qint64 free, qint64 left, bool withHeader) {
+    if (free <= 65535)
+        return false;
+    if (withHeader)
+        free -= 4;
+    while (left > 0) {
+        const qint64 block = qMin<qint64>(BackupStream::kBlockSize, left);
+        if (free < block + 2)
+            return false;
+        free -= block + 3;
+        left -= block;
+    }
+    return free >= 2; // the sum
+}
+
+QString kilobytes(qint64 bytes) {
+    return QString::number((qMax<qint64>(bytes, 0) + 1023) / 1024) + QStringLiteral(" KB");
+}
+
 } // namespace
 
 bool Warden::backup() {
     const QString& b = m_args.backupLocation;
+    // A copy beside the database is lost with it, and its plain copy would be the database.
+    if (DatabaseFiles(m_args.databasePath).isDatabaseFolder(b)) {
+        ui::MsgBox(QStringLiteral("A backup cannot be written to the database's own folder:\n") +
+                       b +
+                       QStringLiteral("\n\nA copy there is lost with the database. Please "
+                                      "choose another folder for backups."),
+                   ui::Icon::Critical, ui::Buttons::Ok, Titles::backup());
+        return false;
+    }
     const bool removable = m_media->isRemovable(b);
     // Nobody writes to the database while it is packed or copied.
     if (!m_hold.isHeld() && !lockDatabase(Lock::Hold))
@@ -70,6 +111,13 @@ bool Warden::backup() {
 bool Warden::copyPlain() {
     const QString dest = m_args.backupLocation + m_file;
     m_fb->setBackupStatus(QStringLiteral("Copying file..."));
+    if (DatabaseFiles(m_args.databasePath).owns(dest)) {
+        ui::MsgBox(QStringLiteral("The backup file\n") + dest +
+                       QStringLiteral("\nis the database itself, through a link, and is not "
+                                      "overwritten.\nPlease choose another folder for backups."),
+                   ui::Icon::Critical, ui::Buttons::Ok, Titles::backup());
+        return false;
+    }
     if (FileSteps::exists(dest) &&
         ui::MsgBox(QStringLiteral("Destination backup file already exists.\n") + dest +
                        QStringLiteral("\nDo you wish to overwrite it?"),
@@ -114,13 +162,8 @@ bool Warden::packDatabase(QString* source) {
 bool Warden::prepareDisk(bool removable) {
     const QString& b = m_args.backupLocation;
     const QString toTitle = QStringLiteral("Backup MDB to ") + b;
-    if (removable &&
-        ui::MsgBox(QStringLiteral("Insert a blank formatted floppy disk"), ui::Icon::Information,
-                   ui::Buttons::OkCancel, QStringLiteral("Backup MDB - ") + b) != ui::Answer::Ok)
-        return false;
+    const DatabaseFiles own(m_args.databasePath);
     const QString f = m_file.toLower();
-    const QString piecesFrom = f + QStringLiteral(".p");
-    const QString piecesTo = f + QStringLiteral(".q");
     for (;;) {
         QString text;
         QStringList names;
@@ -129,18 +172,18 @@ bool Warden::prepareDisk(bool removable) {
             text = QStringLiteral("An error was encountered attempting to access the disk:\n") +
                    systemText(e);
             if (removable)
-                text +=
-                    QStringLiteral("\nPlease ensure there is a blank formatted disk in the drive.");
+                text += QStringLiteral("\nPlease make sure the removable disk is in place.");
         } else {
-            QStringList plain, pieces, others;
+            // Only the backup's own names; anything else there is the user's and stays.
+            QStringList plain, pieces;
             for (const QString& n : std::as_const(names)) {
+                if (own.owns(b + n))
+                    continue;
                 const QString lower = n.toLower();
                 if (lower == f)
                     plain << n;
-                else if (lower >= piecesFrom && lower <= piecesTo)
+                else if (isPieceName(lower, f))
                     pieces << n;
-                else
-                    others << n;
             }
             for (const QStringList& found : {plain, pieces}) {
                 if (found.isEmpty() || !text.isEmpty())
@@ -152,11 +195,10 @@ bool Warden::prepareDisk(bool removable) {
                 if (a == ui::Answer::Cancel)
                     return false;
                 if (a == ui::Answer::No) {
-                    text = removable
-                               ? QStringLiteral("Insert a new blank formatted floppy disk.")
-                               : QStringLiteral("Please move or delete any of these files:\n") + b +
-                                     m_file + QLatin1Char('\n') + b + m_file +
-                                     QStringLiteral(".p*");
+                    text = QStringLiteral("Please move or delete any of these files:\n") + b +
+                           m_file + QLatin1Char('\n') + b + m_file + QStringLiteral(".p*");
+                    if (removable)
+                        text += QStringLiteral("\nor insert a different disk.");
                     break;
                 }
                 for (const QString& n : found) {
@@ -170,11 +212,6 @@ bool Warden::prepareDisk(bool removable) {
                     }
                 }
             }
-            if (text.isEmpty() && removable && !others.isEmpty())
-                text = QStringLiteral("This floppy disk has files on it.\n"
-                                      "Please switch to Windows Explorer to\n"
-                                      "examine / remove these files, or else\n"
-                                      "insert a new blank formatted disk.");
         }
         if (text.isEmpty())
             return true;
@@ -216,6 +253,9 @@ bool Warden::writePieces(const QString& source, bool removable, quint8 type) {
     };
     int disk = 0;
     bool secondPass = false;
+    // A removable disk is a folder like any other until the backup does not fit on it; then
+    // the user may let it go on over further disks, each asked for in turn.
+    bool spanning = false;
     for (;;) {
         m_fb->letEventsRun();
         if (m_fb->closing()) {
@@ -230,6 +270,12 @@ bool Warden::writePieces(const QString& source, bool removable, quint8 type) {
                        Titles::backup());
             return false;
         }
+        if (removable && secondPass &&
+            ui::MsgBox(QStringLiteral("Insert removable disk #") + QString::number(disk + 1) +
+                           QStringLiteral(" for this backup."),
+                       ui::Icon::Information, ui::Buttons::OkCancel,
+                       QStringLiteral("Backup MDB - ") + b) != ui::Answer::Ok)
+            return false;
         if (!prepareDisk(removable)) {
             discard();
             return false;
@@ -239,7 +285,18 @@ bool Warden::writePieces(const QString& source, bool removable, quint8 type) {
         const Mark mark = now;
         qint64 free = m_media->freeSpace(b);
         if (free < 0)
-            free = removable ? 0 : 4294967296LL;
+            free = spanning ? 0 : 4294967296LL;
+        if (removable && !spanning && !fitsOn(free, length - now.position, disk == 1)) {
+            if (ui::MsgBox(QStringLiteral("The backup does not fit on this disk:\n") + b +
+                               QStringLiteral("\n") + kilobytes(length + 7) +
+                               QStringLiteral(" are needed, ") + kilobytes(free) +
+                               QStringLiteral(" are free.\n\nDo you wish to write it over "
+                                              "several removable disks? You will be asked "
+                                              "for each next disk."),
+                           ui::Icon::Question, ui::Buttons::OkCancel, toTitle) != ui::Answer::Ok)
+                return false;
+            spanning = true;
+        }
         bool dropped = true;
         if (free > 65535) {
             const QString piece = b + m_file + QStringLiteral(".p") + QString::number(disk);
@@ -312,12 +369,11 @@ bool Warden::writePieces(const QString& source, bool removable, quint8 type) {
             }
             if (!step.isEmpty()) {
                 dropped = true;
-                ui::MsgBox(
-                    QStringLiteral("No backup data written to this floppy!\n\n"
-                                   "Error encountered while ") +
-                        step + piece + QLatin1Char('\n') + systemText(fe) +
-                        QStringLiteral("\n(This floppy disk is now NOT INCLUDED in this backup.)"),
-                    ui::Icon::Warning, ui::Buttons::Ok, toTitle);
+                ui::MsgBox(QStringLiteral("No backup data written to this disk!\n\n"
+                                          "Error encountered while ") +
+                               step + piece + QLatin1Char('\n') + systemText(fe) +
+                               QStringLiteral("\n(This disk is now NOT INCLUDED in this backup.)"),
+                           ui::Icon::Warning, ui::Buttons::Ok, toTitle);
             }
         }
         if (dropped) {

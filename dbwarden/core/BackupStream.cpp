@@ -159,7 +159,17 @@ StreamReader::Status StreamReader::finish() {
     const Status s = readRaw(stored, 2);
     if (s != Ok)
         return s;
-    return qFromLittleEndian<quint16>(stored) == m_sum ? Ok : ChecksumFailure;
+    if (qFromLittleEndian<quint16>(stored) != m_sum)
+        return ChecksumFailure;
+    // Bytes after the sum were never written by a backup: the piece is not what it was.
+    return leftInPiece() > 0 ? TrailingData : Ok;
+}
+
+qint64 StreamReader::leftInPiece() const {
+    if (!m_device)
+        return 0;
+    return m_device->isSequential() ? m_device->bytesAvailable()
+                                    : m_device->size() - m_device->pos();
 }
 
 } // namespace dbwarden

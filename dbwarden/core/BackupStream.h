@@ -35,7 +35,7 @@ bool decodeRunLength(const QByteArray& coded, QByteArray* out);
 // Reads a stream back over its pieces, asking for each next piece when the last one ends.
 class StreamReader {
 public:
-    enum Status { Ok, Stopped, ReadError, ChecksumFailure, DecompressionFailure };
+    enum Status { Ok, Stopped, ReadError, ChecksumFailure, DecompressionFailure, TrailingData };
 
     // Opens piece n (1, 2, ...); null stops the reading (the opener has told the user why).
     using PieceOpener = std::function<std::unique_ptr<QIODevice>(int piece)>;
@@ -49,7 +49,7 @@ public:
     Status start();
     // The next decoded bytes; an empty chunk once all data is read.
     Status next(QByteArray* chunk);
-    // Reads the stored sum and compares it with the data's.
+    // Reads the stored sum and compares it with the data's; the piece must end with it.
     Status finish();
 
     qint64 length() const { return m_length; }
@@ -57,6 +57,8 @@ public:
     int type() const { return m_type; }
     bool olderLayout() const { return m_older; }
     int piece() const { return m_piece; }
+    // Bytes left in the current piece after what has been read.
+    qint64 leftInPiece() const;
 
 private:
     Status readRaw(char* data, qint64 size);

@@ -5,8 +5,8 @@
 
 namespace dbwarden {
 
-// The destination's medium. A location on removable media takes the place of a floppy drive:
-// the user is asked for each disk, and a backup spans as many disks as it needs.
+// The destination's medium. A location on removable media is a folder like any other; only a
+// backup that does not fit there may go on over further disks, each asked for in turn.
 class Media {
 public:
     virtual ~Media() = default;

@@ -1,8 +1,10 @@
 #include "BackupStream.h"
+#include "DatabaseFiles.h"
 #include "Feedback.h"
 #include "FileSteps.h"
 #include "Media.h"
 #include "PosixFile.h"
+#include "RestoredCheck.h"
 #include "Utility.h"
 #include "Warden.h"
 #include "ui/MsgBox.h"
@@ -59,7 +61,8 @@ bool Warden::restore() {
     const QString work = path + QStringLiteral(".restore");
     quint8 type = BackupStream::kStored;
     const bool removable = m_media->isRemovable(b);
-    if (FileSteps::exists(b + m_file)) {
+    // In the database's own folder, or through a link, that name is the database itself.
+    if (!DatabaseFiles(path).owns(b + m_file) && FileSteps::exists(b + m_file)) {
         m_fb->setBackupStatus(QStringLiteral("Copying file..."));
         FileError e;
         if (!FileSteps::copy(b + m_file, work, &e,
@@ -97,6 +100,8 @@ bool Warden::restore() {
 bool Warden::readPieces(bool removable, quint8* type) {
     const QString& b = m_args.backupLocation;
     const QString work = m_args.databasePath + QStringLiteral(".restore");
+    const DatabaseFiles own(m_args.databasePath);
+    auto pieceName = [&](int n) { return b + m_file + QStringLiteral(".p") + QString::number(n); };
     auto readFailed = [&](const FileError& e) {
         return ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number) +
                               QStringLiteral(", ") + e.text + QStringLiteral("\r\nReading ") + b,
@@ -104,7 +109,7 @@ bool Warden::readPieces(bool removable, quint8* type) {
                           Titles::restore()) == ui::Answer::Retry;
     };
     auto opener = [&](int n) -> std::unique_ptr<QIODevice> {
-        const QString piece = b + m_file + QStringLiteral(".p") + QString::number(n);
+        const QString piece = pieceName(n);
         for (;;) {
             FileError e;
             if (!folderReadable(b, &e)) {
@@ -112,7 +117,7 @@ bool Warden::readPieces(bool removable, quint8* type) {
                     return nullptr;
                 continue;
             }
-            if (FileSteps::exists(piece)) {
+            if (FileSteps::exists(piece) && !own.owns(piece)) {
                 auto f = std::make_unique<QFile>(piece);
                 if (f->open(QIODevice::ReadOnly))
                     return f;
@@ -120,8 +125,18 @@ bool Warden::readPieces(bool removable, quint8* type) {
                     return nullptr;
                 continue;
             }
-            if (!removable) {
+            // A removable disk is a folder like any other: only a backup that goes on asks for
+            // its next disk.
+            if (n == 1) {
                 showError(QStringLiteral("No backup file found to restore"));
+                return nullptr;
+            }
+            if (!removable) {
+                showError(QStringLiteral("The backup is damaged or incomplete:\n") +
+                          pieceName(n - 1) +
+                          QStringLiteral("\nends before the end of the backup, and no next "
+                                         "piece\n") +
+                          piece + QStringLiteral("\nwas found."));
                 return nullptr;
             }
             if (ui::MsgBox(QStringLiteral("Insert backup disk #") + QString::number(n),
@@ -138,6 +153,10 @@ bool Warden::readPieces(bool removable, quint8* type) {
             showError(QStringLiteral("Check sum failure."));
         else if (s == StreamReader::DecompressionFailure)
             showError(QStringLiteral("Decompression failure."));
+        else if (s == StreamReader::TrailingData)
+            showError(QStringLiteral("The backup is damaged:\n") + pieceName(reader.piece()) +
+                      QStringLiteral("\nholds %1 bytes after the end of the backup.")
+                          .arg(reader.leftInPiece()));
         return false;
     };
 
@@ -219,6 +238,15 @@ bool Warden::unpackInto(const QString& cabinet, const QString& folder) {
 bool Warden::swapIn(const QString& candidate) {
     const QString& path = m_args.databasePath;
     const QString old = path + QStringLiteral(".old");
+    // Only a sound database ever takes the database's name.
+    const QString problems = RestoredCheck::problems(candidate, m_file);
+    if (!problems.isEmpty()) {
+        showError(QStringLiteral("The backup is damaged: what it restores is not a usable "
+                                 "database.\n\n") +
+                  problems + QStringLiteral("\n\nThe database \"") + path +
+                  QStringLiteral("\" has been left as it was."));
+        return false;
+    }
     FileError e;
     if (!FileSteps::sync(candidate, &e)) {
         showError(QStringLiteral("Error ") + QString::number(e.number) + QStringLiteral(", ") +

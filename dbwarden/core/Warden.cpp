@@ -4,6 +4,7 @@
 #include "FileSteps.h"
 #include "Media.h"
 #include "Utility.h"
+#include "db/LockFile.h"
 #include "ui/MsgBox.h"
 
 #include <QProcess>
@@ -98,7 +99,10 @@ void Warden::tidyLeftovers() {
         FileSteps::replace(pre, path, nullptr);
     else
         FileSteps::remove(pre);
-    FileSteps::remove(path + QStringLiteral(".restore"));
+    const QString work = path + QStringLiteral(".restore");
+    for (const QString& f : {work, db::LockFile::pathFor(work), work + QStringLiteral("-wal"),
+                             work + QStringLiteral("-shm")})
+        FileSteps::remove(f);
     FileSteps::removeTree(path + QStringLiteral(".unpack"));
 }
 

@@ -186,6 +186,10 @@ private slots:
             << newStream(data, 2).chopped(1) << int(StreamReader::Stopped);
         QTest::newRow("ends inside the data")
             << newStream(data, 2).left(5000) << int(StreamReader::Stopped);
+        QTest::newRow("a byte after the sum")
+            << newStream(data, 2) + QByteArray(1, '\0') << int(StreamReader::TrailingData);
+        QTest::newRow("older layout, bytes after the sum")
+            << oldlayout::stream(data) + QByteArray("more") << int(StreamReader::TrailingData);
     }
     void faults() {
         QFETCH(QByteArray, stream);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -439,10 +440,13 @@ private slots:
         const QString shelf = p.backup + QStringLiteral("../shelf/");
         Boxes boxes;
         int inserted = 0;
+        QList<ui::MessageRecord> offers, inserts;
         boxes.react = [&](const ui::MessageRecord& m) {
-            if (m.text == QLatin1String("Insert a blank formatted floppy disk")) {
+            if (m.text.startsWith(QLatin1String("The backup does not fit on this disk:\n")))
+                offers << m;
+            if (m.text.startsWith(QLatin1String("Insert removable disk #"))) {
+                inserts << m;
                 moveAll(p.backup, shelf + QString::number(++inserted));
-                return ui::Answer::Ok;
             }
             return ui::Answer::Ok;
         };
@@ -457,6 +461,26 @@ private slots:
         }));
         moveAll(p.backup, shelf + QString::number(++inserted));
         const QByteArray backedUp = bytes(p.db);
+
+        // The first disk is taken as it is; going on over more disks is asked once, when the
+        // backup turns out not to fit; then each next disk is asked for.
+        QCOMPARE(offers.size(), 1);
+        QCOMPARE(offers[0].title, QStringLiteral("Backup MDB to ") + p.backup);
+        QCOMPARE(offers[0].buttons, ui::Buttons::OkCancel);
+        QVERIFY2(offers[0].text.endsWith(QStringLiteral(
+                     " KB are free.\n\nDo you wish to write it over several removable disks? You "
+                     "will be asked for each next disk.")),
+                 qPrintable(offers[0].text));
+        QCOMPARE(boxes.shown.first().text, offers[0].text);
+        QCOMPARE(inserts.size(), inserted - 1);
+        int lastDisk = 1;
+        for (const ui::MessageRecord& m : std::as_const(inserts)) {
+            QCOMPARE(m.title, QStringLiteral("Backup MDB - ") + p.backup);
+            const int n = m.text.mid(23).section(QLatin1Char(' '), 0, 0).toInt();
+            QVERIFY2(n == lastDisk + 1 || n == lastDisk, qPrintable(m.text));
+            QCOMPARE(m.text, QStringLiteral("Insert removable disk #%1 for this backup.").arg(n));
+            lastDisk = n;
+        }
 
         // Disk k holds piece k; dropped disks hold nothing.
         QStringList pieces;
@@ -523,6 +547,32 @@ private slots:
             back.fb.backupLine.contains(QStringLiteral("Disk %1, Data 99%").arg(pieces.size())));
     }
 
+    // A removable disk too small for the backup, and the user does not want to go on over
+    // several: nothing is written, the disk's own files stay.
+    void removableDiskTooSmallDeclined() {
+        const Place p = place(true, 600, 1200);
+        QVERIFY(writeBytes(p.backup + QStringLiteral("letter.txt"), "Dear Dr"));
+        Boxes boxes;
+        boxes.react = [](const ui::MessageRecord&) { return ui::Answer::Cancel; };
+        Run r(program());
+        r.media.removable = true;
+        r.media.free = {150000};
+        QVERIFY(r.load(line(QStringLiteral("backupc"), p.db, p.backup)));
+        QVERIFY(!r.w->work());
+        QCOMPARE(boxes.shown.size(), 1);
+        const qint64 cabinet = QFileInfo(p.db + QStringLiteral(".cab")).size();
+        QCOMPARE(boxes.texts().first(),
+                 QStringLiteral("The backup does not fit on this disk:\n") + p.backup +
+                     QStringLiteral("\n%1 KB are needed, 147 KB are free.\n\nDo you wish to "
+                                    "write it over several removable disks? You will be asked "
+                                    "for each next disk.")
+                         .arg((cabinet + 7 + 1023) / 1024));
+        QCOMPARE(boxes.shown[0].title, QStringLiteral("Backup MDB to ") + p.backup);
+        QCOMPARE(r.fb.backupLine.last(), QStringLiteral("Backup failed."));
+        QCOMPARE(filesIn(p.backup), QStringList{QStringLiteral("letter.txt")});
+        QCOMPARE(bytes(p.backup + QStringLiteral("letter.txt")), QByteArray("Dear Dr"));
+    }
+
     // What is already on the destination before the first piece is written.
     void diskPreparation_data() {
         QTest::addColumn<bool>("removable");
@@ -530,37 +580,32 @@ private slots:
         QTest::addColumn<QList<int>>("answers");   // ui::Answer values, in order
         QTest::addColumn<QStringList>("messages"); // "%B" stands for the location
         QTest::addColumn<bool>("succeeds");
-        const int ok = int(ui::Answer::Ok), yes = int(ui::Answer::Yes), no = int(ui::Answer::No),
+        const int yes = int(ui::Answer::Yes), no = int(ui::Answer::No),
                   cancel = int(ui::Answer::Cancel), retry = int(ui::Answer::Retry);
-        const QString insert = QStringLiteral("Insert a blank formatted floppy disk");
         const QString existing = QStringLiteral("This disk contains an existing backup file.\n"
                                                 "Do you wish to overwrite this file?");
-        const QString hasFiles =
-            QStringLiteral("This floppy disk has files on it.\n"
-                           "Please switch to Windows Explorer to\n"
-                           "examine / remove these files, or else\n"
-                           "insert a new blank formatted disk.\nThen press Retry.");
+        const QString keep =
+            QStringLiteral("Please move or delete any of these files:\n%BLumira.mdb\n"
+                           "%BLumira.mdb.p*\nor insert a different disk.\nThen press Retry.");
         QTest::newRow("removable, blank")
-            << true << QStringList{} << QList<int>{ok} << QStringList{insert} << true;
-        QTest::newRow("removable, user cancels the disk")
-            << true << QStringList{} << QList<int>{cancel} << QStringList{insert} << false;
+            << true << QStringList{} << QList<int>{} << QStringList{} << true;
         QTest::newRow("removable, earlier backup overwritten")
-            << true << QStringList{"Lumira.mdb.p1", "LUMIRA.MDB.P2"} << QList<int>{ok, yes}
-            << QStringList{insert, existing} << true;
+            << true << QStringList{"Lumira.mdb.p1", "LUMIRA.MDB.P2"} << QList<int>{yes}
+            << QStringList{existing} << true;
         QTest::newRow("removable, earlier backup kept")
-            << true << QStringList{"Lumira.mdb.p1"} << QList<int>{ok, no, cancel}
-            << QStringList{insert, existing,
-                           "Insert a new blank formatted floppy disk.\nThen press Retry."}
-            << false;
-        QTest::newRow("removable, other files, removed, retry")
-            << true << QStringList{"notes.txt"} << QList<int>{ok, retry}
-            << QStringList{insert, hasFiles} << true;
-        QTest::newRow("removable, hidden file counts")
-            << true << QStringList{".hidden"} << QList<int>{ok, cancel}
-            << QStringList{insert, hasFiles} << false;
+            << true << QStringList{"Lumira.mdb.p1"} << QList<int>{no, cancel}
+            << QStringList{existing, keep} << false;
+        QTest::newRow("removable, earlier backup kept, moved away, retry")
+            << true << QStringList{"Lumira.mdb.p1"} << QList<int>{no, retry}
+            << QStringList{existing, keep} << true;
+        QTest::newRow("removable, the user's files left alone")
+            << true
+            << QStringList{"notes.txt", ".hidden", "Lumira.mdb.pdf", "Lumira.mdb.q1",
+                           "Lumira.mdb.p1x"}
+            << QList<int>{} << QStringList{} << true;
         QTest::newRow("fixed, other files ignored")
-            << false << QStringList{"notes.txt", "Lumira.mdb.q1"} << QList<int>{} << QStringList{}
-            << true;
+            << false << QStringList{"notes.txt", "Lumira.mdb.q1", "Lumira.mdb.pdf"} << QList<int>{}
+            << QStringList{} << true;
         QTest::newRow("fixed, earlier plain copy overwritten")
             << false << QStringList{"Lumira.mdb"} << QList<int>{yes} << QStringList{existing}
             << true;
@@ -580,12 +625,10 @@ private slots:
                            "Then press Retry."}
             << false;
         QTest::newRow("removable, folder missing")
-            << true << QStringList{"<gone>"} << QList<int>{ok, cancel}
-            << QStringList{insert, "An error was encountered attempting to access the disk:\n2:No "
-                                   "such file or "
-                                   "directory\nPlease ensure there is a blank formatted disk in "
-                                   "the drive.\n"
-                                   "Then press Retry."}
+            << true << QStringList{"<gone>"} << QList<int>{cancel}
+            << QStringList{"An error was encountered attempting to access the disk:\n2:No such "
+                           "file or directory\nPlease make sure the removable disk is in place.\n"
+                           "Then press Retry."}
             << false;
     }
     void diskPreparation() {
@@ -603,7 +646,8 @@ private slots:
         }
         Boxes boxes;
         boxes.react = [&](const ui::MessageRecord& m) {
-            if (m.text.startsWith(QLatin1String("This floppy disk has files")))
+            if (m.text.startsWith(QLatin1String("Please move or delete")) && !answers.isEmpty() &&
+                answers.first() == int(ui::Answer::Retry))
                 for (const QString& n : present)
                     QFile::remove(p.backup + n);
             if (answers.isEmpty())
@@ -622,16 +666,23 @@ private slots:
             m.replace(QLatin1String("%B"), p.backup);
         QCOMPARE(shown, messages);
         for (const auto& m : std::as_const(boxes.shown)) {
-            if (m.text == QLatin1String("Insert a blank formatted floppy disk"))
-                QCOMPARE(m.title, QStringLiteral("Backup MDB - ") + p.backup);
-            else if (m.text.startsWith(QLatin1String("This disk")) ||
-                     m.text.endsWith(QLatin1String("Retry.")))
+            if (m.text.startsWith(QLatin1String("This disk")) ||
+                m.text.endsWith(QLatin1String("Retry.")))
                 QCOMPARE(m.title, QStringLiteral("Backup MDB to ") + p.backup);
         }
         if (succeeds) {
             QVERIFY(QFile::exists(p.backup + QStringLiteral("Lumira.mdb.p1")));
             QVERIFY(!QFile::exists(p.backup + QStringLiteral("LUMIRA.MDB.P2")));
             QVERIFY(!QFile::exists(p.backup + QStringLiteral("Lumira.mdb")));
+        }
+        // Whatever is not a backup of this database stays as it was.
+        for (const QString& n : std::as_const(present)) {
+            const QString lower = n.toLower();
+            if (n != QLatin1String("<gone>") && lower != QLatin1String("lumira.mdb") &&
+                !QRegularExpression(QStringLiteral("^lumira\\.mdb\\.p[0-9]+$"))
+                     .match(lower)
+                     .hasMatch())
+                QCOMPARE(bytes(p.backup + n), QByteArray("old"));
         }
     }
 
@@ -676,7 +727,7 @@ private slots:
             lying.free = {8 * 1024 * 1024};
             boxes.react = [&](const ui::MessageRecord& m) {
                 return m.buttons == ui::Buttons::OkCancel &&
-                               m.text.startsWith(QLatin1String("Insert")) && boxes.shown.size() > 1
+                               m.text.startsWith(QLatin1String("Insert"))
                            ? ui::Answer::Cancel
                            : ui::Answer::Ok;
             };
@@ -688,18 +739,17 @@ private slots:
                 QVERIFY(filesIn(mnt).isEmpty());
             } else {
                 // The write that does not fit drops the disk, which is asked for again.
-                const QString warning = boxes.texts().at(1);
-                QCOMPARE(
-                    warning,
-                    QStringLiteral("No backup data written to this floppy!\n\n"
-                                   "Error encountered while saving ") +
-                        mnt +
-                        QStringLiteral("/Lumira.mdb.p1\n28:No space left on device\n"
-                                       "(This floppy disk is now NOT INCLUDED in this backup.)"));
-                QCOMPARE(boxes.shown.at(1).title,
+                const QString warning = boxes.texts().at(0);
+                QCOMPARE(warning,
+                         QStringLiteral("No backup data written to this disk!\n\n"
+                                        "Error encountered while saving ") +
+                             mnt +
+                             QStringLiteral("/Lumira.mdb.p1\n28:No space left on device\n"
+                                            "(This disk is now NOT INCLUDED in this backup.)"));
+                QCOMPARE(boxes.shown.at(0).title,
                          QStringLiteral("Backup MDB to ") + mnt + QLatin1Char('/'));
-                QCOMPARE(boxes.texts().at(2),
-                         QStringLiteral("Insert a blank formatted floppy disk"));
+                QCOMPARE(boxes.texts().at(1),
+                         QStringLiteral("Insert removable disk #1 for this backup."));
                 QFile::remove(mnt + QStringLiteral("/Lumira.mdb.p1"));
             }
         }
@@ -712,12 +762,19 @@ private slots:
         QTest::newRow("damaged sum") << "sum" << kCheckSum;
         QTest::newRow("no backup") << "none"
                                    << "No backup file found to restore";
-        QTest::newRow("second piece missing") << "split"
-                                              << "No backup file found to restore";
+        QTest::newRow("piece cut short")
+            << "split"
+            << "The backup is damaged or incomplete:\n%BLumira.mdb.p1\nends before the end of the "
+               "backup, and no next piece\n%BLumira.mdb.p2\nwas found.";
         QTest::newRow("unknown data type") << "type"
                                            << "Decompression failure.";
         QTest::newRow("not a cabinet") << "notcab"
                                        << "Extraction failed from cabinet";
+        QTest::newRow("a database without the reviews tables")
+            << "notreviews"
+            << "The backup is damaged: what it restores is not a usable database.\n\nIt holds no "
+               "table System_Parameters, no table Patient_Details.\n\nThe database \"%D\" has "
+               "been left as it was.";
         QTest::newRow("user declines") << "decline"
                                        << "";
     }
@@ -725,6 +782,13 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         const Place p = place(true, 500, 300);
+        message.replace(QLatin1String("%B"), p.backup).replace(QLatin1String("%D"), p.db);
+        if (fault == QLatin1String("notreviews")) {
+            db::Database d;
+            QVERIFY(d.open(p.db));
+            QVERIFY(d.execute(QStringLiteral("DROP TABLE System_Parameters")));
+            QVERIFY(d.execute(QStringLiteral("DROP TABLE Patient_Details")));
+        }
         Boxes boxes;
         QVERIFY(backupTo(p, boxes));
         const QString p1 = p.backup + QStringLiteral("Lumira.mdb.p1");

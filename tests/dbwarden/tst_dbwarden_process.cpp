@@ -2,11 +2,13 @@
 // work, shows its messages (answered by the test plug-in) and starts the after-command. Then killed
 // at every step that changes a file: whatever the moment, the database under its own name is whole
 // and is the old one or the new one, and the next run tidies up.
+#include "core/Media.h"
 #include "wardenfixture.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,7 +24,8 @@ struct Result {
 
 // Runs the program with its message boxes answered in turn from `answers` and written, as
 // "title|text" lines, into r.errors.
-Result runProcess(const QString& program, const QStringList& args, const QString& answers) {
+Result runProcess(const QString& program, const QStringList& args, const QString& answers,
+                  const QMap<QString, QString>& extraEnv = {}) {
     static int n = 0;
     const QString boxLog = QDir::temp().filePath(QStringLiteral("dbwarden-boxes-%1-%2.log")
                                                      .arg(QCoreApplication::applicationPid())
@@ -35,6 +38,8 @@ Result runProcess(const QString& program, const QStringList& args, const QString
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("boxanswer"));
     env.insert(QStringLiteral("LUMIRA_BOX_LOG"), boxLog);
     env.insert(QStringLiteral("LUMIRA_BOX_ANSWERS"), answers);
+    for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+        env.insert(it.key(), it.value());
     // LeakSanitizer cannot work under ptrace: a sanitizer build checks leaks in untraced runs.
     const QString asan = QStringLiteral("ASAN_OPTIONS");
     if (QFileInfo(program).fileName() == QLatin1String("strace") && env.contains(asan))
@@ -76,6 +81,32 @@ void copyFolder(const QString& from, const QString& to) {
     QDir().mkpath(to);
     for (const QString& n : QDir(from).entryList(QDir::Files | QDir::Hidden))
         QFile::copy(from + QLatin1Char('/') + n, to + QLatin1Char('/') + n);
+}
+
+// A message as the box log holds it.
+QString logged(const QString& title, const QString& text) {
+    return title + QLatin1Char('|') +
+           QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+Result runWarden(const QString& mode, const QString& db, const QString& location,
+                 const QString& answers, const QMap<QString, QString>& extraEnv = {}) {
+    return runProcess(QStringLiteral(DBWARDEN), {QStringLiteral("dbwarden2"), mode, db, location},
+                      answers, extraEnv);
+}
+
+// A data folder holding a reviews-like database, and a backup folder beside it.
+struct Place {
+    QString data, backup, db;
+};
+Place place(const QString& base, int rows) {
+    Place p{base + QStringLiteral("/data"), base + QStringLiteral("/backup/"),
+            base + QStringLiteral("/data/Lumira.mdb")};
+    QDir().mkpath(p.data);
+    QDir().mkpath(p.backup);
+    if (!makeDatabase(p.db, rows, 300, true))
+        p.db.clear();
+    return p;
 }
 
 QStringList leftovers(const QString& folder) {
@@ -158,6 +189,194 @@ private slots:
         QVERIFY(!QFile::exists(marker));
     }
 
+    // Backing up to, or restoring from, the database's own folder however it is reached: the
+    // backup is refused before anything there is touched, and the database itself is never
+    // taken for a backup. A link named like the database elsewhere is left alone as well.
+    void databaseNeverTakenForABackup_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the database's folder") << "same";
+        QTest::newRow("the same folder, spelt another way") << "spelt";
+        QTest::newRow("a link to the database's folder") << "folderlink";
+        QTest::newRow("a folder with a link named like the database") << "filelink";
+    }
+    void databaseNeverTakenForABackup() {
+        QFETCH(QString, where);
+        const QString base = m_tmp.filePath(QStringLiteral("own-") + where);
+        const QString data = base + QStringLiteral("/data");
+        QDir().mkpath(data);
+        const QString dbPath = data + QStringLiteral("/Lumira.mdb");
+        QVERIFY(makeDatabase(dbPath, 300, 200, true));
+        QString location = data + QLatin1Char('/');
+        if (where == QLatin1String("spelt")) {
+            location = data + QStringLiteral("/./../data/");
+        } else if (where == QLatin1String("folderlink")) {
+            QVERIFY(QFile::link(data, base + QStringLiteral("/linked")));
+            location = base + QStringLiteral("/linked/");
+        } else if (where == QLatin1String("filelink")) {
+            QDir().mkpath(base + QStringLiteral("/backup"));
+            location = base + QStringLiteral("/backup/");
+            QVERIFY(QFile::link(dbPath, location + QStringLiteral("Lumira.mdb")));
+        }
+        const bool refused = where != QLatin1String("filelink");
+        const QString before = content(dbPath);
+
+        // No question about an earlier backup: the database is never taken for one.
+        Result r = runWarden(QStringLiteral("backupc"), dbPath, location, QStringLiteral("ok"));
+        QVERIFY2(!r.crashed, qPrintable(r.errors));
+        QCOMPARE(lumiraFinds(dbPath), before);
+        if (refused) {
+            QCOMPARE(r.exitCode, 2);
+            QVERIFY2(r.errors.contains(logged(
+                         QStringLiteral("Backup MDB"),
+                         QStringLiteral("A backup cannot be written to the database's own "
+                                        "folder:\n") +
+                             location +
+                             QStringLiteral("\n\nA copy there is lost with the database. Please "
+                                            "choose another folder for backups."))),
+                     qPrintable(r.errors));
+            QVERIFY(!r.errors.contains(QLatin1String("existing backup")));
+            QVERIFY(!QFile::exists(data + QStringLiteral("/Lumira.mdb.p1")));
+        } else {
+            QVERIFY2(r.exitCode == 0, qPrintable(r.errors));
+            QVERIFY(QFile::exists(location + QStringLiteral("Lumira.mdb.p1")));
+            QCOMPARE(QFile::symLinkTarget(location + QStringLiteral("Lumira.mdb")), dbPath);
+        }
+        const QString backedUp = content(dbPath);
+
+        // Later work that a restore from here must not pretend to have replaced.
+        QVERIFY(setMarker(dbPath, QStringLiteral("later")));
+        const QByteArray current = bytes(dbPath);
+        r = runWarden(QStringLiteral("restore"), dbPath, location, QStringLiteral("yes,ok"));
+        QVERIFY2(!r.crashed, qPrintable(r.errors));
+        if (refused) {
+            QCOMPARE(r.exitCode, 2);
+            QVERIFY2(r.errors.contains(logged(QStringLiteral("Restore MDB"),
+                                              QStringLiteral("No backup file found to restore"))),
+                     qPrintable(r.errors));
+            QVERIFY(!r.errors.contains(QLatin1String("successfully")));
+            QVERIFY(bytes(dbPath) == current);
+        } else {
+            // The pieces are restored, not the database through its link.
+            QVERIFY2(r.exitCode == 0, qPrintable(r.errors));
+            QCOMPARE(lumiraFinds(dbPath), backedUp);
+            QCOMPARE(QFile::symLinkTarget(location + QStringLiteral("Lumira.mdb")), dbPath);
+        }
+        QVERIFY2(leftovers(data).isEmpty(), qPrintable(leftovers(data).join(QLatin1Char(' '))));
+    }
+
+    // A USB stick that holds the pharmacist's other files takes the backup like any folder and
+    // keeps those files. The kernel's removable flag is read from a tree of our own that marks
+    // the device under the stick's folder removable.
+    void stickWithOtherFiles() {
+        const QString base = m_tmp.filePath(QStringLiteral("stick"));
+        const QString data = base + QStringLiteral("/data");
+        const QString stick = base + QStringLiteral("/stick/");
+        QDir().mkpath(data);
+        QDir().mkpath(stick + QStringLiteral("photos"));
+        const QString device = QString::fromLocal8Bit(QStorageInfo(stick).device());
+        if (!device.startsWith(QLatin1String("/dev/")))
+            QSKIP("the temporary folder is on no block device");
+        const QString sys = base + QStringLiteral("/sys");
+        const QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
+        const QString node = sys + QStringLiteral("/devices/usb1/block/") + name;
+        QDir().mkpath(node);
+        QDir().mkpath(sys + QStringLiteral("/class/block"));
+        QVERIFY(writeBytes(node + QStringLiteral("/removable"), "1\n"));
+        QVERIFY(QFile::link(node, sys + QStringLiteral("/class/block/") + name));
+        QVERIFY(dbwarden::SystemMedia(sys).isRemovable(stick));
+        const QMap<QString, QString> env{{QStringLiteral("LUMIRA_SYSFS"), sys}};
+
+        const QMap<QString, QByteArray> others{{QStringLiteral("letter.txt"), "Dear Dr"},
+                                               {QStringLiteral(".hidden"), "h"},
+                                               {QStringLiteral("photos/a.jpg"), "jpg"},
+                                               {QStringLiteral("Lumira.mdb.pdf"), "%PDF"}};
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            QVERIFY(writeBytes(stick + it.key(), it.value()));
+        const QString dbPath = data + QStringLiteral("/Lumira.mdb");
+        QVERIFY(makeDatabase(dbPath, 300, 200, true));
+
+        Result r =
+            runWarden(QStringLiteral("backupc"), dbPath, stick, QStringLiteral("ok,cancel"), env);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.errors));
+        QVERIFY2(r.errors.contains(logged(QStringLiteral("Compress / Backup MDB"),
+                                          QStringLiteral("Database successfully compressed and "
+                                                         "backed up."))),
+                 qPrintable(r.errors));
+        QVERIFY2(!r.errors.contains(QLatin1String("floppy")) &&
+                     !r.errors.contains(QLatin1String("Insert")),
+                 qPrintable(r.errors));
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            QCOMPARE(bytes(stick + it.key()), it.value());
+        QVERIFY(QFile::exists(stick + QStringLiteral("Lumira.mdb.p1")));
+        const QByteArray backedUp = bytes(dbPath);
+
+        QVERIFY(setMarker(dbPath, QStringLiteral("later")));
+        r = runWarden(QStringLiteral("restore"), dbPath, stick, QStringLiteral("yes,ok"), env);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.errors));
+        QVERIFY(bytes(dbPath) == backedUp);
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            QCOMPARE(bytes(stick + it.key()), it.value());
+    }
+
+    // A piece that is not what the backup wrote never puts anything in the database's place,
+    // and the message says the backup is damaged and which piece.
+    void damagedPieceRestoresNothing_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message"); // %1: piece 1, %2: piece 2
+        const QString notUsable =
+            QStringLiteral("The backup is damaged: what it restores is not a usable database.");
+        const QString incomplete =
+            QStringLiteral("The backup is damaged or incomplete:\n%1\nends before the end of the "
+                           "backup, and no next piece\n%2\nwas found.");
+        QTest::newRow("type byte 0: the cabinet taken for the database") << "type0" << notUsable;
+        QTest::newRow("type byte 1") << "type1" << notUsable;
+        QTest::newRow("bytes after the sum")
+            << "trailing"
+            << "The backup is damaged:\n%1\nholds 3 bytes after the end of the backup.";
+        QTest::newRow("piece cut short") << "truncated" << incomplete;
+        QTest::newRow("empty piece") << "empty" << incomplete;
+        QTest::newRow("some other file") << "foreign" << incomplete;
+    }
+    void damagedPieceRestoresNothing() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        const Place p = place(m_tmp.filePath(QStringLiteral("damaged-") + fault), 300);
+        QVERIFY(!p.db.isEmpty());
+        const QString &data = p.data, &backup = p.backup, &dbPath = p.db;
+        Result r = runWarden(QStringLiteral("backupc"), dbPath, backup, QStringLiteral("ok"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.errors));
+        const QString p1 = backup + QStringLiteral("Lumira.mdb.p1");
+        QByteArray piece = bytes(p1);
+        QCOMPARE(int(piece.at(4)), 2);
+        if (fault == QLatin1String("type0"))
+            piece[4] = 0;
+        else if (fault == QLatin1String("type1"))
+            piece[4] = 1;
+        else if (fault == QLatin1String("trailing"))
+            piece += QByteArray("end");
+        else if (fault == QLatin1String("truncated"))
+            piece.chop(piece.size() / 3);
+        else if (fault == QLatin1String("empty"))
+            piece.clear();
+        else
+            piece = QByteArray("Shopping list: milk, bread, eggs.\n");
+        QVERIFY(writeBytes(p1, piece));
+
+        QVERIFY(setMarker(dbPath, QStringLiteral("current")));
+        const QByteArray current = bytes(dbPath);
+        r = runWarden(QStringLiteral("restore"), dbPath, backup, QStringLiteral("yes,ok"));
+        QVERIFY2(!r.crashed, qPrintable(r.errors));
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(!r.errors.contains(QLatin1String("successfully")), qPrintable(r.errors));
+        message.replace(QLatin1String("%1"), p1)
+            .replace(QLatin1String("%2"), backup + QStringLiteral("Lumira.mdb.p2"));
+        QVERIFY2(r.errors.contains(logged(QStringLiteral("Restore MDB"), message)),
+                 qPrintable(r.errors));
+        QVERIFY(bytes(dbPath) == current);
+        QCOMPARE(lumiraFinds(dbPath), content(dbPath));
+        QVERIFY2(leftovers(data).isEmpty(), qPrintable(leftovers(data).join(QLatin1Char(' '))));
+    }
+
     void killedAnywhere_data() {
         QTest::addColumn<QString>("mode");
         QTest::newRow("compaction") << "compress";
@@ -170,13 +389,10 @@ private slots:
         if (strace.isEmpty())
             QSKIP("strace is needed to stop the program at each step");
         const QString base = m_tmp.filePath(QStringLiteral("kill-") + mode);
-        const QString data = base + QStringLiteral("/data");
+        const Place p = place(base, 1200);
+        QVERIFY(!p.db.isEmpty());
+        const QString &data = p.data, &backup = p.backup, &dbPath = p.db;
         const QString pristine = base + QStringLiteral("/pristine");
-        const QString backup = base + QStringLiteral("/backup/");
-        QDir().mkpath(data);
-        QDir().mkpath(backup);
-        const QString dbPath = data + QStringLiteral("/Lumira.mdb");
-        QVERIFY(makeDatabase(dbPath, 1200, 300, true));
         QString oldContent, newContent;
         const QStringList args = {QStringLiteral("dbwarden2"), mode, dbPath,
                                   mode == QLatin1String("compress") ? QString() : backup};

@@ -89,7 +89,7 @@ private slots:
         s.startCommand = [&](const QStringList&) { return ++starts > 0; };
         frmDbwarden w(&media, s);
         boxes.react = [&](const ui::MessageRecord& m) {
-            if (m.text == QLatin1String("Insert a blank formatted floppy disk"))
+            if (m.text.startsWith(QLatin1String("The backup does not fit on this disk")))
                 w.close();
             return ui::Answer::Ok;
         };
@@ -101,8 +101,9 @@ private slots:
         QVERIFY(w.closing());
         QVERIFY(!w.workSucceeded());
         QVERIFY(!w.isVisible());
-        QCOMPARE(boxes.texts(),
-                 QStringList{QStringLiteral("Insert a blank formatted floppy disk")});
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.texts().first().startsWith(
+            QLatin1String("The backup does not fit on this disk:\n") + backup));
         // The first disk was written; the status line stopped changing once the window closed.
         QCOMPARE(QDir(backup).entryList(QDir::Files), QStringList{QStringLiteral("Lumira.mdb.p1")});
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblBackupStatus"))->text(),

@@ -113,12 +113,15 @@ inline bool writeBytes(const QString& path, const QByteArray& b) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(b) == b.size();
 }
 
-// A reviews-like database: rows with text that packs well and text that packs less; with
-// `holes` most rows are deleted again, so compaction has room to win.
+// A reviews-like database: the tables a restore looks for, and rows with text that packs well
+// and text that packs less; with `holes` most rows are deleted again, so compaction has room to
+// win.
 inline bool makeDatabase(const QString& path, int rows, int blobBytes = 200, bool holes = false,
                          quint32 seed = 1) {
     db::Database d;
     if (!d.create(path) ||
+        !d.execute(QStringLiteral("CREATE TABLE System_Parameters (Company Text(100))")) ||
+        !d.execute(QStringLiteral("CREATE TABLE Patient_Details (Surname Text(50))")) ||
         !d.execute(QStringLiteral(
             "CREATE TABLE Reviews (N Long, Surname Text(50), Notes Memo, Scan Memo)")) ||
         !d.beginTrans())
