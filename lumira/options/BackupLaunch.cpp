@@ -1,6 +1,6 @@
 #include "BackupLaunch.h"
 
-#include "helpers/CommandLineText.h"
+#include "sys/CommandLineText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,12 +37,12 @@ QString BuildShutdownCommand(const QString& programDir, BackupAction action,
     const QDir dir(programDir);
     // The program folder may hold spaces or quotes: every piece is quoted, the main program's
     // path last too, so that it reaches Dbwarden as one argument whatever it holds.
-    return QuoteArgument(dir.filePath(QStringLiteral("dbwarden"))) + QLatin1Char(' ') +
-           QuoteArgument(QStringLiteral("dbwarden2")) + QLatin1Char(' ') +
-           QuoteArgument(BackupActionWord(action)) + QLatin1Char(' ') +
-           QuoteArgument(databasePath) + QLatin1Char(' ') +
-           QuoteArgument(action == BackupAction::Compress ? QString() : backupFolder) +
-           QLatin1Char(' ') + QuoteArgument(dir.filePath(QStringLiteral("lumira")));
+    return sys::QuoteArgument(dir.filePath(QStringLiteral("dbwarden"))) + QLatin1Char(' ') +
+           sys::QuoteArgument(QStringLiteral("dbwarden2")) + QLatin1Char(' ') +
+           sys::QuoteArgument(BackupActionWord(action)) + QLatin1Char(' ') +
+           sys::QuoteArgument(databasePath) + QLatin1Char(' ') +
+           sys::QuoteArgument(action == BackupAction::Compress ? QString() : backupFolder) +
+           QLatin1Char(' ') + sys::QuoteArgument(dir.filePath(QStringLiteral("lumira")));
 }
 
 bool BackupExistsIn(const QString& folder, const QString& databasePath) {

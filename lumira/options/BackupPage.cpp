@@ -99,6 +99,8 @@ BackupPage::BackupPage(frmSysOpt* host, QWidget* parent) : OptionsPage(host, par
             &BackupPage::updatePath);
     connect(dirBackup, &QTreeView::clicked, this, &BackupPage::updatePath);
     connect(cmdBackup, &QPushButton::clicked, this, &BackupPage::doBackup);
+    // The user's own folder is offered first, not the root of the file system.
+    setBackupFolder(QDir::homePath());
     actionChosen();
 }
 

@@ -102,7 +102,8 @@ void ReferencePage::listClicked() {
 }
 
 void ReferencePage::add() {
-    if (!m_data->addNew() || !m_data->recordset()->setValue(m_spec.newKeyField, NewGuidText())) {
+    if (!m_data->addNew() ||
+        !m_data->recordset()->setValue(m_spec.newKeyField, lumira::NewGuidText())) {
         lumira::LogError(QStringLiteral("frmSysOpt.") + m_spec.name, m_data->lastError());
         m_data->cancelUpdate();
         return;

@@ -154,7 +154,7 @@ void FacilitiesPage::remove() {
                        ui::DefaultButton::Second) != ui::Answer::Yes)
             return;
     }
-    clsShowHourglass busy;
+    lumira::clsShowHourglass busy;
     LogLine(QStringLiteral("Delete NursingHome Name = ") + name + QStringLiteral(" (") + id +
             QStringLiteral(") with ") + QString::number(n) + QStringLiteral(" reviews"));
     tellMainWindow();

@@ -62,7 +62,7 @@ frmFirstTime::frmFirstTime(QWidget* owner) : QDialog(owner) {
     buttons->addWidget(cmdOK);
     layout->addLayout(buttons);
     connect(cmdOK, &QPushButton::clicked, this, &frmFirstTime::ok);
-    setFixedWidth(sizeHint().width());
+    setFixedWidth(qMax(440, sizeHint().width()));
 }
 
 QString frmFirstTime::pharmacist() const {

@@ -32,6 +32,8 @@ frmSysOpt::frmSysOpt(QWidget* owner) : QDialog(owner) {
     auto* layout = new QVBoxLayout(this);
     SSTabSysOpt = new QTabWidget(this);
     SSTabSysOpt->setObjectName(QStringLiteral("SSTabSysOpt"));
+    // Every tab's caption in view: the window is as wide as the tabs.
+    SSTabSysOpt->setUsesScrollButtons(false);
     m_tabs = {new ReportSectionsPage(this, SSTabSysOpt), new DoctorsPage(this, SSTabSysOpt),
               new FacilitiesPage(this, SSTabSysOpt),     new SystemOptionsPage(this, SSTabSysOpt),
               new PharmacistsPage(this, SSTabSysOpt),    nullptr,

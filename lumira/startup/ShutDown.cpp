@@ -4,10 +4,10 @@
 #include "db/Database.h"
 #include "db/Recordset.h"
 #include "helpers/AppState.h"
-#include "helpers/CommandLineText.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/LoadedForms.h"
 #include "helpers/ReviewsDb.h"
+#include "sys/CommandLineText.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -31,7 +31,7 @@ std::function<bool(const QString&)>& commandStarter() {
 bool startDetached(const QString& commandLine) {
     // The command line is split into program and arguments; no shell sees it. An empty quoted
     // argument (the compress command's backup folder) stays an argument.
-    QStringList parts = SplitCommandLine(commandLine);
+    QStringList parts = sys::SplitCommandLine(commandLine);
     if (parts.isEmpty())
         return false;
     const QString program = parts.takeFirst();

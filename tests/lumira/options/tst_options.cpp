@@ -7,7 +7,6 @@
 #include "bound/BoundTextBox.h"
 #include "editor/drugs/usrSortOrder.h"
 #include "exchange/ExchangeCommands.h"
-#include "helpers/CommandLineText.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/FormLinks.h"
 #include "helpers/ReportSections.h"
@@ -20,6 +19,7 @@
 #include "options/SettingsPages.h"
 #include "options/frmFirstTime.h"
 #include "options/frmSysOpt.h"
+#include "sys/CommandLineText.h"
 #include "ui/MsgBox.h"
 #include "workflow/usrWorkflow.h"
 
@@ -765,9 +765,9 @@ private slots:
         QFETCH(QStringList, arguments);
         QStringList quoted;
         for (const QString& a : arguments)
-            quoted << QuoteArgument(a);
-        QCOMPARE(SplitCommandLine(quoted.join(QLatin1Char(' '))), arguments);
-        QCOMPARE(SplitCommandLine(QStringLiteral("a  \"\" b")), (QStringList{"a", "", "b"}));
+            quoted << sys::QuoteArgument(a);
+        QCOMPARE(sys::SplitCommandLine(quoted.join(QLatin1Char(' '))), arguments);
+        QCOMPARE(sys::SplitCommandLine(QStringLiteral("a  \"\" b")), (QStringList{"a", "", "b"}));
     }
 
     void backupCommand_data() {
@@ -795,7 +795,7 @@ private slots:
         QFETCH(QStringList, pieces);
         const QString command = BuildShutdownCommand(programDir, BackupAction(action),
                                                      QStringLiteral("/d/Lumira.mdb"), folder);
-        QCOMPARE(SplitCommandLine(command), pieces);
+        QCOMPARE(sys::SplitCommandLine(command), pieces);
     }
 
     void backupTab() {
@@ -842,7 +842,7 @@ private slots:
         t->cmdBackup->click();
         QCOMPARE(m_boxes->shown().size(), 2);
         QVERIFY(!m_opt->isVisible());
-        QCOMPARE(SplitCommandLine(state().ShutdownCommand),
+        QCOMPARE(sys::SplitCommandLine(state().ShutdownCommand),
                  (QStringList{"/opt/lumira/dbwarden", "dbwarden2", "restore", m_db->db().path(),
                               backups.path() + QLatin1Char('/'), "/opt/lumira/lumira"}));
         state().ShutdownCommand.clear();
@@ -912,7 +912,7 @@ private slots:
         });
         main.ShowOptions(frmSysOpt::BackupTab);
         QCOMPARE(ended, 1);
-        QCOMPARE(SplitCommandLine(state().ShutdownCommand).mid(1, 3),
+        QCOMPARE(sys::SplitCommandLine(state().ShutdownCommand).mid(1, 3),
                  (QStringList{"dbwarden2", "compress", m_db->db().path()}));
     }
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace lumira {
+namespace sys {
 
 // The command lines the program composes for its shut-down: arguments in double quotes, a
 // double quote inside one written twice; words outside quotes end at spaces.
@@ -15,4 +15,4 @@ QString QuoteArgument(const QString& argument);
 // (an empty pair of quotes an empty argument), a doubled quote inside it one quote character.
 QStringList SplitCommandLine(const QString& commandLine);
 
-} // namespace lumira
+} // namespace sys

@@ -2,7 +2,7 @@
 
 #include "db/SqlQuote.h"
 
-namespace lumira {
+namespace sys {
 
 QString QuoteArgument(const QString& argument) {
     // The same doubling as a quoted name in a statement.
@@ -43,4 +43,4 @@ QStringList SplitCommandLine(const QString& commandLine) {
     return parts;
 }
 
-} // namespace lumira
+} // namespace sys
