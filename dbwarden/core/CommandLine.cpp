@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "sys/CommandLineText.h"
+
 #include <QFileInfo>
 #include <QProcess>
 
@@ -7,21 +9,28 @@ namespace dbwarden {
 
 namespace {
 
-// Takes one argument off the front of the line: a quoted one runs to the next quote, an
-// unquoted one takes everything that is left.
+// Takes one argument off the front of the line: a quoted one runs to the next single quote (a
+// doubled one is a quote character of the argument), an unquoted one takes everything that is
+// left.
 QString takeArgument(QString& line) {
     QString arg;
     if (line.startsWith(QLatin1Char('"'))) {
-        const int close = line.indexOf(QLatin1Char('"'), 1);
-        if (close < 0) {
-            arg = line.mid(1);
-            line.clear();
-        } else {
-            arg = line.mid(1, close - 1);
-            line = line.mid(close + 1);
-            while (!line.isEmpty() && line.at(0).isSpace())
-                line.remove(0, 1);
+        int i = 1;
+        bool closed = false;
+        for (; i < line.size(); ++i) {
+            if (line.at(i) != QLatin1Char('"')) {
+                arg += line.at(i);
+            } else if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                arg += QLatin1Char('"');
+                ++i;
+            } else {
+                closed = true;
+                break;
+            }
         }
+        line = closed ? line.mid(i + 1) : QString();
+        while (!line.isEmpty() && line.at(0).isSpace())
+            line.remove(0, 1);
     } else {
         arg = line;
         line.clear();
@@ -79,8 +88,8 @@ QString tailFromArguments(const QStringList& arguments) {
     QStringList pieces;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
-        if (i < fixed || a.contains(QLatin1Char(' ')))
-            pieces << QLatin1Char('"') + a + QLatin1Char('"');
+        if (i < fixed || a.contains(QLatin1Char(' ')) || a.contains(QLatin1Char('"')))
+            pieces << sys::QuoteArgument(a);
         else
             pieces << a;
     }
@@ -88,7 +97,7 @@ QString tailFromArguments(const QStringList& arguments) {
 }
 
 QStringList splitAfterCommand(const QString& command) {
-    QStringList parts = QProcess::splitCommand(command.trimmed());
+    QStringList parts = sys::SplitCommandLine(command.trimmed());
     for (int k = int(parts.size()); k > 1; --k) {
         const QString candidate = parts.mid(0, k).join(QLatin1Char(' '));
         const QFileInfo info(candidate);

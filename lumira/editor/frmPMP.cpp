@@ -974,7 +974,8 @@ void frmPMP::validateFacility() {
                 datNH->findFirst(QStringLiteral("Name = ?"), {typed});
                 ui::MsgBox(QStringLiteral("A new facility name \"") + typed +
                                QStringLiteral("\" has been created.\nDon't forget you can edit "
-                                              "more facility details in Options/Facilities"),
+                                              "more facility details in Options/Maintain "
+                                              "Facilities/Homes"),
                            ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Fast-Add Facility"),
                            this);
             }

@@ -61,7 +61,7 @@ public:
     // when the program must end.
     bool Form_Load();
     // Starts the doctors list again (after the doctors changed). False when it cannot.
-    bool InitDoctorDictionary();
+    bool InitDoctorDictionary() override;
     lumira::DictionaryClient& doctorDictionary() { return *moDoctorDictionary; }
     // Quick insert: the sources of the menu and the Alt keys; a source runs on the focused field.
     lumira::QuickInsertSources& quickInsertSources() { return m_quickInsert; }
@@ -71,7 +71,7 @@ public:
 
     void RollbackDatabase();
     void HideAll();
-    void HideSections();
+    void HideSections() override;
     // Required patient fields; false when something is missing or a validator refused.
     bool RequiredFieldsCheck();
     // Date check of the whole editor (first step of the save).

@@ -21,6 +21,8 @@
 #include "helpers/ShutDownRequest.h"
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
+#include "options/frmFirstTime.h"
+#include "options/frmSysOpt.h"
 #include "sys/Clock.h"
 #include "ui/MsgBox.h"
 #include "workflow/WorkflowImages.h"
@@ -109,6 +111,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     // Quit is the window's cancel button (Escape, see keyPressEvent); it asks first, as closing
     // the window does.
     connect(cmdExit, &QPushButton::clicked, this, &frmMain::requestQuit);
+    connect(cmdNH, &QPushButton::clicked, this,
+            [this]() { ShowOptions(frmSysOpt::FacilitiesTab); });
+    connect(cmdCfg, &QPushButton::clicked, this,
+            [this]() { ShowOptions(frmSysOpt::ReportSectionsTab); });
     connect(m_cmdNew, &QPushButton::clicked, this, &frmMain::NewReview);
     connect(m_cmdEdit, &QPushButton::clicked, this, &frmMain::EditReview);
     connect(m_cmdNxt, &QPushButton::clicked, this, &frmMain::NextReview);
@@ -259,14 +265,24 @@ void frmMain::buildMenus() {
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("mnuOptions"));
-    addMenuItem(options, "mnuDoctors", QStringLiteral("Maintain Doc&tors"));
-    addMenuItem(options, "mnuFacilities", QStringLiteral("Maintain &Facilities/Homes"));
-    addMenuItem(options, "mnuSortOrder", QStringLiteral("Maintain &Medication Sort Order in PMP"));
-    addMenuItem(options, "mnuPharmacists", QStringLiteral("Maintain &Pharmacists/Users"));
-    addMenuItem(options, "mnuReportLayouts", QStringLiteral("Maintain &Report Layouts"));
-    addMenuItem(options, "mnuSystemOptions", QStringLiteral("Maintain System &Options"));
-    addMenuItem(options, "mnuWorkflowDefaults", QStringLiteral("Maintain &Workflow Defaults"));
-    addMenuItem(options, "mnuBackup", QStringLiteral("&Backup Database"));
+    const struct {
+        const char* name;
+        const char* caption;
+        int tab;
+    } optionItems[] = {
+        {"mnuDoctors", "Maintain Doc&tors", frmSysOpt::DoctorsTab},
+        {"mnuFacilities", "Maintain &Facilities/Homes", frmSysOpt::FacilitiesTab},
+        {"mnuSortOrder", "Maintain &Medication Sort Order in PMP", frmSysOpt::MedicationsTab},
+        {"mnuPharmacists", "Maintain &Pharmacists/Users", frmSysOpt::PharmacistsTab},
+        {"mnuReportLayouts", "Maintain &Report Layouts", frmSysOpt::ReportSectionsTab},
+        {"mnuSystemOptions", "Maintain System &Options", frmSysOpt::SystemOptionsTab},
+        {"mnuWorkflowDefaults", "Maintain &Workflow Defaults", frmSysOpt::WorkflowTab},
+        {"mnuBackup", "&Backup Database", frmSysOpt::BackupTab}};
+    for (const auto& item : optionItems) {
+        const int tab = item.tab;
+        connect(addMenuItem(options, item.name, QString::fromLatin1(item.caption)),
+                &QAction::triggered, this, [this, tab]() { ShowOptions(tab); });
+    }
 
     QAction* print = menuBar()->addAction(QStringLiteral("&Print"));
     print->setObjectName(QStringLiteral("mnuPrint"));
@@ -295,8 +311,11 @@ void frmMain::ShowMainWindow() {
 
 void frmMain::RefreshMainWindow(bool first) {
     if (m_justLoaded) {
-        // The load ran the full refresh just now.
+        // The load ran the full refresh just now. A first start asks for the pharmacy and the
+        // pharmacist, once the window is up.
         m_justLoaded = false;
+        if (m_lblPharmacy->text().isEmpty() && m_dbcUser->count() == 0)
+            QTimer::singleShot(0, this, &frmMain::showFirstTime);
         return;
     }
     clsShowHourglass busy;
@@ -378,8 +397,9 @@ void frmMain::pharmacistLostFocus() {
         return;
     }
     loadPharmacists();
+    // Named as the Options menu names the pharmacists' tab.
     ui::MsgBox(QStringLiteral("Don't forget you can edit more pharmacist or user details in "
-                              "Options/Maintain Pharmacist"),
+                              "Options/Maintain Pharmacists/Users"),
                ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Fast-Add Pharmacist"), this);
 }
 
@@ -831,6 +851,46 @@ void frmMain::ImportReviews() {
 
 void frmMain::ExportReviews() {
     exchange::ExportReviewsCommand(this, ReviewsDb());
+}
+
+void frmMain::ShowOptions(int tab) {
+    {
+        clsShowHourglass busy;
+        m_workflow->Commit();
+    }
+    frmSysOpt options(this);
+    options.selectTab(tab);
+    options.exec();
+    if (!state().ShutdownCommand.isEmpty()) {
+        // Dbwarden starts once the program has closed every database.
+        RequestShutDown();
+        return;
+    }
+    RefreshMainWindow(false);
+}
+
+void frmMain::showFirstTime() {
+    if (state().ShuttingDown || !isVisible() || !m_lblPharmacy->text().isEmpty() ||
+        m_dbcUser->count() > 0)
+        return;
+    // Modal to this window, without a second event loop: the session may end meanwhile.
+    auto* welcome = new frmFirstTime(this);
+    welcome->setAttribute(Qt::WA_DeleteOnClose);
+    connect(welcome, &QDialog::accepted, this,
+            [this, welcome]() { firstTimeDone(welcome->pharmacist()); });
+    welcome->open();
+}
+
+void frmMain::firstTimeDone(const QString& pharmacist) {
+    m_lblPharmacy->setText(
+        ReviewsDb().scalar(QStringLiteral("SELECT Company FROM System_Parameters")).toString());
+    if (pharmacist.isEmpty())
+        return;
+    // As if typed into the pharmacist box and left: the pharmacist is added.
+    m_dbcUser->setEditText(pharmacist);
+    m_inPharmacist = true;
+    pharmacistLostFocus();
+    m_inPharmacist = false;
 }
 
 void frmMain::ShowAbout() {

@@ -31,6 +31,9 @@ public:
     void SetUpdate() override;
     void ShowMainWindow() override;
     QWidget* window() override { return this; }
+    // Shows the options window on the tab; when a backup or compress was chosen there, the
+    // program shuts down so that Dbwarden can work.
+    void ShowOptions(int tab) override;
 
     // Run when the window loads (first) and whenever it is shown again.
     void RefreshMainWindow(bool first);
@@ -92,6 +95,9 @@ private:
     void reportFailure(const QString& what, const db::Error& error);
     void handOverToEditor(bool newReview, bool home);
     void requestQuit();
+    // The welcome window of a first start: no pharmacy name and no pharmacist yet.
+    void showFirstTime();
+    void firstTimeDone(const QString& pharmacist);
 
     QTreeWidget* m_tree = nullptr;
     usrWorkflow* m_workflow = nullptr;

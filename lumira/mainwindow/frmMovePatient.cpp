@@ -170,7 +170,7 @@ void frmMovePatient::ResolveTypedFacility() {
             ui::MsgBox(QStringLiteral("A new facility name \"") + text +
                            QStringLiteral("\" has been created.") + QLatin1Char('\n') +
                            QStringLiteral("Don't forget you can edit more facility details in "
-                                          "Options/Facilities"),
+                                          "Options/Maintain Facilities/Homes"),
                        ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Fast-Add Facility"),
                        this);
         }

@@ -7,6 +7,7 @@
 #include "helpers/ErrorLog.h"
 #include "helpers/LoadedForms.h"
 #include "helpers/ReviewsDb.h"
+#include "sys/CommandLineText.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -28,8 +29,9 @@ std::function<bool(const QString&)>& commandStarter() {
 }
 
 bool startDetached(const QString& commandLine) {
-    // The command line is split into program and arguments; no shell sees it.
-    QStringList parts = QProcess::splitCommand(commandLine);
+    // The command line is split into program and arguments; no shell sees it. An empty quoted
+    // argument (the compress command's backup folder) stays an argument.
+    QStringList parts = sys::SplitCommandLine(commandLine);
     if (parts.isEmpty())
         return false;
     const QString program = parts.takeFirst();

@@ -162,6 +162,12 @@ private slots:
             << "/my data/Lumira.mdb"
             << "/my backups/"
             << "\"/opt/my app/lumira\"";
+        QTest::newRow("quotes in paths")
+            << QStringList{"dbwarden2", "backupc", "/d/Jo's \"data\"/Lumira.mdb", "/b \"x\"/",
+                           "/opt/\"q\"/lumira"}
+            << "/d/Jo's \"data\"/Lumira.mdb"
+            << "/b \"x\"/"
+            << "\"/opt/\"\"q\"\"/lumira\"";
         QTest::newRow("older form")
             << QStringList{"dbwarden", "/d/Lumira.mdb", "/b/", "/opt/lumira", "-v"}
             << "/d/Lumira.mdb"
@@ -197,6 +203,9 @@ private slots:
         QCOMPARE(
             CommandLine::splitAfterCommand(QLatin1Char('"') + program + QStringLiteral("\" -x")),
             (QStringList{program, QStringLiteral("-x")}));
+        // A quote in the program's path comes doubled inside its quotes.
+        QCOMPARE(CommandLine::splitAfterCommand(QStringLiteral("\"/a \"\"b\"\"/c\" -x")),
+                 (QStringList{QStringLiteral("/a \"b\"/c"), QStringLiteral("-x")}));
         // Nothing of that name: the words are taken as they stand.
         QCOMPARE(CommandLine::splitAfterCommand(QStringLiteral("/nowhere/a b")),
                  (QStringList{QStringLiteral("/nowhere/a"), QStringLiteral("b")}));

@@ -4,7 +4,6 @@
 #include "DrugNumbers.h"
 #include "InterventionLinks.h"
 #include "SortOrder.h"
-#include "frmDrugSortOrder.h"
 #include "frmPurpose.h"
 
 #include "bound/DataSource.h"
@@ -17,6 +16,7 @@
 #include "helpers/AppState.h"
 #include "helpers/DrugLookupKey.h"
 #include "helpers/ErrorLog.h"
+#include "helpers/FormLinks.h"
 #include "helpers/ReviewsDb.h"
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
@@ -696,7 +696,9 @@ void DrugsGrid::ReSort() {
 }
 
 void DrugsGrid::ShowSortOptions() {
-    frmDrugSortOrder::Show(window());
+    // The sort criteria are kept with the other options, in the options window.
+    if (lumira::MainWindowLink* main = lumira::MainWindow())
+        main->ShowOptions(lumira::kMedicationsOptionsTab);
 }
 
 // ---- Keys and focus ---------------------------------------------------------------------------

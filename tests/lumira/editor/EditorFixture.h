@@ -7,6 +7,7 @@
 #include "helpers/FormLinks.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 namespace editorfixture {
@@ -15,6 +16,9 @@ struct QuietMainWindow : lumira::MainWindowLink {
     void SetUpdate() override {}
     void ShowMainWindow() override {}
     QWidget* window() override { return nullptr; }
+    // The options tabs asked for (the editor's sort button asks for one).
+    QList<int> optionsShown;
+    void ShowOptions(int tab) override { optionsShown << tab; }
 };
 
 // History, problems, therapy, an intervention record and a medication review dated day; false

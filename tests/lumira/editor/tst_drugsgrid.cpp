@@ -1,9 +1,9 @@
 // The medication grid of the review editor driven through its widgets: typing drugs with the
 // date rules, defaults and lookups, saving and reopening; deleting with the intervention lists;
 // Move Row and Re-sort; the purpose window and the sort-order window.
+#include "../../support/ModalWindow.h"
 #include "EditorFixture.h"
 #include "editor/drugs/DrugsGrid.h"
-#include "editor/drugs/frmDrugSortOrder.h"
 #include "editor/drugs/frmPurpose.h"
 #include "editor/drugs/usrSortOrder.h"
 #include "editor/frmPMP.h"
@@ -45,19 +45,6 @@ const QString kOther = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000002");
 
 using MainWindowProbe = editorfixture::QuietMainWindow;
 
-// Runs f on the next modal window that opens (while the caller's exec() waits).
-void onModal(std::function<void(QWidget*)> f) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        }
-    });
-    timer->start();
-}
 } // namespace
 
 class TestDrugsGrid : public QObject {
@@ -670,43 +657,11 @@ private slots:
         QVERIFY(c.OrderBy().contains(QStringLiteral("instr(STRENGTH,\"cream\")>0 desc")));
     }
 
-    // A sort order longer than its field is refused with a message; the window stays open with
-    // the user's choice and the stored setting is unchanged.
-    void sortOrderTooLongIsSaid() {
-        ui::ScriptedMessageBoxes boxes;
-        QWidget owner;
-        QString shownWhileOpen;
-        onModal([&](QWidget* w) {
-            auto* f = qobject_cast<frmDrugSortOrder*>(w);
-            QVERIFY(f);
-            f->sortOrder->setEncoded(QStringLiteral("\"") + QString(60, QLatin1Char('x')) +
-                                     QStringLiteral("\"bcnD"));
-            f->cmdOK->click();
-            QVERIFY(f->isVisible());
-            shownWhileOpen = boxes.last().text;
-            f->cmdCancel->click();
-        });
-        QVERIFY(!frmDrugSortOrder::Show(&owner));
-        QVERIFY2(shownWhileOpen.startsWith(QStringLiteral("The sort order could not be saved.\n")),
-                 qPrintable(shownWhileOpen));
-        QCOMPARE(stored(QStringLiteral("SELECT DrugSortOrder FROM System_Parameters")).toString(),
-                 QStringLiteral("FSID"));
-    }
-
-    void sortOrderWindowSavesTheSetting() {
-        QWidget owner;
-        onModal([](QWidget* w) {
-            auto* f = qobject_cast<frmDrugSortOrder*>(w);
-            QVERIFY(f);
-            QCOMPARE(f->sortOrder->Encoded(), QStringLiteral("bidFbidSdIbcnD"));
-            f->sortOrder->lstSortFields->setCurrentRow(2);
-            f->sortOrder->cmdSortMoveUp->click();
-            f->sortOrder->cmdSortMoveUp->click();
-            f->cmdOK->click();
-        });
-        QVERIFY(frmDrugSortOrder::Show(&owner));
-        QCOMPARE(stored(QStringLiteral("SELECT DrugSortOrder FROM System_Parameters")).toString(),
-                 QStringLiteral("dIbidFbidSbcnD"));
+    // The "..." button leaves the sort criteria to the options window's medications tab.
+    void sortButtonOpensTheMedicationsTab() {
+        m_main.optionsShown.clear();
+        grid()->cmdDrugReSortOptions->click();
+        QCOMPARE(m_main.optionsShown, QList<int>{kMedicationsOptionsTab});
     }
 };
 

@@ -68,6 +68,7 @@ struct MainWindowProbe : MainWindowLink {
     void SetUpdate() override { ++updates; }
     void ShowMainWindow() override { ++shown; }
     QWidget* window() override { return nullptr; }
+    void ShowOptions(int) override {}
 };
 
 } // namespace
@@ -570,7 +571,8 @@ private slots:
         QCOMPARE(boxes.shown().size(), 2);
         QCOMPARE(boxes.shown().at(1).text,
                  QStringLiteral("A new facility name \"Banksia\" has been created.\nDon't forget "
-                                "you can edit more facility details in Options/Facilities"));
+                                "you can edit more facility details in Options/Maintain "
+                                "Facilities/Homes"));
         QCOMPARE(boxes.shown().at(1).title, QStringLiteral("Fast-Add Facility"));
         QCOMPARE(boxes.shown().at(1).icon, ui::Icon::Warning);
         QCOMPARE(ReviewsDb()

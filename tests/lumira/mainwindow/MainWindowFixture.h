@@ -6,11 +6,13 @@
 #include "db/Database.h"
 #include "db/Recordset.h"
 #include "helpers/AppState.h"
+#include "helpers/FormLinks.h"
 #include "helpers/ReviewsDb.h"
 #include "store/ReviewSchema.h"
 #include "sys/Clock.h"
 
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 #include <memory>
 
@@ -47,7 +49,11 @@ public:
             qWarning() << error;
             return false;
         }
-        return lumira::ReviewsDb().open(path) && lumira::OpenSystemParameters();
+        // A pharmacy name, so that the welcome window of a first start stays away.
+        return lumira::ReviewsDb().open(path) &&
+               lumira::ReviewsDb().execute(
+                   QStringLiteral("UPDATE System_Parameters SET Company = 'Test Pharmacy'")) &&
+               lumira::OpenSystemParameters();
     }
     void tearDown() {
         lumira::SystemParameters().close();
@@ -92,6 +98,32 @@ public:
         for (const QString& t : tables)
             if (!exec(QStringLiteral("INSERT INTO %1 (ReviewID) VALUES (?)").arg(t), {r.id}))
                 return false;
+        return true;
+    }
+};
+
+// The review editor as the main window and the options window see it: records its calls.
+class EditorDouble : public lumira::ReviewEditorLink {
+public:
+    QStringList calls;
+    bool newReviewAtShow = false;
+    QString reviewAtShow;
+    bool saves = true;
+    QWidget widget;
+    void Home() override { calls << QStringLiteral("Home"); }
+    void ShowPMP() override {
+        calls << QStringLiteral("ShowPMP");
+        newReviewAtShow = lumira::state().NewReview;
+        reviewAtShow = lumira::state().CurrentReviewID;
+    }
+    bool WriteDatabase() override {
+        calls << QStringLiteral("WriteDatabase");
+        return saves;
+    }
+    QWidget* window() override { return &widget; }
+    void HideSections() override { calls << QStringLiteral("HideSections"); }
+    bool InitDoctorDictionary() override {
+        calls << QStringLiteral("InitDoctorDictionary");
         return true;
     }
 };

@@ -24,26 +24,7 @@ using fixture::id;
 
 namespace {
 
-// The review editor as the main window sees it.
-class EditorDouble : public ReviewEditorLink {
-public:
-    QStringList calls;
-    bool newReviewAtShow = false;
-    QString reviewAtShow;
-    bool saves = true;
-    QWidget widget;
-    void Home() override { calls << QStringLiteral("Home"); }
-    void ShowPMP() override {
-        calls << QStringLiteral("ShowPMP");
-        newReviewAtShow = state().NewReview;
-        reviewAtShow = state().CurrentReviewID;
-    }
-    bool WriteDatabase() override {
-        calls << QStringLiteral("WriteDatabase");
-        return saves;
-    }
-    QWidget* window() override { return &widget; }
-};
+using EditorDouble = fixture::EditorDouble;
 
 const QString kElm = id(901);
 const QString kOak = id(902);
@@ -558,7 +539,7 @@ private slots:
         QCOMPARE(m_boxes->shown()[0].title, QStringLiteral("Select Pharmacist/User"));
         QCOMPARE(m_boxes->last().text,
                  QStringLiteral("Don't forget you can edit more pharmacist or user details in "
-                                "Options/Maintain Pharmacist"));
+                                "Options/Maintain Pharmacists/Users"));
         QCOMPARE(m_boxes->last().title, QStringLiteral("Fast-Add Pharmacist"));
         QCOMPARE(
             m_db->scalar(QStringLiteral("SELECT Count(*) FROM User_Details WHERE Name = ?"), {name})
@@ -617,7 +598,8 @@ private slots:
         move.ResolveTypedFacility();
         QCOMPARE(m_boxes->last().text,
                  QStringLiteral("A new facility name \"Pine \"Lodge\"\" has been created.\nDon't "
-                                "forget you can edit more facility details in Options/Facilities"));
+                                "forget you can edit more facility details in Options/Maintain "
+                                "Facilities/Homes"));
         const QString pine = move.chosenNhid();
         QCOMPARE(
             m_db->scalar(QStringLiteral("SELECT Name FROM Nursing_Home WHERE NHID = ?"), {pine})
