@@ -1,6 +1,5 @@
 #include "ReferencePage.h"
 
-#include "ColumnLimits.h"
 #include "frmSysOpt.h"
 
 #include "bound/BoundList.h"
@@ -55,7 +54,6 @@ ReferencePage::ReferencePage(const ReferencePageSpec& spec, frmSysOpt* host, QWi
     m_list->setRowSource(m_data);
     m_list->setListField(spec.listField);
     m_list->setBoundColumn(spec.keyField);
-    lumira::LimitBoxesToColumns(*m_data);
     // Only the user's choice counts: a list filled again keeps its choice without a find.
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && m_list->hasFocus())

@@ -1,6 +1,7 @@
 #include "SettingsPages.h"
 
-#include "ColumnLimits.h"
+#include "bound/TextLimit.h"
+#include "db/Database.h"
 #include "frmSysOpt.h"
 
 #include "db/FieldHelpers.h"
@@ -204,8 +205,9 @@ SystemOptionsPage::SystemOptionsPage(frmSysOpt* host, QWidget* parent) : Options
     txtPharmacy = new QLineEdit(this);
     txtPharmacy->setObjectName(QStringLiteral("txtPharmacy"));
     txtPharmacy->setMinimumWidth(360);
-    LimitBoxToColumn(txtPharmacy, ReviewsDb(), QStringLiteral("System_Parameters"),
-                     QStringLiteral("Company"));
+    bound::limitToField(
+        txtPharmacy,
+        ReviewsDb().tableDef(QStringLiteral("System_Parameters")).field(QStringLiteral("Company")));
     row->addWidget(txtPharmacy, 1);
     layout->addLayout(row);
     layout->addStretch();

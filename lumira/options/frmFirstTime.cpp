@@ -1,6 +1,7 @@
 #include "frmFirstTime.h"
 
-#include "ColumnLimits.h"
+#include "bound/TextLimit.h"
+#include "db/Database.h"
 
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
@@ -38,12 +39,14 @@ frmFirstTime::frmFirstTime(QWidget* owner) : QDialog(owner) {
     txtPharmacy = new QLineEdit(this);
     txtPharmacy->setObjectName(QStringLiteral("txtPharmacy"));
     txtPharmacy->setMinimumWidth(320);
-    LimitBoxToColumn(txtPharmacy, ReviewsDb(), QStringLiteral("System_Parameters"),
-                     QStringLiteral("Company"));
+    bound::limitToField(
+        txtPharmacy,
+        ReviewsDb().tableDef(QStringLiteral("System_Parameters")).field(QStringLiteral("Company")));
     txtPharmacist = new QLineEdit(this);
     txtPharmacist->setObjectName(QStringLiteral("txtPharmacist"));
-    LimitBoxToColumn(txtPharmacist, ReviewsDb(), QStringLiteral("User_Details"),
-                     QStringLiteral("Name"));
+    bound::limitToField(
+        txtPharmacist,
+        ReviewsDb().tableDef(QStringLiteral("User_Details")).field(QStringLiteral("Name")));
     form->addRow(QStringLiteral("Pharmacy:"), txtPharmacy);
     form->addRow(QStringLiteral("Pharmacist:"), txtPharmacist);
     layout->addLayout(form);
