@@ -200,7 +200,8 @@ Database::~Database() {
 
 bool Database::openHandle(const QString& path, OpenMode mode, bool immutable) {
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-    flags |= mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const bool readOnly = mode == OpenMode::ReadOnly || mode == OpenMode::Inspect;
+    flags |= readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (immutable)
         uri.setQuery(QStringLiteral("immutable=1"));
@@ -242,14 +243,19 @@ bool Database::open(const QString& path, OpenMode mode) {
     if (!m_lock.acquire(path, mode == OpenMode::Exclusive ? LockFile::Exclusive : LockFile::Shared,
                         &lockError)) {
         // Where nobody can write, nobody can change the file under a reader either.
-        if (mode != OpenMode::ReadOnly || lockError.number == kFileInUse) {
+        if (!isReadOnly() || lockError.number == kFileInUse) {
             m_error = lockError;
             return false;
         }
     }
-    bool ok = openHandle(path, mode, false);
+    // A look before use needs no side files while no log holds work the file lacks; the
+    // suite's lock keeps its writers away meanwhile.
+    const bool immutable = mode == OpenMode::Inspect &&
+                           !QFileInfo::exists(path + QStringLiteral("-wal")) &&
+                           !QFileInfo::exists(path + QStringLiteral("-journal"));
+    bool ok = openHandle(path, mode, immutable);
     const char* probe = "SELECT count(*) FROM sqlite_master";
-    if (ok && mode == OpenMode::ReadOnly && !runNative(QLatin1String(probe))) {
+    if (ok && isReadOnly() && !immutable && !runNative(QLatin1String(probe))) {
         // A WAL file on media nobody writes cannot get its shared-memory file: read it as it is.
         const Error first = m_error;
         sqlite3_close_v2(m_handle);
@@ -257,7 +263,9 @@ bool Database::open(const QString& path, OpenMode mode) {
         ok = openHandle(path, mode, true) && runNative(QLatin1String(probe));
         if (!ok && m_error.number != kNotADatabase)
             m_error = first;
-    } else if (ok && mode != OpenMode::ReadOnly) {
+    } else if (ok && immutable) {
+        ok = runNative(QLatin1String(probe));
+    } else if (ok && !isReadOnly()) {
         // A file that is not a database only shows itself on the first read, before any write.
         // A page cache of 64 MB: one transaction of a large import or upgrade stays in memory
         // instead of spilling to the file before it commits.

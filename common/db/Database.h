@@ -22,7 +22,8 @@ class Recordset;
 enum class OpenMode {
     Shared,    // every process of the suite at once
     Exclusive, // refused while any other connection has the file open
-    ReadOnly   // never writes: a shipped list, read-only media, a folder the user cannot write
+    ReadOnly,  // never writes: a shipped list, read-only media, a folder the user cannot write
+    Inspect    // a look before anything uses the file: writes nothing, not even side files
 };
 
 class Database;
@@ -112,7 +113,7 @@ public:
     bool compactTo(const QString& destination);
 
     OpenMode mode() const { return m_mode; }
-    bool isReadOnly() const { return m_mode == OpenMode::ReadOnly; }
+    bool isReadOnly() const { return m_mode == OpenMode::ReadOnly || m_mode == OpenMode::Inspect; }
 
     // Adds the layer's rules to a table (rows never mistaken, Yes/No and dates stored by one
     // rule whatever wrote them, key fields never Null). Done by every CREATE and ALTER TABLE run
