@@ -200,7 +200,8 @@ Database::~Database() {
 
 bool Database::openHandle(const QString& path, OpenMode mode, bool immutable) {
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-    flags |= mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const bool readOnly = mode == OpenMode::ReadOnly || mode == OpenMode::Inspect;
+    flags |= readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (immutable)
         uri.setQuery(QStringLiteral("immutable=1"));
@@ -242,14 +243,19 @@ bool Database::open(const QString& path, OpenMode mode) {
     if (!m_lock.acquire(path, mode == OpenMode::Exclusive ? LockFile::Exclusive : LockFile::Shared,
                         &lockError)) {
         // Where nobody can write, nobody can change the file under a reader either.
-        if (mode != OpenMode::ReadOnly || lockError.number == kFileInUse) {
+        if (!isReadOnly() || lockError.number == kFileInUse) {
             m_error = lockError;
             return false;
         }
     }
-    bool ok = openHandle(path, mode, false);
+    // A look before use needs no side files while no log holds work the file lacks; the
+    // suite's lock keeps its writers away meanwhile.
+    const bool immutable = mode == OpenMode::Inspect &&
+                           !QFileInfo::exists(path + QStringLiteral("-wal")) &&
+                           !QFileInfo::exists(path + QStringLiteral("-journal"));
+    bool ok = openHandle(path, mode, immutable);
     const char* probe = "SELECT count(*) FROM sqlite_master";
-    if (ok && mode == OpenMode::ReadOnly && !runNative(QLatin1String(probe))) {
+    if (ok && isReadOnly() && !immutable && !runNative(QLatin1String(probe))) {
         // A WAL file on media nobody writes cannot get its shared-memory file: read it as it is.
         const Error first = m_error;
         sqlite3_close_v2(m_handle);
@@ -257,14 +263,16 @@ bool Database::open(const QString& path, OpenMode mode) {
         ok = openHandle(path, mode, true) && runNative(QLatin1String(probe));
         if (!ok && m_error.number != kNotADatabase)
             m_error = first;
-    } else if (ok && mode != OpenMode::ReadOnly) {
+    } else if (ok && immutable) {
+        ok = runNative(QLatin1String(probe));
+    } else if (ok && !isReadOnly()) {
         // A file that is not a database only shows itself on the first read, before any write.
         // A page cache of 64 MB: one transaction of a large import or upgrade stays in memory
         // instead of spilling to the file before it commits.
         ok = runNative(QLatin1String(probe)) &&
              runNative(QStringLiteral("PRAGMA journal_mode=WAL")) &&
              runNative(QStringLiteral("PRAGMA synchronous=FULL")) &&
-             runNative(QStringLiteral("PRAGMA cache_size=-65536"));
+             runNative(QStringLiteral("PRAGMA cache_size=-65536")) && installConversions();
     }
     if (!ok) {
         const Error e = m_error;
@@ -469,6 +477,7 @@ bool Database::runNative(const QString& sql, const QVariantList& params) {
     Statement stmt = prepareNative(sql, params);
     if (!stmt)
         return false;
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(m_handle);
     int rc;
     while ((rc = stmt.step()) == SQLITE_ROW) {
     }
@@ -476,7 +485,10 @@ bool Database::runNative(const QString& sql, const QVariantList& params) {
     if (!ok)
         setEngineError(kEngineFailure);
     else
-        m_affected = sqlite3_changes(m_handle);
+        // SQLite leaves the count of the last INSERT, UPDATE or DELETE in place after any
+        // other statement (DDL): a statement that changed nothing changed no row.
+        m_affected =
+            sqlite3_total_changes64(m_handle) == changesBefore ? 0 : sqlite3_changes(m_handle);
     return ok;
 }
 
@@ -673,33 +685,45 @@ void Database::idle() {
 
 // ---------------------------------------------------------------- table rules
 
+namespace {
+
+// The layer's triggers on a table in one schema ("main" or "temp"): their names, or with
+// sql set their texts.
+QStringList ruleTriggers(Database& d, const char* schema, const QString& table, bool sql = false) {
+    QStringList found;
+    Statement s =
+        d.prepareNative(QStringLiteral("SELECT %1 FROM %2.sqlite_master WHERE "
+                                       "type='trigger' AND tbl_name=? COLLATE NOCASE AND "
+                                       "name LIKE 'lm\\_%' ESCAPE '\\' ORDER BY name")
+                            .arg(QLatin1String(sql ? "sql" : "name"), QLatin1String(schema)),
+                        {table});
+    while (s && s.step() == SQLITE_ROW)
+        found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+    return found;
+}
+
+// Not yet in the stored form (common/db/Values.h) of its kind.
+QString notStored(const FieldDef& f, const QString& value) {
+    if (f.type == dbBoolean)
+        return QStringLiteral("%1 NOT IN (0, -1)").arg(value);
+    return QStringLiteral("(%1 IS NOT NULL AND NOT (typeof(%1) = 'text' AND length(%1) = 19 AND "
+                          "%1 GLOB '%2'))")
+        .arg(value, QLatin1String(Values::kDateShapeGlob));
+}
+
+} // namespace
+
 bool Database::dropTableRules(const QString& table) {
-    QStringList names;
-    {
-        Statement s = prepareNative(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' AND tbl_name=? "
-                           "COLLATE NOCASE AND name LIKE 'lm\\_%' ESCAPE '\\'"),
-            {table});
-        if (!s)
-            return false;
-        while (s.step() == SQLITE_ROW)
-            names << QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
-    }
-    for (const QString& n : std::as_const(names))
-        if (!runNative(QStringLiteral("DROP TRIGGER ") + quoteName(n)))
-            return false;
+    // The file's own rules and this connection's conversions go together.
+    for (const char* schema : {"main", "temp"})
+        for (const QString& n : ruleTriggers(*this, schema, table))
+            if (!runNative(
+                    QStringLiteral("DROP TRIGGER %1.%2").arg(QLatin1String(schema), quoteName(n))))
+                return false;
     return true;
 }
 
-bool Database::ensureTableRules(const QString& table) {
-    const TableDef def = tableDef(table);
-    if (!def.isValid())
-        return false;
-    if (def.name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
-        return true;
-    if (!dropTableRules(def.name))
-        return false;
+QStringList Database::tableRuleStatements(const TableDef& def) {
     const QString t = quoteName(def.name);
     const QString tn = quoteString(def.name);
     auto trigger = [&](const char* kind) {
@@ -728,31 +752,36 @@ bool Database::ensureTableRules(const QString& table) {
                    .arg(trigger("rowid_ins"), t, tn);
     }
 
-    // Yes/No and dates: whatever a statement or a bound value wrote, one stored form.
+    // Yes/No and dates: a value not in the stored form is refused where nothing converts it.
+    // The rules in the file call none of this program's functions, so any SQLite tool can
+    // write stored values; the program's connections convert the rest (conversionStatements).
     QStringList whenNew;
-    QStringList assign;
+    QStringList refusals;
     QStringList columns;
     for (const FieldDef& f : def.fields) {
+        if (f.type != dbBoolean && f.type != dbDate)
+            continue;
         const QString c = quoteName(f.name);
-        if (f.type == dbBoolean) {
-            whenNew << QStringLiteral("new.%1 NOT IN (0, -1)").arg(c);
-            assign << QStringLiteral("%1 = lm_storeyesno(%1)").arg(c);
-            columns << c;
-        } else if (f.type == dbDate) {
-            whenNew << QStringLiteral("(new.%1 IS NOT NULL AND NOT (typeof(new.%1) = 'text' AND "
-                                      "length(new.%1) = 19 AND new.%1 GLOB '%2'))")
-                           .arg(c, QLatin1String(Values::kDateShapeGlob));
-            assign << QStringLiteral("%1 = lm_storedate(%1)").arg(c);
-            columns << c;
-        }
+        const QString test = notStored(f, QStringLiteral("new.") + c);
+        const QString what = f.type == dbBoolean
+                                 ? QStringLiteral("-1 (Yes) or 0 (No)")
+                                 : QStringLiteral("a date as the text yyyy-mm-dd hh:mm:ss");
+        whenNew << test;
+        refusals << QStringLiteral("SELECT RAISE(ABORT, %1) WHERE %2;")
+                        .arg(quoteString(QStringLiteral("lm_type: %1.%2 holds %3.")
+                                             .arg(def.name, f.name, what)),
+                             test);
+        columns << c;
     }
-    if (!assign.isEmpty()) {
-        const QString when = whenNew.join(QLatin1String(" OR "));
-        const QString body = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = new.rowid;")
-                                 .arg(t, assign.join(QLatin1String(", ")));
-        ddl << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN %3 BEGIN %4 END")
+    if (!refusals.isEmpty()) {
+        const QString when =
+            QStringLiteral("(%1) AND NOT EXISTS (SELECT 1 FROM pragma_function_list WHERE name = "
+                           "'lm_storedate')")
+                .arg(whenNew.join(QLatin1String(" OR ")));
+        const QString body = refusals.join(QLatin1Char(' '));
+        ddl << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN %3 BEGIN %4 END")
                    .arg(trigger("values_ins"), t, when, body);
-        ddl << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 END")
+        ddl << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 END")
                    .arg(trigger("values_upd"), columns.join(QLatin1String(", ")), t, when, body);
     }
 
@@ -788,7 +817,98 @@ bool Database::ensureTableRules(const QString& table) {
                    .arg(trigger("key_upd"), keyColumns.join(QLatin1String(", ")), t,
                         keyNull.join(QLatin1String(" OR ")), raise);
     }
-    for (const QString& s : std::as_const(ddl))
+    return ddl;
+}
+
+QStringList Database::conversionStatements(const TableDef& def) {
+    // Whatever a statement or a bound value wrote, one stored form. Temporary triggers: they
+    // live in this connection only, where the functions they call are registered.
+    const QString t = quoteName(def.name);
+    QStringList whenNew;
+    QStringList assign;
+    QStringList columns;
+    for (const FieldDef& f : def.fields) {
+        const QString c = quoteName(f.name);
+        if (f.type == dbBoolean)
+            assign << QStringLiteral("%1 = lm_storeyesno(%1)").arg(c);
+        else if (f.type == dbDate)
+            assign << QStringLiteral("%1 = lm_storedate(%1)").arg(c);
+        else
+            continue;
+        whenNew << notStored(f, QStringLiteral("new.") + c);
+        columns << c;
+    }
+    if (assign.isEmpty())
+        return {};
+    auto trigger = [&](const char* kind) {
+        return quoteName(QStringLiteral("lm_%1:%2").arg(QLatin1String(kind), def.name));
+    };
+    const QString when = whenNew.join(QLatin1String(" OR "));
+    const QString body = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = new.rowid;")
+                             .arg(t, assign.join(QLatin1String(", ")));
+    return {
+        QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON main.%2 WHEN %3 BEGIN %4 END")
+            .arg(trigger("convert_ins"), t, when, body),
+        QStringLiteral("CREATE TEMP TRIGGER %1 AFTER UPDATE OF %2 ON main.%3 WHEN %4 BEGIN %5 END")
+            .arg(trigger("convert_upd"), columns.join(QLatin1String(", ")), t, when, body)};
+}
+
+bool Database::installConversions(const QString& table) {
+    const TableDef def = tableDef(table);
+    if (!def.isValid())
+        return false;
+    for (const QString& n : ruleTriggers(*this, "temp", def.name))
+        if (!runNative(QStringLiteral("DROP TRIGGER temp.") + quoteName(n)))
+            return false;
+    for (const QString& s : conversionStatements(def))
+        if (!runNative(s))
+            return false;
+    return true;
+}
+
+bool Database::installConversions() {
+    // Only memory is written: the triggers are temporary.
+    for (const QString& t : tableNames(false))
+        if (!installConversions(t))
+            return false;
+    return true;
+}
+
+bool Database::tableRulesCurrent(const QString& table) {
+    const TableDef def = tableDef(table);
+    if (!def.isValid())
+        return false;
+    if (def.name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
+        return true;
+    QStringList want = tableRuleStatements(def);
+    QStringList have = ruleTriggers(*this, "main", def.name, true);
+    // The statements besides the triggers only make the table the rules keep their ids in.
+    for (auto it = want.begin(); it != want.end();) {
+        if (it->startsWith(QLatin1String("CREATE TRIGGER"))) {
+            ++it;
+            continue;
+        }
+        if (!tableExists(QStringLiteral("MSysRowIds")))
+            return false;
+        it = want.erase(it);
+    }
+    want.sort();
+    have.sort();
+    return want == have;
+}
+
+bool Database::ensureTableRules(const QString& table) {
+    const TableDef def = tableDef(table);
+    if (!def.isValid())
+        return false;
+    if (def.name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
+        return true;
+    if (!dropTableRules(def.name))
+        return false;
+    for (const QString& s : tableRuleStatements(def))
+        if (!runNative(s))
+            return false;
+    for (const QString& s : conversionStatements(def))
         if (!runNative(s))
             return false;
     return true;
@@ -1145,6 +1265,13 @@ QString Database::quickCheck() {
         setEngineError(kNotADatabase);
         problems << m_error.text;
     }
+    // The engine reads a file shorter than one page as an empty database (and a connection
+    // that writes makes a new one in it); no file of the suite is without a page.
+    Statement pages = prepareNative(QStringLiteral("PRAGMA page_count"), {});
+    if (problems.isEmpty() && pages && pages.step() == SQLITE_ROW &&
+        sqlite3_column_int64(pages.get(), 0) == 0)
+        problems
+            << QStringLiteral("no database page in its %1 bytes").arg(QFileInfo(m_path).size());
     return problems.join(QLatin1Char('\n'));
 }
 

@@ -22,7 +22,8 @@ class Recordset;
 enum class OpenMode {
     Shared,    // every process of the suite at once
     Exclusive, // refused while any other connection has the file open
-    ReadOnly   // never writes: a shipped list, read-only media, a folder the user cannot write
+    ReadOnly,  // never writes: a shipped list, read-only media, a folder the user cannot write
+    Inspect    // a look before anything uses the file: writes nothing, not even side files
 };
 
 class Database;
@@ -104,19 +105,24 @@ public:
     bool deleteQueryDef(const QString& name);
     QStringList queryDefNames();
 
-    // SQLite's quick check of the whole file: empty when sound, else what it found.
+    // SQLite's quick check of the whole file: empty when sound, else what it found (a file
+    // without a single page counts as damaged).
     QString quickCheck();
 
     // Writes a compacted copy of this database to a new file (which must not exist).
     bool compactTo(const QString& destination);
 
     OpenMode mode() const { return m_mode; }
-    bool isReadOnly() const { return m_mode == OpenMode::ReadOnly; }
+    bool isReadOnly() const { return m_mode == OpenMode::ReadOnly || m_mode == OpenMode::Inspect; }
 
     // Adds the layer's rules to a table (rows never mistaken, Yes/No and dates stored by one
     // rule whatever wrote them, key fields never Null). Done by every CREATE and ALTER TABLE run
-    // here; files made elsewhere get them through this.
+    // here; files made elsewhere, or by a build with other rules, get them through this.
+    // The rules in the file are plain SQL, so other SQLite tools can write stored values; the
+    // conversion of other values into the stored form is this connection's own (temporary).
     bool ensureTableRules(const QString& table);
+    // Whether the file holds exactly the rules ensureTableRules gives the table. Reads only.
+    bool tableRulesCurrent(const QString& table);
 
     // Changes to a table through this connection, counted; and a number that moves whenever
     // another connection commits. Recordsets compare them to know when they are stale.
@@ -146,6 +152,11 @@ private:
     bool runDdl(const QStringList& statements, const QVariantList& params);
     bool abandonSavepoint(const QString& name);
     bool dropTableRules(const QString& table);
+    QStringList tableRuleStatements(const TableDef& def);
+    QStringList conversionStatements(const TableDef& def);
+    // This connection's conversions of one table, or of every table (on open).
+    bool installConversions(const QString& table);
+    bool installConversions();
     void keepTemporariesInMemory();
     void finalizeCache();
     static void updateHook(void* self, int op, const char* dbName, const char* table,

@@ -21,6 +21,11 @@
 //  Long   : 64-bit SQLite integer holding 32-bit values; Double: real.
 //  Keys   : a primary key's fields are required (3058 for Null), as in Jet.
 //
+// The conversions above run in this layer's connections. The rules kept in the file call none
+// of its functions, so another SQLite tool (the sqlite3 shell) can write a table: it writes
+// dates and Yes/No values in their stored form, and anything else is refused with an error
+// naming the field ("lm_type: Patient_Details.DOB holds a date as the text ...").
+//
 // Case-blindness: comparisons (=, <, In, Between, Like) ignore the case of the ASCII letters
 // A-Z only, as SQLite's NOCASE does; "ÉCOLE" and "école" are different texts in SQL. This holds
 // for fields, literals, bound values and expressions (UCase(Surname) = "b") alike. Finding

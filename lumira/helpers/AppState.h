@@ -31,6 +31,7 @@ struct AppState {
     QString DateMask = QStringLiteral("99/99/9999");
     QString ShutdownCommand; // command line to start after shut-down; empty when none
     bool ShuttingDown = false;
+    int ExitCode = 0;           // the process's exit status: non-zero after a failure
     bool NewReview = false;     // set by the main window before a new review opens in the editor
     QString PatientDisplayName; // given name + " " + surname
     int BusyCount = 0;          // live clsShowHourglass objects

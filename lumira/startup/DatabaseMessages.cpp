@@ -16,7 +16,7 @@ void ReportIncompatibleDatabase() {
                    QStringLiteral("\n is incompatible with ") + VersionTitle() +
                    QStringLiteral("\nFor further assistance, contace Lumira support."),
                ui::Icon::Warning, ui::Buttons::Ok, VersionTitle());
-    ShutDown();
+    ShutDownAfterFailure();
 }
 
 void ReportRevisionFailure(int patch, const db::Error& error) {
@@ -24,10 +24,12 @@ void ReportRevisionFailure(int patch, const db::Error& error) {
         QStringLiteral("Could not revise database to apply patch number ") + QString::number(patch);
     if (error.isSet())
         text += QStringLiteral("\nErr %1, %2").arg(error.number).arg(error.text);
+    // Which file: the data folder may not be where the user thinks.
+    text += QStringLiteral("\nFile: ") + state().ReviewsDbPath;
     text += QStringLiteral("\nPlease contact Brightwater for assistance.");
     ui::MsgBox(text, ui::Icon::Critical, ui::Buttons::Ok,
                QStringLiteral("Lumira v") + VersionNumber());
-    ShutDown();
+    ShutDownAfterFailure();
 }
 
 void ReportDamagedDatabase(const QString& path, const QString& problems) {
@@ -40,7 +42,26 @@ void ReportDamagedDatabase(const QString& path, const QString& problems) {
                                   "does not spread.\nPlease restore it from your latest backup, "
                                   "or contact Lumira support."),
                ui::Icon::Critical, ui::Buttons::Ok, VersionTitle());
-    ShutDown();
+    ShutDownAfterFailure();
+}
+
+void ReportUnusableDatabase(const QString& path, const QString& what) {
+    LogLine(QStringLiteral("frmLoad.CheckDatabases: ") + path +
+            QStringLiteral(" cannot be used: ") + what);
+    ui::MsgBox(QStringLiteral("The database ") + path + QStringLiteral(" cannot be used: ") + what +
+                   QStringLiteral(".\n\nLumira has not changed it.\nPlease restore it from your "
+                                  "latest backup, or contact Lumira support."),
+               ui::Icon::Critical, ui::Buttons::Ok, VersionTitle());
+    ShutDownAfterFailure();
+}
+
+void ReportLoadFailure(const QString& file, const db::Error& error) {
+    ui::MsgBox(QStringLiteral("Lumira could not start with the file ") + file +
+                   QStringLiteral(".\nError %1, %2\nPlease contact Lumira support.")
+                       .arg(error.number)
+                       .arg(error.text),
+               ui::Icon::Critical, ui::Buttons::Ok, VersionTitle());
+    ShutDownAfterFailure();
 }
 
 } // namespace lumira

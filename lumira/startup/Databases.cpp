@@ -10,6 +10,7 @@
 #include "helpers/ErrorLog.h"
 #include "helpers/LoadProgress.h"
 #include "helpers/Version.h"
+#include "store/DatabaseCheck.h"
 #include "ui/MsgBox.h"
 
 #include <QDir>
@@ -24,7 +25,6 @@ namespace {
 constexpr int kFileNotFound = 53;
 constexpr int kPermissionDenied = 70;
 constexpr int kPathFileAccess = 75;
-constexpr int kUnrecognizedFormat = 3343;
 
 bool fail(db::Error* error, int number, const QString& text) {
     error->number = number;
@@ -45,8 +45,29 @@ bool failInitialise(const db::Error& error) {
                    .arg(error.text),
                ui::Icon::Warning, ui::Buttons::Ok, VersionTitle());
     LogError(QStringLiteral("frmLoad.InitialiseLumiraMDB"), error);
-    ShutDown();
+    ShutDownAfterFailure();
     return false;
+}
+
+// Tells the user why a database the read-only check refused cannot be used. True when the
+// check let it through.
+bool accepted(const QString& path, const DatabaseCheck& check) {
+    switch (check.outcome) {
+    case DatabaseCheck::Sound:
+        return true;
+    case DatabaseCheck::Damaged:
+        ReportDamagedDatabase(path, check.problem);
+        return false;
+    case DatabaseCheck::Unusable:
+        ReportUnusableDatabase(path, check.problem);
+        return false;
+    case DatabaseCheck::Incompatible:
+        ReportIncompatibleDatabase();
+        return false;
+    case DatabaseCheck::Failed:
+        break;
+    }
+    return failInitialise(check.error);
 }
 
 // Copies a template to a missing database; the copy is the user's alone.
@@ -83,10 +104,6 @@ bool CheckDatabaseFile(const QString& path, db::Error* error) {
     if (!info.isReadable())
         return fail(error, kPermissionDenied,
                     QStringLiteral("Cannot read %1: permission denied").arg(path));
-    // SQLite would take an empty file for a new database and write one into it.
-    if (info.size() == 0)
-        return fail(error, kUnrecognizedFormat,
-                    QStringLiteral("Unrecognized database format '%1' (an empty file).").arg(path));
     // The engine writes its side files beside the database.
     if (!folderWritable(folder))
         return fail(error, kPathFileAccess,
@@ -123,6 +140,14 @@ bool InitialiseLumiraMDB() {
         return failInitialise(error);
     if (!notesMissing && !CheckDatabaseFile(s.NotesDbPath, &error))
         return failInitialise(error);
+    // Then what they hold, read-only: nothing (the engine's log mode, the table rules, the
+    // upgrade) writes to a file before it has passed, and a refused one stays as it was.
+    DatabaseCheck reviews;
+    if (!reviewsMissing &&
+        !accepted(s.ReviewsDbPath, reviews = CheckReviewsDatabase(s.ReviewsDbPath)))
+        return false;
+    if (!notesMissing && !accepted(s.NotesDbPath, CheckNotesDatabase(s.NotesDbPath)))
+        return false;
 
     QString prompt;
     if (reviewsMissing)
@@ -154,6 +179,16 @@ bool InitialiseLumiraMDB() {
         AdvanceLoadProgress();
     }
 
+    // What the start-up is about to change in the structure of the reviews database, it first
+    // keeps a copy of.
+    if (!reviews.repairs.isEmpty()) {
+        LogLine(QStringLiteral("frmLoad.InitialiseLumiraMDB: ") + s.ReviewsDbPath +
+                QStringLiteral(" needs ") + reviews.repairs.join(QStringLiteral(", ")) +
+                QStringLiteral("; kept a copy as ") + RepairCopyPath(s.ReviewsDbPath));
+        if (!KeepRepairCopy(s.ReviewsDbPath, &error))
+            return failInitialise(error);
+    }
+
     if (!ReviewsDb().open(s.ReviewsDbPath))
         return failInitialise(ReviewsDb().lastError());
     AdvanceLoadProgress();
@@ -163,28 +198,15 @@ bool InitialiseLumiraMDB() {
     return true;
 }
 
-bool QuickCheckDatabases() {
-    const QString reviews = ReviewsDb().quickCheck();
-    if (!reviews.isEmpty()) {
-        ReportDamagedDatabase(state().ReviewsDbPath, reviews);
-        return false;
-    }
-    // The main program does not keep the notes database open; the check opens it briefly
-    // (InitialiseLumiraMDB has made sure it is a usable file).
-    db::Database notes;
-    QString problems;
-    if (notes.open(state().NotesDbPath))
-        problems = notes.quickCheck();
-    else if (notes.lastError().number == kUnrecognizedFormat)
-        problems = notes.lastError().text;
-    else
-        LogError(QStringLiteral("frmLoad.CheckDatabases"), notes.lastError());
-    notes.close();
-    if (!problems.isEmpty()) {
-        ReportDamagedDatabase(state().NotesDbPath, problems);
-        return false;
-    }
-    return true;
+bool RepairDatabases() {
+    QString what;
+    db::Error error;
+    if (RepairReviewsDatabase(ReviewsDb(), &what, &error))
+        return true;
+    LogError(QStringLiteral("frmLoad.RepairDatabases: ") + what, error);
+    error.text = QStringLiteral("Could not add %1: %2").arg(what, error.text);
+    ReportLoadFailure(state().ReviewsDbPath, error);
+    return false;
 }
 
 } // namespace lumira

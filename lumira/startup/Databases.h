@@ -16,13 +16,15 @@ namespace lumira {
 // cannot be used as it is is refused with a message naming it and the reason.
 bool InitialiseLumiraMDB();
 
-// Whether the database file at path can be opened and written as it is: a readable, writable,
-// non-empty file in a folder SQLite can write its side files in. Looks only at the file's
-// attributes: nothing is opened, so no lock another connection holds on it is dropped.
+// Whether the database file at path can be opened and written as it is: a readable, writable
+// file in a folder SQLite can write its side files in. Looks only at the file's attributes:
+// nothing is opened, so no lock another connection holds on it is dropped. What the file
+// holds is checked next, read-only (store/DatabaseCheck.h).
 bool CheckDatabaseFile(const QString& path, db::Error* error);
 
-// SQLite's quick check of both databases. False when one is damaged: the user has been told,
-// it is logged, and ShutDown has run.
-bool QuickCheckDatabases();
+// After the upgrade: adds to the open reviews database the schema's indexes and the database
+// layer's rules it lacks (InitialiseLumiraMDB has kept a copy first). False when that failed:
+// the user has been told, it is logged, and the start-up ends.
+bool RepairDatabases();
 
 } // namespace lumira

@@ -116,7 +116,7 @@ bool ConvertJetDatabases(const QString& reviewsPath, const QString& notesPath) {
                                   "Lumira support.")
                        .arg(path, why),
                    ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"));
-        ShutDown();
+        ShutDownAfterFailure();
         return false;
     }
     return true;

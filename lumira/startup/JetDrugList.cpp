@@ -51,7 +51,7 @@ bool reportFailure(const QString& jetPath, const QString& why) {
                               "support.")
                    .arg(jetPath, why),
                ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"));
-    ShutDown();
+    ShutDownAfterFailure();
     return false;
 }
 

@@ -49,7 +49,14 @@ DictionaryClient& NotesDictionary() {
     return client;
 }
 
-bool StartDictionary(int which, db::Error* error) {
+db::Error DictionaryError(const DictionaryClient& d) {
+    db::Error error;
+    error.number = d.errorNumber() ? d.errorNumber() : kCannotCreateObject;
+    error.text = d.errorText();
+    return error;
+}
+
+bool StartDictionary(int which, db::Error* error, QString* file) {
     DictionaryClient& d = which == 0   ? DrugsDictionary()
                           : which == 1 ? AbbreviationsDictionary()
                                        : NotesDictionary();
@@ -78,11 +85,13 @@ bool StartDictionary(int which, db::Error* error) {
                                     QStringLiteral("Keywords"), QStringLiteral("FullText")});
         }
     }
-    if (!ok && error) {
-        error->number = d.errorNumber() ? d.errorNumber() : kCannotCreateObject;
-        error->text = d.errorText();
-        error->engineErrors.clear();
-    }
+    if (!ok && error)
+        *error = DictionaryError(d);
+    // A server that runs but cannot load its phrases names the file it read.
+    if (!ok && file && d.isCreated())
+        *file = which == 0   ? DrugListPath()
+                : which == 1 ? state().ReviewsDbPath
+                             : state().NotesDbPath;
     return ok;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-namespace db {
-struct Error;
-}
+#include "db/DbError.h"
+
+#include <QString>
+
 namespace ipc {
 class LMHelpClient;
 }
@@ -21,8 +22,11 @@ DictionaryClient& NotesDictionary();
 bool CreateLMHelp(db::Error* error);
 
 // Starts one of the three dictionaries (0 drugs, 1 abbreviations, 2 notes), which then loads
-// its phrases in the background. False with *error set.
-bool StartDictionary(int which, db::Error* error);
+// its phrases in the background. False with *error set, and *file set to the phrase file when
+// the server runs but could not read it.
+bool StartDictionary(int which, db::Error* error, QString* file = nullptr);
+// What a dictionary that failed reports (429: the object could not be created).
+db::Error DictionaryError(const DictionaryClient& dictionary);
 
 // Tells the user that a server object could not be created at start-up (the caller logs it and
 // ends the program).

@@ -102,7 +102,13 @@ void ShutDown() {
     if (processEnd())
         processEnd()();
     else
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(s.ExitCode);
+}
+
+void ShutDownAfterFailure() {
+    if (!state().ShuttingDown)
+        state().ExitCode = 1;
+    ShutDown();
 }
 
 } // namespace lumira

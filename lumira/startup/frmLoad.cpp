@@ -7,6 +7,7 @@
 #include "ShutDown.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
+#include "dictclient/DictionaryClient.h"
 #include "editor/drugs/DrugsGrid.h"
 #include "editor/frmPMP.h"
 #include "helpers/AppState.h"
@@ -107,13 +108,16 @@ void frmLoad::setStep(const char* name) {
 }
 
 bool frmLoad::Activate() {
-    // Every failure below ends the program through ShutDown; the step name goes to the log.
-    // A server that cannot be created is also told to the user.
-    auto failed = [this](const db::Error& error, void (*tell)(const db::Error&) = nullptr) {
+    // Every failure below is told to the user with the file the step worked on (or the server
+    // that could not be created), goes to the log with the step's name, and ends the program.
+    auto failed = [this](const db::Error& error, const QString& file) {
         LogError(QStringLiteral("frmLoad.Activate: ") + m_step, error);
-        if (tell)
-            tell(error);
-        ShutDown();
+        if (file.isEmpty()) {
+            ReportServerNotCreated(error);
+            ShutDownAfterFailure();
+        } else {
+            ReportLoadFailure(file, error);
+        }
         return false;
     };
     // A signal or a message box of an earlier step may have ended the program meanwhile:
@@ -159,18 +163,20 @@ bool frmLoad::Activate() {
             ReportRevisionFailure(revised.patch, revised.error);
             return false;
         }
+        if (!RepairDatabases())
+            return false;
     }
 
     setStep("Load Settings...");
     if (!LoadReportSections())
-        return failed(ReviewsDb().lastError());
+        return failed(ReviewsDb().lastError(), state().ReviewsDbPath);
 
     setStep("Load patient details...");
     {
         // A database of the older program that kept an IDNum per patient.
         const db::TableDef patients = ReviewsDb().tableDef(QStringLiteral("Patient_Details"));
         if (!patients.isValid())
-            return failed(ReviewsDb().lastError());
+            return failed(ReviewsDb().lastError(), state().ReviewsDbPath);
         AdvanceLoadProgress();
         if (patients.field(QStringLiteral("IDNum"))) {
             ReportIncompatibleDatabase();
@@ -184,9 +190,11 @@ bool frmLoad::Activate() {
         auto* pmp = new frmPMP();
         repaint();
         if (!pmp->Form_Load()) {
-            // The editor has logged its step.
-            ShutDown();
-            return false;
+            // The doctors list is read from the reviews database.
+            const DictionaryClient& doctors = pmp->doctorDictionary();
+            return ended() ? false
+                           : failed(DictionaryError(doctors),
+                                    doctors.isCreated() ? state().ReviewsDbPath : QString());
         }
         pmp->HideSections();
     }
@@ -195,7 +203,7 @@ bool frmLoad::Activate() {
     {
         db::Error error;
         if (!CreateLMHelp(&error))
-            return ended() ? false : failed(error, ReportServerNotCreated);
+            return ended() ? false : failed(error, QString());
     }
     frmPMP::setTipsShower([](int page, double x, double y) { LMHelp().Show(page, x, y); });
     drugs::DrugsGrid::setDictionary(drugs::DrugsGrid::Dictionary::Drugs, &DrugsDictionary());
@@ -217,8 +225,9 @@ bool frmLoad::Activate() {
             if (which == 0 && (!PrepareDrugList() || ended()))
                 return false;
             db::Error error;
-            if (!StartDictionary(which, &error))
-                return ended() ? false : failed(error);
+            QString file;
+            if (!StartDictionary(which, &error, &file))
+                return ended() ? false : failed(error, file);
             if (ended())
                 return false;
         }
@@ -239,14 +248,6 @@ void frmLoad::tmrUnloadTimer() {
     if (state().ShuttingDown) {
         m_tmrUnload->stop();
         return;
-    }
-    if (!m_checked) {
-        // The hand-over waits anyway: a damaged database is found before anybody works on it.
-        m_checked = true;
-        if (!QuickCheckDatabases()) {
-            m_tmrUnload->stop();
-            return;
-        }
     }
     const QDateTime now = sys::Now();
     const int max = m_prgLoad->maximum();

@@ -46,7 +46,6 @@ private:
     QString m_step;
     QDateTime m_deadline;
     bool m_activated = false;
-    bool m_checked = false;
     bool m_stepWorkedOut = false;
     double m_barStep = 0;
     double m_barValue = 0;

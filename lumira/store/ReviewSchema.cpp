@@ -1,8 +1,10 @@
 #include "ReviewSchema.h"
 
 #include "db/Database.h"
+#include "db/JetSql.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace ReviewSchema {
@@ -219,6 +221,59 @@ QStringList ReviewsSchemaStatements() {
         "WorkflowDefault, DrugSortOrder, LookupPurpose) VALUES (\"\", \"\", 20, False, False, "
         "Null, Null, False, False, 1, Null, 180, 14, 251663167, \"FSID\", True)");
     return statements;
+}
+
+namespace {
+
+QString unquoted(QString name) {
+    if (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')) && name.size() >= 2)
+        name = name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return name;
+}
+
+// What the translator makes of the schema's DDL: the engine's statements, read back for the
+// names they create.
+QStringList translatedDdl() {
+    QStringList out;
+    for (const QString& statement : reviewsDdl())
+        out << db::JetSql::translate(statement).statements;
+    return out;
+}
+
+} // namespace
+
+QStringList ReviewsSchemaTables() {
+    static const QRegularExpression re(QStringLiteral("^CREATE TABLE (\"(?:[^\"]|\"\")*\"|\\S+)"));
+    QStringList tables;
+    for (const QString& sql : translatedDdl()) {
+        const QRegularExpressionMatch m = re.match(sql);
+        if (m.hasMatch())
+            tables << unquoted(m.captured(1));
+    }
+    return tables;
+}
+
+QList<SchemaIndex> ReviewsSchemaIndexes() {
+    static const QRegularExpression re(QStringLiteral(
+        "^CREATE (UNIQUE )?INDEX (\"(?:[^\"]|\"\")*\") ON (\"(?:[^\"]|\"\")*\"|\\S+) "
+        "\\((.*)\\)$"));
+    QList<SchemaIndex> indexes;
+    for (const QString& sql : translatedDdl()) {
+        const QRegularExpressionMatch m = re.match(sql);
+        if (!m.hasMatch())
+            continue;
+        SchemaIndex i;
+        i.table = unquoted(m.captured(3));
+        const QString full = unquoted(m.captured(2));
+        i.index.name = full.mid(i.table.size() + 1); // the translator writes "table.index"
+        for (const QString& c : m.captured(4).split(QLatin1Char(',')))
+            i.index.fields << unquoted(c.trimmed());
+        i.index.unique = !m.captured(1).isEmpty();
+        i.index.primary =
+            i.index.name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
+        indexes << i;
+    }
+    return indexes;
 }
 
 namespace {

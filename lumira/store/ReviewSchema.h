@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/Catalog.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +21,14 @@ inline constexpr int kCurrentRevision = 20;
 // and the settings row, in order.
 QStringList ReviewsSchemaStatements();
 QStringList NotesSchemaStatements();
+
+// The tables, and the indexes with the table each belongs to, that the statements above make.
+QStringList ReviewsSchemaTables();
+struct SchemaIndex {
+    QString table;
+    db::IndexDef index;
+};
+QList<SchemaIndex> ReviewsSchemaIndexes();
 
 // Creates every table, index and default row of a reviews database in an empty database.
 bool CreateReviewsSchema(db::Database& database);

@@ -11,6 +11,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -365,6 +367,104 @@ private slots:
         QCOMPARE(d.scalar(sum, {10}).toInt(), 45);
         QVERIFY(d.execute(QStringLiteral("UPDATE People SET Extra = 1")));
         QCOMPARE(d.recordsAffected(), 300);
+    }
+
+    // The rules kept in the file call none of the program's functions: the sqlite3 shell
+    // writes dates and Yes/No values in their stored form, and is refused anything else with
+    // the field named; the program reads what the shell wrote.
+    void sqliteShellWritesStoredValues_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("refusal"); // empty when the shell's statement runs
+        QTest::addColumn<QVariant>("dob");
+        QTest::addColumn<QVariant>("deceased");
+        const QVariant before = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        QTest::newRow("insert of stored values")
+            << "INSERT INTO People (ID, Surname, DOB, Deceased) VALUES ('s', 'Shell', "
+               "'2004-03-05 00:00:00', -1)"
+            << QString() << QVariant(QDateTime(QDate(2004, 3, 5), QTime(0, 0))) << QVariant(true);
+        QTest::newRow("insert without a date, Yes/No by default")
+            << "INSERT INTO People (ID, Surname) VALUES ('s', 'Shell')" << QString() << QVariant()
+            << QVariant(false);
+        QTest::newRow("update to stored values")
+            << "UPDATE People SET DOB = '1999-12-31 23:59:59', Deceased = -1" << QString()
+            << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))) << QVariant(true);
+        QTest::newRow("update of a Yes/No to 0")
+            << "UPDATE People SET Deceased = 0" << QString() << before << QVariant(false);
+        QTest::newRow("insert of a typed date")
+            << "INSERT INTO People (ID, DOB) VALUES ('s', '5/03/2004')"
+            << "lm_type: People.DOB holds a date as the text yyyy-mm-dd hh:mm:ss." << QVariant()
+            << QVariant();
+        QTest::newRow("insert of a Yes/No 1")
+            << "INSERT INTO People (ID, Deceased) VALUES ('s', 1)"
+            << "lm_type: People.Deceased holds -1 (Yes) or 0 (No)." << QVariant() << QVariant();
+        QTest::newRow("update to a date without its time")
+            << "UPDATE People SET DOB = '2004-03-05'"
+            << "lm_type: People.DOB holds a date as the text yyyy-mm-dd hh:mm:ss." << before
+            << QVariant(false);
+        QTest::newRow("update of a Yes/No to text")
+            << "UPDATE People SET Deceased = 'True'"
+            << "lm_type: People.Deceased holds -1 (Yes) or 0 (No)." << before << QVariant(false);
+    }
+    void sqliteShellWritesStoredValues() {
+        QFETCH(QString, statement);
+        QFETCH(QString, refusal);
+        QFETCH(QVariant, dob);
+        QFETCH(QVariant, deceased);
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        if (shell.isEmpty())
+            QSKIP("the sqlite3 shell is not installed (scripts/install-deps installs it)");
+        const QString p = newPath();
+        {
+            Database d;
+            QVERIFY(d.create(p));
+            QVERIFY(makePeople(d));
+            // Only an update finds this row; an insert adds row 's'.
+            if (statement.startsWith(QLatin1String("UPDATE")))
+                QVERIFY(d.execute(QStringLiteral("INSERT INTO People (ID, Surname, DOB) VALUES "
+                                                 "('s', 'Before', #1 Jan 2000#)")));
+        }
+        QProcess sqlite;
+        sqlite.start(shell, {QStringLiteral("-bail"), p, statement});
+        QVERIFY(sqlite.waitForFinished(10000));
+        const QString err = QString::fromUtf8(sqlite.readAllStandardError());
+        if (refusal.isEmpty()) {
+            QVERIFY2(sqlite.exitCode() == 0, qPrintable(err));
+        } else {
+            QVERIFY(sqlite.exitCode() != 0);
+            QVERIFY2(err.contains(refusal), qPrintable(err));
+        }
+        Database d;
+        QVERIFY(d.open(p));
+        QCOMPARE(d.scalar(QStringLiteral("select count(*) from People")).toInt(),
+                 dob.isValid() || deceased.isValid() ? 1 : 0);
+        if (deceased.isValid()) {
+            QCOMPARE(d.scalar(QStringLiteral("select DOB from People where ID = 's'")), dob);
+            QCOMPARE(d.scalar(QStringLiteral("select Deceased from People where ID = 's'")),
+                     deceased);
+        }
+    }
+
+    // A statement that changes no row reports none, whatever ran before it.
+    void recordsAffectedAfterDdl_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("drop index") << "DROP INDEX Names ON People";
+        QTest::newRow("create index") << "CREATE INDEX Visits ON People (Visits)";
+        QTest::newRow("create table") << "CREATE TABLE Other (A Long, B Date)";
+        QTest::newRow("add column") << "ALTER TABLE People ADD COLUMN Extra Date";
+        QTest::newRow("drop column") << "ALTER TABLE People DROP COLUMN Visits";
+        QTest::newRow("update of no row") << "UPDATE People SET Visits = 2 WHERE ID = 'none'";
+    }
+    void recordsAffectedAfterDdl() {
+        QFETCH(QString, statement);
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(addPerson(d, QString::number(i), QStringLiteral("N%1").arg(i)));
+        QVERIFY(d.execute(QStringLiteral("UPDATE People SET Visits = 1")));
+        QCOMPARE(d.recordsAffected(), 5);
+        QVERIFY2(d.execute(statement), qPrintable(d.lastError().text));
+        QCOMPARE(d.recordsAffected(), 0);
     }
 
     // A field is written only when its value really changes; only then does editing start.

@@ -48,6 +48,13 @@ const QString kBoth = QStringLiteral(
     "\nThere is currently no Lumira reviews database on this computer.\n(Lumira will create an "
     "empty reviews database.)\n\nThere is currently no Lumira \"Notes\" (clinical statements) "
     "database on this computer.\n(Lumira will create an empty notes database.)\n");
+QString damagedText(const QString& path) {
+    return QStringLiteral("The database ") + path +
+           QStringLiteral(" is damaged.\n\nLumira will not use it, so that the damage does not "
+                          "spread.\nPlease restore it from your latest backup, or contact Lumira "
+                          "support.");
+}
+
 const QString kNotesOnly = QStringLiteral(
     "\nThere is currently no Lumira \"Notes\" (clinical statements) database on this "
     "computer.\n(Lumira will create an empty notes database.)\n");
@@ -224,9 +231,10 @@ private slots:
         ui::ScriptedMessageBoxes boxes;
         QVERIFY(!InitialiseLumiraMDB());
         QCOMPARE(boxes.shown().size(), 1);
-        QVERIFY(boxes.last().text.startsWith(QStringLiteral("Error 3343, ")));
+        QCOMPARE(boxes.last().text, damagedText(file("Lumira.mdb")));
         QCOMPARE(fileHash(file("Lumira.mdb")), before);
         QCOMPARE(m_ended, 1);
+        QCOMPARE(state().ExitCode, 1);
     }
 
     void incompatibleDatabases_data() {
@@ -277,10 +285,11 @@ private slots:
         frmLoad load;
         QVERIFY(!load.Activate());
         QCOMPARE(load.currentStep(), QStringLiteral("Load DB revision..."));
-        QCOMPARE(
-            boxes.last().text,
-            QStringLiteral("Could not revise database to apply patch number 2\nErr 3061, no "
-                           "such column: PatientKey\nPlease contact Brightwater for assistance."));
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("Could not revise database to apply patch number 2\nErr 3061, no "
+                                "such column: PatientKey\nFile: ") +
+                     file("Lumira.mdb") +
+                     QStringLiteral("\nPlease contact Brightwater for assistance."));
         QCOMPARE(boxes.last().title, QStringLiteral("Lumira v") + VersionNumber());
         QCOMPARE(boxes.last().icon, ui::Icon::Critical);
         QCOMPARE(load.lblPlsWait()->text(), QStringLiteral("Please Wait. Upgrading..."));
@@ -576,18 +585,20 @@ private slots:
         QTest::addColumn<bool>("asNobody");
         QTest::addColumn<QString>("refused"); // the file the message is about
         QTest::addColumn<QString>("text");    // %1: its path, %2: its folder
+        // An empty file is no database of the suite: it is called damaged.
         QTest::newRow("empty reviews database")
-            << "empty reviews" << false << "Lumira.mdb"
-            << "Error 3343, Unrecognized database format '%1' (an empty file).";
+            << "empty reviews" << false << "Lumira.mdb" << damagedText(QStringLiteral("%1"));
         QTest::newRow("empty notes database")
-            << "empty notes" << false << "LMNotes.mdb"
-            << "Error 3343, Unrecognized database format '%1' (an empty file).";
-        QTest::newRow("unreadable") << "unreadable" << true << "Lumira.mdb"
-                                    << "Error 70, Cannot read %1: permission denied";
-        QTest::newRow("read-only file") << "read-only file" << true << "Lumira.mdb"
-                                        << "Error 70, Cannot write %1: permission denied";
-        QTest::newRow("read-only folder") << "read-only folder" << true << "Lumira.mdb"
-                                          << "Error 75, Cannot write %1: read-only folder %2";
+            << "empty notes" << false << "LMNotes.mdb" << damagedText(QStringLiteral("%1"));
+        QTest::newRow("unreadable")
+            << "unreadable" << true << "Lumira.mdb"
+            << "Error 70, Cannot read %1: permission denied\nPlease exit and try again.";
+        QTest::newRow("read-only file")
+            << "read-only file" << true << "Lumira.mdb"
+            << "Error 70, Cannot write %1: permission denied\nPlease exit and try again.";
+        QTest::newRow("read-only folder")
+            << "read-only folder" << true << "Lumira.mdb"
+            << "Error 75, Cannot write %1: read-only folder %2\nPlease exit and try again.";
     }
     void unusableDatabaseIsRefusedUntouched() {
         QFETCH(QString, setup);
@@ -629,13 +640,13 @@ private slots:
         }
         QCOMPARE(boxes.shown().size(), 1); // no creation prompt first
         QCOMPARE(boxes.last().text, QString(text)
-                                            .replace(QLatin1String("%1"), path)
-                                            .replace(QLatin1String("%2"), m_dir->path()) +
-                                        QStringLiteral("\nPlease exit and try again."));
+                                        .replace(QLatin1String("%1"), path)
+                                        .replace(QLatin1String("%2"), m_dir->path()));
         QCOMPARE(boxes.last().title, VersionTitle());
         QCOMPARE(fingerprint(path), before);
         QVERIFY(!ReviewsDb().isOpen());
         QCOMPARE(m_ended, 1);
+        QCOMPARE(state().ExitCode, 1);
     }
 
     // Installed copies keep their databases in the user's data folder; one that cannot be
@@ -696,9 +707,10 @@ private slots:
 
     // ---- Damaged databases ---------------------------------------------------------------
 
-    // Garbage in one page of a database: the loading window's hand-over finds it, says which
-    // file and what to do, logs it, and goes no further.
-    void damagedDatabaseStopsTheHandOver_data() {
+    // Garbage in one page of a database: found by a read-only check before anything writes to
+    // the file; the user is told which file and what to do, it is logged, the file is left as
+    // it was, and the program ends with a failure status.
+    void damagedDatabaseIsRefusedBeforeAnyWrite_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("insert");
@@ -712,7 +724,7 @@ private slots:
                                << "INSERT INTO Notes (NotesID, Keywords, FullText) VALUES "
                                   "(?, 'kw', 'A clinical statement')";
     }
-    void damagedDatabaseStopsTheHandOver() {
+    void damagedDatabaseIsRefusedBeforeAnyWrite() {
         QFETCH(QString, name);
         QFETCH(QString, table);
         QFETCH(QString, insert);
@@ -749,24 +761,16 @@ private slots:
             QVERIFY(f.seek(pageStart));
             f.write(QByteArray(64, char(0xA5)));
         }
-        QDateTime now(QDate(2026, 12, 13), QTime(9, 0));
-        sys::setClock([&now]() { return now; });
+        const QString before = fingerprint(path);
         ui::ScriptedMessageBoxes boxes;
-        auto* load = new frmLoad();
-        QVERIFY(load->Activate()); // the steps themselves never read the damaged page
-        frmMain* main = load->mainWindow();
-        QPointer<frmLoad> alive(load);
-        for (int tick = 0; tick < 30 && alive && !main->isVisible() && m_ended == 0; ++tick) {
-            now = now.addMSecs(200);
-            load->tmrUnloadTimer();
-        }
+        frmLoad load;
+        QVERIFY(!load.Activate());
+        QCOMPARE(load.currentStep(), QStringLiteral("Load open MDB..."));
         QCOMPARE(m_ended, 1);
-        QVERIFY(alive.isNull() || !load->tmrUnload()->isActive());
-        QCOMPARE(boxes.last().text,
-                 QStringLiteral("The database ") + path +
-                     QStringLiteral(" is damaged.\n\nLumira will not use it, so that the damage "
-                                    "does not spread.\nPlease restore it from your latest backup, "
-                                    "or contact Lumira support."));
+        QCOMPARE(state().ExitCode, 1);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(fingerprint(path), before);
+        QCOMPARE(boxes.last().text, damagedText(path));
         QCOMPARE(boxes.last().icon, ui::Icon::Critical);
         QCOMPARE(boxes.last().title, VersionTitle());
         QVERIFY2(readLog().contains(QStringLiteral("frmLoad.CheckDatabases: ") + path +

@@ -1,0 +1,154 @@
+#include "DatabaseCheck.h"
+
+#include "ReviewSchema.h"
+#include "db/Database.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace lumira {
+
+namespace {
+
+const QString kParams = QStringLiteral("System_Parameters");
+
+DatabaseCheck unusable(DatabaseCheck c, const QString& what) {
+    c.outcome = DatabaseCheck::Unusable;
+    c.problem = what;
+    return c;
+}
+
+// Opens the file for reading only and runs the engine's check of every page. False with the
+// outcome set when the file cannot be used at all.
+bool openSound(db::Database& d, const QString& path, DatabaseCheck* c) {
+    if (!d.open(path, db::OpenMode::Inspect)) {
+        c->error = d.lastError();
+        c->outcome =
+            c->error.number == db::kNotADatabase ? DatabaseCheck::Damaged : DatabaseCheck::Failed;
+        c->problem = c->error.text;
+        return false;
+    }
+    const QString problems = d.quickCheck();
+    if (!problems.isEmpty()) {
+        c->outcome = DatabaseCheck::Damaged;
+        c->problem = problems;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DatabaseCheck CheckReviewsDatabase(const QString& path) {
+    DatabaseCheck c;
+    db::Database d;
+    if (!openSound(d, path, &c))
+        return c;
+
+    const db::TableDef params = d.tableDef(kParams);
+    if (!params.isValid())
+        return unusable(c, QStringLiteral("it has no table %1").arg(kParams));
+    if (!params.field(QStringLiteral("DBRevision"))) {
+        c.outcome = DatabaseCheck::Incompatible;
+        return c;
+    }
+    if (d.scalar(QStringLiteral("select count(*) from System_Parameters")).toInt() == 0)
+        return unusable(c, QStringLiteral("its table %1 holds no row").arg(kParams));
+    const db::TableDef patients = d.tableDef(QStringLiteral("Patient_Details"));
+    if (patients.isValid() && patients.field(QStringLiteral("IDNum"))) {
+        c.outcome = DatabaseCheck::Incompatible;
+        return c;
+    }
+
+    // Null counts as revision 0. An older database is upgraded first; what the upgrade leaves
+    // is completed after it.
+    const int revision =
+        d.scalar(QStringLiteral("select DBRevision from System_Parameters")).toInt();
+    if (revision < ReviewSchema::kCurrentRevision) {
+        c.repairs << QStringLiteral("the upgrade from revision %1").arg(revision);
+        return c;
+    }
+    for (const QString& table : ReviewSchema::ReviewsSchemaTables())
+        if (!d.tableExists(table))
+            return unusable(c, QStringLiteral("it has no table %1").arg(table));
+    for (const ReviewSchema::SchemaIndex& i : ReviewSchema::ReviewsSchemaIndexes())
+        if (!d.tableDef(i.table).index(i.index.name))
+            c.repairs << QStringLiteral("the index %1 of table %2").arg(i.index.name, i.table);
+    for (const QString& table : d.tableNames())
+        if (!d.tableRulesCurrent(table))
+            c.repairs << QStringLiteral("the rules of table %1").arg(table);
+    return c;
+}
+
+DatabaseCheck CheckNotesDatabase(const QString& path) {
+    DatabaseCheck c;
+    db::Database d;
+    if (!openSound(d, path, &c))
+        return c;
+    if (!d.tableExists(QStringLiteral("Notes")))
+        return unusable(c, QStringLiteral("it has no table Notes"));
+    return c;
+}
+
+QString RepairCopyPath(const QString& path) {
+    return path + QStringLiteral(".BeforeRepair");
+}
+
+bool KeepRepairCopy(const QString& path, db::Error* error) {
+    const QString copy = RepairCopyPath(path);
+    const QString work = copy + QStringLiteral(".part");
+    QFile::remove(work);
+    db::Database d;
+    // Read-only: the copy comes from what the engine reads, log included, and the file
+    // itself is not written.
+    if (!d.open(path, db::OpenMode::Inspect) || !d.compactTo(work)) {
+        *error = d.lastError();
+        d.close();
+        QFile::remove(work);
+        return false;
+    }
+    d.close();
+    if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(copy).constData()) !=
+        0) {
+        error->number = 75;
+        error->text = QStringLiteral("Could not rename '%1' to '%2': %3")
+                          .arg(work, copy, QString::fromLocal8Bit(std::strerror(errno)));
+        error->engineErrors.clear();
+        QFile::remove(work);
+        return false;
+    }
+    return true;
+}
+
+bool RepairReviewsDatabase(db::Database& database, QString* what, db::Error* error) {
+    // All of it or nothing: a repair cut short is found and made again at the next start.
+    if (!database.beginTrans()) {
+        *what = QStringLiteral("the indexes and rules");
+        *error = database.lastError();
+        return false;
+    }
+    auto failed = [&](const QString& piece) {
+        *what = piece;
+        *error = database.lastError();
+        database.rollback();
+        return false;
+    };
+    for (const ReviewSchema::SchemaIndex& i : ReviewSchema::ReviewsSchemaIndexes()) {
+        const db::TableDef def = database.tableDef(i.table);
+        if (!def.isValid())
+            return failed(QStringLiteral("the table %1").arg(i.table));
+        if (!def.index(i.index.name) && !database.createIndex(def.name, i.index))
+            return failed(QStringLiteral("the index %1 of table %2").arg(i.index.name, i.table));
+    }
+    for (const QString& table : database.tableNames())
+        if (!database.tableRulesCurrent(table) && !database.ensureTableRules(table))
+            return failed(QStringLiteral("the rules of table %1").arg(table));
+    if (!database.commitTrans())
+        return failed(QStringLiteral("the indexes and rules"));
+    return true;
+}
+
+} // namespace lumira

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "db/DbError.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Database;
+}
+
+namespace lumira {
+
+// What a read-only look at a database found before anything writes to it. Nothing here
+// writes to the file: a database refused on its grounds is left exactly as it was.
+struct DatabaseCheck {
+    enum Outcome {
+        Sound,        // usable; `repairs` lists what the start-up changes before going on
+        Damaged,      // not a database, or the engine's check found damage (`problem`)
+        Unusable,     // sound, but without something the program needs (`problem` says what)
+        Incompatible, // a database of another version of the program
+        Failed        // could not be looked at (`error`): locked, vanished...
+    };
+    Outcome outcome = Sound;
+    QString problem;
+    QStringList repairs;
+    db::Error error;
+};
+
+// The reviews database: sound, with its settings row, a revision this program knows, and at
+// the current revision every table of the schema. Missing indexes of the schema, the database
+// layer's rules in an older form, and an older revision are listed as repairs.
+DatabaseCheck CheckReviewsDatabase(const QString& path);
+// The notes database: sound, with its table.
+DatabaseCheck CheckNotesDatabase(const QString& path);
+
+// Where the copy taken before the start-up changes a database's structure lies.
+QString RepairCopyPath(const QString& path);
+// Takes that copy, a consistent one even while the file has a log beside it; an earlier copy
+// is replaced only once the new one is complete.
+bool KeepRepairCopy(const QString& path, db::Error* error);
+
+// Adds the schema's indexes the database lacks and gives every table the database layer's
+// current rules. Runs after the upgrade, on the open database. False with *error (and
+// *what, the missing piece it could not add) when it fails.
+bool RepairReviewsDatabase(db::Database& database, QString* what, db::Error* error);
+
+} // namespace lumira
