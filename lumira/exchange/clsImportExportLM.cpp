@@ -168,7 +168,8 @@ bool clsImportExportLM::runImport(const QString& sFileName, const QList<ImportSe
     emit TreeNeedsRebuilding();
     if (!moMetaRecordset.OpenFile(sFileName, clsMetaRecordset::kRead))
         return false;
-    // Steps: 1 the transaction, 2.. the sections, then the commit.
+    // Steps: 1 the transaction, 2.. the sections, then the commit. A section whose layout is
+    // at fault is logged with its own step.
     int step = 1;
     db::Error error;
     QList<QStringList> layout;
@@ -197,7 +198,7 @@ bool clsImportExportLM::runImport(const QString& sFileName, const QList<ImportSe
         for (int n = 0; ok && n < present; ++n) {
             step = n + 2;
             m_progress->SetTask(n, present);
-            ok = sections.at(n).merge();
+            ok = sections.at(n).merge(sections.at(n).tables);
             if (!ok)
                 error = moMetaRecordset.lastError();
         }
@@ -230,29 +231,28 @@ bool clsImportExportLM::Import(const QString& sFileName) {
     LoadedIds reviews;
     clsMetaRecordset& m = moMetaRecordset;
     db::Database& d = m_db;
-    const auto child = [&](const char* keyField, const QStringList& tables) {
-        return ImportSection{tables, [&m, &d, &reviews, keyField, tables] {
-                                 return m.ImportChildRecordsetFromFile(d, QLatin1String(keyField),
-                                                                       reviews, tables);
-                             }};
+    const auto child = [&](const QString& keyField) {
+        return [&m, &d, &reviews, keyField](const QStringList& tables) {
+            return m.ImportChildRecordsetFromFile(d, keyField, reviews, tables);
+        };
     };
     return runImport(
         sFileName,
         {{FacilityTables(),
-          [&] {
+          [&](const QStringList& tables) {
               return m.ImportParentRecordsetFromFile(d, QStringLiteral("nursing_home!NHID"),
-                                                     QString(), facilities, FacilityTables());
+                                                     QString(), facilities, tables);
           }},
          {ReviewTables(),
-          [&] {
+          [&](const QStringList& tables) {
               return m.ImportParentRecordsetFromFile(d, QStringLiteral("patient_details!ReviewID"),
                                                      QStringLiteral("patient_details!lstmoddate"),
-                                                     reviews, ReviewTables());
+                                                     reviews, tables);
           }},
-         child("test_results!ReviewID", {QStringLiteral("test_results")}),
-         child("drugs!ReviewID", {QStringLiteral("drugs")}),
+         {{QStringLiteral("test_results")}, child(QStringLiteral("test_results!ReviewID"))},
+         {{QStringLiteral("drugs")}, child(QStringLiteral("drugs!ReviewID"))},
          // Files of earlier versions end after the drugs: their home details stay as they are.
-         child("dmmr!ReviewID", HomeReviewTables())},
+         {HomeReviewTables(), child(QStringLiteral("dmmr!ReviewID"))}},
         4,
         {QStringLiteral("clsImportExportLM.Import."), QStringLiteral("Lumira Reviews"),
          QStringLiteral("Import Lumira Reviews"), QStringLiteral("Importing review data ...")});
@@ -260,10 +260,9 @@ bool clsImportExportLM::Import(const QString& sFileName) {
 
 bool clsImportExportLM::ImportDoctors(const QString& sFileName) {
     LoadedIds doctors;
-    const QStringList tables = {QStringLiteral("doctor")};
     return runImport(sFileName,
-                     {{tables,
-                       [&] {
+                     {{{QStringLiteral("doctor")},
+                       [&](const QStringList& tables) {
                            return moMetaRecordset.ImportParentRecordsetFromFile(
                                m_db, QStringLiteral("doctor!DoctorID"),
                                QStringLiteral("doctor!lstmoddate"), doctors, tables);

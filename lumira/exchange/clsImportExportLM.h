@@ -67,10 +67,10 @@ private:
         QString title;
         QString task;
     };
-    // One section of an import: the tables it may fill and what merges it.
+    // One section of an import: the tables it may fill and what merges it into them.
     struct ImportSection {
         QStringList tables;
-        std::function<bool()> merge;
+        std::function<bool(const QStringList& tables)> merge;
     };
     bool runExport(const QString& sFileName, const QList<ExportSection>& sections,
                    const ExchangeTexts& texts);

@@ -331,6 +331,51 @@ private slots:
         QCOMPARE(m_b->scalar(QStringLiteral("select count(*) from DMMR")).toInt(), 0);
     }
 
+    // Home details are replaced with the review they belong to. A file of an earlier version
+    // ends after the drugs and says nothing of them: the ones here stay.
+    void homeDetailsGoWithTheirReview_data() {
+        QTest::addColumn<QString>("inFile");
+        QTest::addColumn<bool>("earlierVersion");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("newer details") << "12 Bay Rd" << false << "12 Bay Rd";
+        QTest::newRow("no longer a home review") << QString() << false << QString();
+        QTest::newRow("file without home details") << "12 Bay Rd" << true << "3 Old St";
+    }
+    void homeDetailsGoWithTheirReview() {
+        QFETCH(QString, inFile);
+        QFETCH(bool, earlierVersion);
+        QFETCH(QString, expected);
+        addFacility(*m_a, kF1, QStringLiteral("DMMR"));
+        addFacility(*m_b, kF1, QStringLiteral("DMMR"));
+        addReview(*m_a, kR1, kF1, QStringLiteral("new"), QDateTime(QDate(2024, 2, 1), QTime(0, 0)),
+                  {"Aspirin"});
+        addReview(*m_b, kR1, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                  {"Digoxin"});
+        if (!inFile.isEmpty())
+            QVERIFY(m_a->execute(QStringLiteral("insert into DMMR (ReviewID, Addr1, Medicare, "
+                                                "VaccFlu) values (?, ?, '2123 45670 1', True)"),
+                                 {kR1, inFile}));
+        QVERIFY(m_b->execute(QStringLiteral("insert into DMMR (ReviewID, Addr1) values (?, ?)"),
+                             {kR1, QStringLiteral("3 Old St")}));
+        ui::ScriptedMessageBoxes boxes;
+        const QString path = file(QStringLiteral("home.lmx"));
+        QVERIFY(exportAll(path));
+        if (earlierVersion) {
+            const QByteArray bytes = readFile(path);
+            writeFile(path, bytes.left(sectionStarts(bytes).at(4)));
+        }
+        QVERIFY(importInto(*m_b, path, kKeepNewest));
+        QCOMPARE(boxes.last().text, QStringLiteral("Import was complete."));
+        QCOMPARE(reviewState(*m_b, kR1), expectedState("new", {"Aspirin"}));
+        const QString sql = QStringLiteral("select * from DMMR");
+        if (expected.isEmpty())
+            QCOMPARE(reviewdata::rowsOf(*m_b, sql).size(), 0);
+        else if (earlierVersion)
+            QCOMPARE(m_b->scalar(QStringLiteral("select Addr1 from DMMR")).toString(), expected);
+        else
+            QCOMPARE(reviewdata::rowsOf(*m_b, sql), reviewdata::rowsOf(*m_a, sql));
+    }
+
     // A review converted from an old version may lack one of its one-row tables: it travels
     // all the same, and the missing row is made where it arrives, as the editor would make it.
     void reviewLackingARowTravels_data() {
