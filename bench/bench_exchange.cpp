@@ -1,6 +1,7 @@
 // Review exchange files against sqlite3's own dump of the same rows: 5,000 generated reviews
-// (about 10 drugs and 5 tests each, realistic texts) exported, imported into an empty
-// database, and imported again over themselves with the file's version kept.
+// (about 10 drugs and 5 tests each, one in three with home review details, realistic texts)
+// exported, imported into an empty database, and imported again over themselves with the
+// file's version kept.
 //   build/bench/bench_exchange [reviews]
 //   build/bench/bench_exchange --seeds DIR   writes small real exports for the fuzz corpus
 // LUMIRA_BENCH_CACHE_MB=N gives the importing connection an N MB page cache first.
@@ -9,6 +10,7 @@
 #include "exchange/clsImportExportLM.h"
 
 #include "helpers/AppState.h"
+#include "mainwindow/ReviewOps.h"
 
 #include "db/Database.h"
 #include "store/ReviewSchema.h"
@@ -29,10 +31,8 @@ namespace {
 
 QTextStream out(stdout);
 
-const QStringList kTables = {
-    "Nursing_home", "Patient_Details",          "Patient_History",          "Medical_Problems",
-    "therapy",      "Comprehensive_Med_Review", "Intervention_Record_Form", "Test_Results",
-    "DRUGS"};
+// The facilities and every table that holds a review's rows.
+const QStringList kTables = QStringList{"Nursing_home"} + lumira::ReviewTables();
 
 bool makeDb(const QString& path, db::Database& d) {
     QString error;

@@ -15,8 +15,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!reader.readHeader(&date, &version))
         return 0;
     try {
-        // The four sections of a review file (a doctors file has one).
-        for (int section = 0; section < 4 && !reader.atEnd(); ++section) {
+        // The walk an import makes before it reads: every section passed over to the end.
+        ExchangeReader walker = reader;
+        for (int section = 0; section < 5 && !walker.atEnd(); ++section) {
+            clsMetaColumns columns;
+            walker.readSectionRecords(columns);
+            for (qint32 r = 0; r < columns.NumberOfRows; ++r)
+                walker.skipRow();
+        }
+    } catch (const MetaError&) {
+        // Refused unread.
+    }
+    try {
+        // The five sections of a review file (a doctors file has one).
+        for (int section = 0; section < 5 && !reader.atEnd(); ++section) {
             clsMetaColumns columns;
             reader.readSectionRecords(columns);
             for (int c = 0; c < columns.Count(); ++c)

@@ -15,13 +15,19 @@ const char16_t kHighAnsi[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 
                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char toAnsi(char16_t c) {
+// The code page's byte for a character; -1 when the page lacks it.
+int ansiByte(char16_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return char(c);
+        return c;
     for (int i = 0; i < 32; ++i)
         if (kHighAnsi[i] == c)
-            return char(0x80 + i);
-    return '?';
+            return 0x80 + i;
+    return -1;
+}
+
+char toAnsi(char16_t c) {
+    const int b = ansiByte(c);
+    return b < 0 ? '?' : char(b);
 }
 
 [[noreturn]] void damaged(const QString& what) {
@@ -85,6 +91,10 @@ QByteArray ToAnsi(const QString& s) {
     for (const QChar c : s)
         *p++ = toAnsi(c.unicode());
     return out;
+}
+
+bool CanCarry(QChar c) {
+    return ansiByte(c.unicode()) >= 0;
 }
 
 QString FromAnsi(const char* bytes, int n) {
@@ -289,6 +299,13 @@ double ExchangeReader::readDouble() {
     return d;
 }
 
+double ExchangeReader::readDayCount() {
+    const double d = readDouble();
+    if (d < kMinDayCount || d > kMaxDayCount)
+        damaged(QStringLiteral("date"));
+    return d;
+}
+
 int ExchangeReader::readWidthCode() {
     return WidthFor(RangeOfWidthCode(readByte()), 0);
 }
@@ -331,12 +348,8 @@ MetaValue ExchangeReader::readValue(int kind, int width) {
         return MetaValue::Long(readInt(width));
     case kMetaDouble:
         return MetaValue::Double(readDouble());
-    case kMetaDate: {
-        const double d = readDouble();
-        if (d < kMinDayCount || d > kMaxDayCount)
-            damaged(QStringLiteral("date"));
-        return MetaValue::Date(d);
-    }
+    case kMetaDate:
+        return MetaValue::Date(readDayCount());
     default:
         return MetaValue::Text(readText(width, true));
     }
@@ -398,6 +411,30 @@ void ExchangeReader::readSectionRecords(clsMetaColumns& columns) {
     else if (rows > kMaxIdenticalRows)
         damaged(QStringLiteral("row count"));
     columns.NumberOfRows = rows;
+}
+
+void ExchangeReader::skipRow() {
+    for (const RowSlot& rowSlot : std::as_const(m_slots)) {
+        switch (rowSlot.kind) {
+        case kMetaLong:
+            need(rowSlot.width);
+            m_pos += rowSlot.width;
+            break;
+        case kMetaDouble:
+            readDouble();
+            break;
+        case kMetaDate:
+            readDayCount();
+            break;
+        default: {
+            const qint32 n = readInt(rowSlot.width);
+            if (n < 0)
+                damaged(QStringLiteral("text length"));
+            need(n);
+            m_pos += n;
+        }
+        }
+    }
 }
 
 void ExchangeReader::readRow() {

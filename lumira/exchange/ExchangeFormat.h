@@ -31,7 +31,8 @@ class QIODevice;
 //  00 00 00 00 00 00. A reader takes it as nothing to merge.
 //
 // A reader checks every length and count against the bytes left in the file before it
-// allocates anything; a file that breaks the layout throws MetaError.
+// allocates anything; a file that breaks the layout throws MetaError. The sections end where
+// the file ends: bytes that no section accounts for make the file damaged too.
 namespace exchange {
 
 // The one-byte mask of scrambled texts.
@@ -50,6 +51,8 @@ int WidthCode(qint64 largest, qint64 smallest);
 qint64 RangeOfWidthCode(int code);
 
 QByteArray ToAnsi(const QString& s);
+// False for a character the code page lacks (ToAnsi writes it "?").
+bool CanCarry(QChar c);
 QString FromAnsi(const char* bytes, int n);
 
 // How the values of a column with different values are laid out in each row.
@@ -106,10 +109,13 @@ public:
     void readSectionRecords(clsMetaColumns& columns);
     // Reads the next row into the columns with different values.
     void readRow();
+    // Passes over the next row, checking it as readRow would, without keeping its values.
+    void skipRow();
 
 private:
     void need(qint64 n) const;
     MetaValue readValue(int kind, int width);
+    double readDayCount();
 
     const char* m_data;
     qint64 m_size;

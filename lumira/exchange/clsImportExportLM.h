@@ -20,6 +20,10 @@ namespace exchange {
 // Review (.lmx) and doctor (.drx) exchange files: export of chosen reviews and of every
 // doctor, and their import in one transaction that is rolled back whole on any failure or
 // cancel. Progress shows in a progress window over the main window; hiding it cancels.
+// An export first names the texts whose characters the file would change and lets the user
+// stop; an import first walks the whole file and refuses, unread, one whose sections do not
+// account for every byte. A review file's home review details come last, after the drugs,
+// where readers of files without them stop.
 class clsImportExportLM : public QObject {
     Q_OBJECT
 public:
@@ -37,8 +41,16 @@ public:
 
     clsMetaRecordset moMetaRecordset;
 
-    // The four section queries of a review export, for the reviews a query lists.
-    static QStringList ReviewExportQueries(const QString& sSQLwhichListsReviewIDs);
+    // One section of an export: its query and, for joined tables, the key every table's row
+    // carries.
+    struct ExportSection {
+        QString sql;
+        QString keyField;
+    };
+    // The sections of a review export, for the reviews a query lists: facilities, reviews,
+    // test results, drugs and home review details. Readers that know only the first four stop
+    // there and load them as before.
+    static QList<ExportSection> ReviewExportSections(const QString& sSQLwhichListsReviewIDs);
 
 signals:
     // An import changes facilities and reviews: the main window's tree must be built again.
@@ -55,10 +67,18 @@ private:
         QString title;
         QString task;
     };
-    bool runExport(const QString& sFileName, const QStringList& queries,
+    // One section of an import: the tables it may fill and what merges it into them.
+    struct ImportSection {
+        QStringList tables;
+        std::function<bool(const QStringList& tables)> merge;
+    };
+    bool runExport(const QString& sFileName, const QList<ExportSection>& sections,
                    const ExchangeTexts& texts);
-    bool runImport(const QString& sFileName, const QList<std::function<bool()>>& sections,
-                   const ExchangeTexts& texts);
+    // Asks before an export whose texts would arrive changed; true to go on.
+    bool confirmUncarriedTexts(const QList<ExportSection>& sections, const ExchangeTexts& texts);
+    // The first requiredSections must be in the file; the others may follow.
+    bool runImport(const QString& sFileName, const QList<ImportSection>& sections,
+                   int requiredSections, const ExchangeTexts& texts);
     void showProgress(const QString& task);
     void closeProgress();
 
@@ -70,5 +90,6 @@ private:
 // Tables each section of a file may fill.
 QStringList FacilityTables();
 QStringList ReviewTables();
+QStringList HomeReviewTables();
 
 } // namespace exchange

@@ -28,10 +28,6 @@ bool isIdentifierField(const QString& field) {
            field == QLatin1String("doctorid") || field == QLatin1String("userid");
 }
 
-QString quotedPath(const QString& path) {
-    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
-}
-
 // The value a field of a new row takes from a meta value.
 QVariant fieldValue(const MetaValue& v, int type) {
     switch (v.kind) {
@@ -80,6 +76,10 @@ struct clsMetaRecordset::SectionTable {
     QList<Link> links;
     QString insertSql;
 };
+
+QString QuotedFilePath(const QString& path) {
+    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
 
 QList<QStringList> ChunkKeysForDeletion(const QStringList& keys, int limit) {
     QList<QStringList> chunks;
@@ -174,7 +174,7 @@ bool clsMetaRecordset::OpenFile(const QString& sFileName, int eOperation) {
     const QFileInfo info(sFileName);
 
     if (!writing && !info.exists()) {
-        ui::MsgBox(QStringLiteral("Import file does not exist.\n") + quotedPath(sFileName),
+        ui::MsgBox(QStringLiteral("Import file does not exist.\n") + QuotedFilePath(sFileName),
                    ui::Icon::Warning, ui::Buttons::Ok, title, MessageParent);
         return false;
     }
@@ -199,7 +199,7 @@ bool clsMetaRecordset::OpenFile(const QString& sFileName, int eOperation) {
         ui::MsgBox(QStringLiteral("Error %1, %2\n(%3 file is %4)")
                        .arg(number)
                        .arg(text, writing ? QStringLiteral("Export") : QStringLiteral("Import"),
-                            quotedPath(sFileName)),
+                            QuotedFilePath(sFileName)),
                    ui::Icon::Critical, ui::Buttons::Ok, title, MessageParent);
         return false;
     }
@@ -231,7 +231,7 @@ bool clsMetaRecordset::OpenFile(const QString& sFileName, int eOperation) {
     if (!m_reader->readHeader(&DateBeingRead, &LumiraVersionBeingRead)) {
         CloseFile();
         ui::MsgBox(QStringLiteral("File is not a Lumira Export/Import file.\n") +
-                       quotedPath(sFileName),
+                       QuotedFilePath(sFileName),
                    ui::Icon::Warning, ui::Buttons::Ok, title, MessageParent);
         return false;
     }
@@ -253,9 +253,45 @@ void clsMetaRecordset::CloseFile() {
         m_file.close();
 }
 
+bool clsMetaRecordset::CheckLayout(const QList<QStringList>& sectionTables, int requiredSections) {
+    m_error.clear();
+    m_sectionsInFile = 0;
+    m_faultySection = 0;
+    if (!m_reader)
+        return fail(52, QStringLiteral("Bad file name or number"));
+    // A walker of its own: the sections are read again when they are merged.
+    ExchangeReader walker = *m_reader;
+    try {
+        int n = 0;
+        for (; !walker.atEnd(); ++n) {
+            m_faultySection = n;
+            if (n >= sectionTables.size())
+                return fail(kInvalidFileFormat,
+                            QStringLiteral("Invalid file format (%1 bytes after the last section)")
+                                .arg(walker.remaining()));
+            clsMetaColumns columns;
+            walker.readSectionRecords(columns);
+            QStringList named;
+            if (!checkNames(columns, sectionTables.at(n), &named))
+                return false;
+            for (qint32 r = 0; r < columns.NumberOfRows; ++r)
+                walker.skipRow();
+        }
+        if (n < requiredSections) {
+            m_faultySection = n;
+            return fail(kPastEndOfFile, QStringLiteral("Input past end of file"));
+        }
+        m_sectionsInFile = n;
+    } catch (const MetaError& e) {
+        return fail(e.number(), e.text());
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- writing a section
 
-bool clsMetaRecordset::ExportToFile(db::Database& database, const QString& jetSql) {
+bool clsMetaRecordset::ExportToFile(db::Database& database, const QString& jetSql,
+                                    const QString& sKeyFieldName) {
     m_error.clear();
     if (!m_writer)
         return fail(52, QStringLiteral("Bad file name or number"));
@@ -278,6 +314,29 @@ bool clsMetaRecordset::ExportToFile(db::Database& database, const QString& jetSq
     if (names.size() != fieldCount)
         return fail(db::kEngineFailure, QStringLiteral("The query's fields could not be named."));
 
+    // The other tables' fields of the key's name, which take the key where their row is
+    // missing (an outer join gives them Null there).
+    int keyIndex = -1;
+    QVector<bool> takesKey(fieldCount, false);
+    if (!sKeyFieldName.isEmpty()) {
+        const QString key = QualifyFieldName(sKeyFieldName);
+        QString keyTable, keyField;
+        SplitQualifiedName(key, &keyTable, &keyField);
+        keyIndex = int(names.indexOf(key));
+        if (keyIndex < 0)
+            return fail(db::kEngineFailure,
+                        QStringLiteral("The query has no field %1.").arg(sKeyFieldName));
+        for (int c = 0; c < fieldCount; ++c) {
+            QString table, field;
+            takesKey[c] = c != keyIndex && SplitQualifiedName(names.at(c), &table, &field) &&
+                          field == keyField;
+        }
+    }
+    const auto valueOf = [&](int c) {
+        QVariant v = rs.value(c);
+        return takesKey.at(c) && v.isNull() ? rs.value(keyIndex) : v;
+    };
+
     try {
         clsMetaColumnsCollator collator;
         for (int c = 0; c < fieldCount; ++c)
@@ -290,7 +349,7 @@ bool clsMetaRecordset::ExportToFile(db::Database& database, const QString& jetSq
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             collator.AboutToCollateNewRow();
             for (int c = 0; c < fieldCount; ++c)
-                collator.setColumnValue(c, rs.value(c));
+                collator.setColumnValue(c, valueOf(c));
             if (cancelled(++handled / total))
                 return false;
         }
@@ -306,7 +365,7 @@ bool clsMetaRecordset::ExportToFile(db::Database& database, const QString& jetSq
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
             for (const RowSlot& rowSlot : rowSlots)
                 m_writer->writeValue(
-                    rowSlot, NormaliseMetaValue(rs.value(rowSlot.column->HighestColumnIndex)));
+                    rowSlot, NormaliseMetaValue(valueOf(rowSlot.column->HighestColumnIndex)));
             if (cancelled(++handled / total))
                 return false;
         }
@@ -321,9 +380,8 @@ bool clsMetaRecordset::ExportToFile(db::Database& database, const QString& jetSq
 
 // ---------------------------------------------------------------- merging a section
 
-bool clsMetaRecordset::openTables(db::Database& database, const clsMetaColumns& columns,
-                                  const QStringList& allowedTables, QList<SectionTable>* tables) {
-    QStringList named;
+bool clsMetaRecordset::checkNames(const clsMetaColumns& columns, const QStringList& allowedTables,
+                                  QStringList* named) {
     for (int c = 0; c < columns.Count(); ++c) {
         for (const QString& name : columns.MetaColumn(c)->ColumnNames) {
             QString table, field;
@@ -332,15 +390,24 @@ bool clsMetaRecordset::openTables(db::Database& database, const clsMetaColumns& 
                 return fail(
                     kInvalidFileFormat,
                     QStringLiteral("Invalid file format (field name %1)").arg(shortened(name)));
-            if (!named.contains(table))
-                named << table;
+            if (named->contains(table))
+                continue;
+            if (!allowedTables.contains(table, Qt::CaseInsensitive))
+                return fail(
+                    kInvalidFileFormat,
+                    QStringLiteral("Invalid file format (table %1 not expected here)").arg(table));
+            *named << table;
         }
     }
+    return true;
+}
+
+bool clsMetaRecordset::openTables(db::Database& database, const clsMetaColumns& columns,
+                                  const QStringList& allowedTables, QList<SectionTable>* tables) {
+    QStringList named;
+    if (!checkNames(columns, allowedTables, &named))
+        return false;
     for (const QString& table : std::as_const(named)) {
-        if (!allowedTables.contains(table, Qt::CaseInsensitive))
-            return fail(
-                kInvalidFileFormat,
-                QStringLiteral("Invalid file format (table %1 not expected here)").arg(table));
         SectionTable t;
         t.def = database.tableDef(table);
         if (!t.def.isValid())

@@ -46,6 +46,9 @@ private:
 // Answers of the import-style question.
 enum ImportStyleAnswer { kKeepNewest = 1, kKeepFromFile = 2, kKeepInLumira = 3 };
 
+// A file's path as the exchange messages name it, in double quotes.
+QString QuotedFilePath(const QString& path);
+
 // Keys joined as the child deletions use them, "'id','id',...", in pieces that each end as
 // soon as their text exceeds limit characters.
 QList<QStringList> ChunkKeysForDeletion(const QStringList& keys, int limit = 1000);
@@ -72,8 +75,18 @@ public:
     void CloseFile();
     bool isOpen() const { return m_file.isOpen(); }
 
-    // Appends one section holding the rows of a query.
-    bool ExportToFile(db::Database& database, const QString& jetSql);
+    // Appends one section holding the rows of a query. With a key field, a joined table
+    // whose row is missing from a row still carries the key in its own field of that name,
+    // so the row is made again where the section is read.
+    bool ExportToFile(db::Database& database, const QString& jetSql,
+                      const QString& sKeyFieldName = QString());
+    // Walks every section after the header before anything is merged: sectionTables lists,
+    // in order, the tables each section may name, and the first requiredSections must be
+    // there. False when the sections, their counts and the file's length do not account for
+    // every byte, or a section names other tables; FaultySection() then says which section.
+    bool CheckLayout(const QList<QStringList>& sectionTables, int requiredSections);
+    int SectionsInFile() const { return m_sectionsInFile; }
+    int FaultySection() const { return m_faultySection; }
     // Reads one section and merges its rows into the database; the identifiers of the rows
     // loaded go into cLoadedIDs. allowedTables are the only tables the section may name.
     bool ImportParentRecordsetFromFile(db::Database& database, const QString& sUniqueIDFieldName,
@@ -109,6 +122,8 @@ private:
     bool failFrom(const db::Error& error);
     bool cancelled(double portion);
     void startReports();
+    bool checkNames(const clsMetaColumns& columns, const QStringList& allowedTables,
+                    QStringList* named);
     bool openTables(db::Database& database, const clsMetaColumns& columns,
                     const QStringList& allowedTables, QList<SectionTable>* tables);
     bool insertRow(db::Database& database, const SectionTable& table);
@@ -122,6 +137,8 @@ private:
     QByteArray m_readBuffer; // when the file cannot be mapped
     uchar* m_map = nullptr;
     db::Error m_error;
+    int m_sectionsInFile = 0;
+    int m_faultySection = 0;
     qint64 m_lastReportSecond = 0;
     QElapsedTimer m_sinceClockRead;
 };

@@ -105,7 +105,8 @@ inline Insert insertFor(db::Database& d, const QString& table) {
     return ins;
 }
 
-// Adds facilities and reviews with drugs and tests; returns the review identifiers.
+// Adds facilities and reviews with drugs, tests and (one in three) home review details;
+// returns the review identifiers.
 struct Generated {
     QStringList facilities;
     QStringList reviews;
@@ -139,6 +140,7 @@ inline bool addReviews(db::Database& d, QRandomGenerator& rng, int n, int drugs,
     QList<Insert> inserts;
     for (const QString& t : tables)
         inserts << insertFor(d, t);
+    const Insert home = insertFor(d, QStringLiteral("DMMR"));
     const Insert drug = insertFor(d, QStringLiteral("DRUGS"));
     const Insert test = insertFor(d, QStringLiteral("Test_Results"));
     static const QStringList drugNames = {"Aspirin 100mg tablets",     "Metformin 500mg tablets",
@@ -162,6 +164,14 @@ inline bool addReviews(db::Database& d, QRandomGenerator& rng, int n, int drugs,
                     v << valueFor(rng, f);
             }
             if (!d.execute(ins.sql, v))
+                return false;
+        }
+        // One review in three is a home review, with its details.
+        if (i % 3 == 0) {
+            QVariantList v;
+            for (const db::FieldDef& f : home.defs)
+                v << (f.name == QLatin1String("ReviewID") ? QVariant(id) : valueFor(rng, f));
+            if (!d.execute(home.sql, v))
                 return false;
         }
         const int nd = drugs > 0 ? drugs - 2 + rng.bounded(5) : 0;

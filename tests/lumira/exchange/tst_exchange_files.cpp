@@ -9,6 +9,7 @@
 
 #include "helpers/AppState.h"
 #include "helpers/frmProgress.h"
+#include "mainwindow/ReviewOps.h"
 
 #include "db/Database.h"
 #include "store/ReviewSchema.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 #include <memory>
 #include <sqlite3.h>
 
@@ -36,10 +38,6 @@ const QString kF2 = QStringLiteral("11111111-2222-3333-4444-666666666666");
 const QString kR1 = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001");
 const QString kR2 = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000002");
 const QString kD1 = QStringLiteral("DDDDDDDD-0000-0000-0000-000000000001");
-
-const QStringList kReviewTables = {"Patient_Details",          "Patient_History",
-                                   "Medical_Problems",         "therapy",
-                                   "Comprehensive_Med_Review", "Intervention_Record_Form"};
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -85,6 +83,38 @@ QByteArray handMadeFile(const QList<Section>& sections) {
 
 Section emptySection() {
     return {};
+}
+
+// Where each section of an exchange file starts, and where the last one ends.
+QList<qsizetype> sectionStarts(const QByteArray& bytes) {
+    QList<qsizetype> starts;
+    ExchangeReader reader(bytes.constData(), bytes.size());
+    if (!reader.readHeader(nullptr, nullptr))
+        return starts;
+    while (!reader.atEnd()) {
+        starts << reader.position();
+        clsMetaColumns columns;
+        reader.readSectionRecords(columns);
+        for (qint32 r = 0; r < columns.NumberOfRows; ++r)
+            reader.readRow();
+    }
+    starts << reader.position();
+    return starts;
+}
+
+// Where the row count of the section starting at start lies.
+qsizetype rowCountAt(const QByteArray& bytes, qsizetype start) {
+    ExchangeReader reader(bytes.constData() + start, bytes.size() - start);
+    clsMetaColumns columns;
+    reader.readSectionRecords(columns);
+    return start + reader.position() - 4;
+}
+
+// What a review import says of a file it refuses unread.
+QString refusedText(const QString& path) {
+    return QStringLiteral("Lumira Reviews import failed.\nThe file is damaged or incomplete, or it "
+                          "is not a Lumira Reviews file; nothing was imported.\n\"%1\"")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace
@@ -254,13 +284,134 @@ private slots:
         QCOMPARE(boxes.last().text, QStringLiteral("Import was complete."));
         QCOMPARE(boxes.last().title, QStringLiteral("Import Lumira Reviews"));
         QCOMPARE(m_questions, 0);
-        for (const QString& t :
-             kReviewTables + QStringList{"Nursing_home", "Test_Results", "DRUGS"}) {
+        // Every table that holds a review's rows, as deleting a review knows them.
+        for (const QString& t : lumira::ReviewTables() + QStringList{"Nursing_home"}) {
             const QString sql = QStringLiteral("select * from [%1]").arg(t);
             const QStringList a = reviewdata::rowsOf(*m_a, sql);
             QVERIFY2(a.size() >= 3, qPrintable(t));
             QCOMPARE(reviewdata::rowsOf(*m_b, sql), a);
         }
+    }
+
+    // A reader that knows only the four sections facilities, reviews, test results and drugs
+    // (an earlier version of the program) reads a file with home details after them: it stops
+    // after the drugs and loads everything it knows, exactly.
+    void fourSectionReaderReadsNewFile() {
+        QRandomGenerator rng(8);
+        reviewdata::Generated g;
+        QVERIFY(reviewdata::addFacilities(*m_a, rng, 2, &g));
+        QVERIFY(reviewdata::addReviews(*m_a, rng, 9, 4, 2, &g));
+        QVERIFY(m_a->scalar(QStringLiteral("select count(*) from DMMR")).toInt() >= 3);
+        ui::ScriptedMessageBoxes boxes;
+        const QString path = file(QStringLiteral("new.lmx"));
+        QVERIFY(exportAll(path));
+
+        clsMetaRecordset reader;
+        LoadedIds facilities, reviews;
+        QVERIFY(reader.OpenFile(path, clsMetaRecordset::kRead));
+        QVERIFY(m_b->beginTrans());
+        QVERIFY(reader.ImportParentRecordsetFromFile(*m_b, QStringLiteral("nursing_home!NHID"),
+                                                     QString(), facilities, FacilityTables()));
+        QVERIFY(reader.ImportParentRecordsetFromFile(
+            *m_b, QStringLiteral("patient_details!ReviewID"),
+            QStringLiteral("patient_details!lstmoddate"), reviews, ReviewTables()));
+        QVERIFY(reader.ImportChildRecordsetFromFile(*m_b, QStringLiteral("test_results!ReviewID"),
+                                                    reviews, {QStringLiteral("test_results")}));
+        QVERIFY(reader.ImportChildRecordsetFromFile(*m_b, QStringLiteral("drugs!ReviewID"), reviews,
+                                                    {QStringLiteral("drugs")}));
+        QVERIFY(m_b->commitTrans());
+        reader.CloseFile();
+        QCOMPARE(reviews.size(), 9);
+        for (const QString& t : lumira::ReviewTables() + QStringList{"Nursing_home"}) {
+            if (t == QLatin1String("DMMR"))
+                continue;
+            const QString sql = QStringLiteral("select * from [%1]").arg(t);
+            QCOMPARE(reviewdata::rowsOf(*m_b, sql), reviewdata::rowsOf(*m_a, sql));
+        }
+        QCOMPARE(m_b->scalar(QStringLiteral("select count(*) from DMMR")).toInt(), 0);
+    }
+
+    // Home details are replaced with the review they belong to. A file of an earlier version
+    // ends after the drugs and says nothing of them: the ones here stay.
+    void homeDetailsGoWithTheirReview_data() {
+        QTest::addColumn<QString>("inFile");
+        QTest::addColumn<bool>("earlierVersion");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("newer details") << "12 Bay Rd" << false << "12 Bay Rd";
+        QTest::newRow("no longer a home review") << QString() << false << QString();
+        QTest::newRow("file without home details") << "12 Bay Rd" << true << "3 Old St";
+    }
+    void homeDetailsGoWithTheirReview() {
+        QFETCH(QString, inFile);
+        QFETCH(bool, earlierVersion);
+        QFETCH(QString, expected);
+        addFacility(*m_a, kF1, QStringLiteral("DMMR"));
+        addFacility(*m_b, kF1, QStringLiteral("DMMR"));
+        addReview(*m_a, kR1, kF1, QStringLiteral("new"), QDateTime(QDate(2024, 2, 1), QTime(0, 0)),
+                  {"Aspirin"});
+        addReview(*m_b, kR1, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                  {"Digoxin"});
+        if (!inFile.isEmpty())
+            QVERIFY(m_a->execute(QStringLiteral("insert into DMMR (ReviewID, Addr1, Medicare, "
+                                                "VaccFlu) values (?, ?, '2123 45670 1', True)"),
+                                 {kR1, inFile}));
+        QVERIFY(m_b->execute(QStringLiteral("insert into DMMR (ReviewID, Addr1) values (?, ?)"),
+                             {kR1, QStringLiteral("3 Old St")}));
+        ui::ScriptedMessageBoxes boxes;
+        const QString path = file(QStringLiteral("home.lmx"));
+        QVERIFY(exportAll(path));
+        if (earlierVersion) {
+            const QByteArray bytes = readFile(path);
+            writeFile(path, bytes.left(sectionStarts(bytes).at(4)));
+        }
+        QVERIFY(importInto(*m_b, path, kKeepNewest));
+        QCOMPARE(boxes.last().text, QStringLiteral("Import was complete."));
+        QCOMPARE(reviewState(*m_b, kR1), expectedState("new", {"Aspirin"}));
+        const QString sql = QStringLiteral("select * from DMMR");
+        if (expected.isEmpty())
+            QCOMPARE(reviewdata::rowsOf(*m_b, sql).size(), 0);
+        else if (earlierVersion)
+            QCOMPARE(m_b->scalar(QStringLiteral("select Addr1 from DMMR")).toString(), expected);
+        else
+            QCOMPARE(reviewdata::rowsOf(*m_b, sql), reviewdata::rowsOf(*m_a, sql));
+    }
+
+    // A review converted from an old version may lack one of its one-row tables: it travels
+    // all the same, and the missing row is made where it arrives, as the editor would make it.
+    void reviewLackingARowTravels_data() {
+        QTest::addColumn<QString>("table");
+        for (const char* t : {"Comprehensive_Med_Review", "Intervention_Record_Form",
+                              "Medical_Problems", "Patient_History", "therapy"})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void reviewLackingARowTravels() {
+        QFETCH(QString, table);
+        addFacility(*m_a, kF1, QStringLiteral("Rosewood"));
+        addReview(*m_a, kR1, kF1, QStringLiteral("whole"), QVariant(), {"Aspirin"});
+        addReview(*m_a, kR2, kF1, QStringLiteral("part"), QVariant(), {"Digoxin", "Sotalol"});
+        QVERIFY(
+            m_a->execute(QStringLiteral("delete from [%1] where ReviewID = ?").arg(table), {kR2}));
+        ui::ScriptedMessageBoxes boxes;
+        const QString path = file(QStringLiteral("part.lmx"));
+        QVERIFY(exportAll(path));
+        QVERIFY(importInto(*m_b, path, kKeepNewest));
+        QCOMPARE(boxes.last().text, QStringLiteral("Import was complete."));
+        QCOMPARE(reviewState(*m_b, kR1), expectedState("whole", {"Aspirin"}));
+        // The part's own rows all arrive; the missing one is there, empty.
+        QStringList expected = expectedState("part", {"Digoxin", "Sotalol"});
+        const int missing =
+            QStringList{"Patient_Details", "Patient_History",          "Medical_Problems",
+                        "therapy",         "Comprehensive_Med_Review", "Intervention_Record_Form"}
+                .indexOf(table);
+        expected[missing] = QString();
+        QCOMPARE(reviewState(*m_b, kR2), expected);
+        QCOMPARE(
+            m_b->scalar(QStringLiteral("select count(*) from [%1] where ReviewID = ?").arg(table),
+                        {kR2})
+                .toInt(),
+            1);
+        const QString sql = QStringLiteral("select * from [%1] where ReviewID <> ?").arg(table);
+        QCOMPARE(reviewdata::rowsOf(*m_b, sql, {kR2}), reviewdata::rowsOf(*m_a, sql, {kR2}));
     }
 
     void chosenReviewsOnly() {
@@ -278,6 +429,86 @@ private slots:
         QCOMPARE(reviewState(*m_b, kR1), expectedState(QStringLiteral("one"), {"Aspirin"}));
         QCOMPARE(m_b->scalar(QStringLiteral("select count(*) from Patient_Details")).toInt(), 1);
         QCOMPARE(m_b->scalar(QStringLiteral("select count(*) from Nursing_home")).toInt(), 1);
+    }
+
+    // Characters the file's code page lacks are named, review by review and field by field,
+    // before anything is written; OK exports them as "?", Cancel leaves an older file of that
+    // name as it was.
+    void uncarriedCharactersAreNamed_data() {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void uncarriedCharactersAreNamed() {
+        QFETCH(bool, goOn);
+        addFacility(*m_a, kF1, QStringLiteral("Rosewood"));
+        addReview(*m_a, kR1, kF1, QStringLiteral("Smith"), QVariant(), {"Metoprolol"});
+        addReview(*m_a, kR2, kF1, QStringLiteral("Jones"), QVariant(), {"Digoxin"});
+        QVERIFY(m_a->execute(QStringLiteral("update Comprehensive_Med_Review set Findings = ? "
+                                            "where ReviewID = ?"),
+                             {QStringLiteral("β-blocker for ≥ 2 weeks"), kR1}));
+        QVERIFY(m_a->execute(QStringLiteral("update DRUGS set STRENGTH = ? where ReviewID = ?"),
+                             {QStringLiteral("if HR ≥ 60 – café"), kR1}));
+        QVERIFY(
+            m_a->execute(QStringLiteral("update Test_Results set RESULT = ? where ReviewID = ?"),
+                         {QStringLiteral("K⁺ 3.1"), kR2}));
+        QVERIFY(m_a->execute(QStringLiteral("insert into DMMR (ReviewID, Suburb) values (?, ?)"),
+                             {kR2, QStringLiteral("Tāmaki")}));
+        const QString path = file(QStringLiteral("chars.lmx"));
+        writeFile(path, "an older export");
+
+        ui::ScriptedMessageBoxes boxes;
+        boxes.answer(goOn ? ui::Answer::Ok : ui::Answer::Cancel);
+        QCOMPARE(exportAll(path), goOn);
+        const ui::MessageRecord asked = boxes.shown().value(0);
+        QCOMPARE(asked.text,
+                 QStringLiteral(
+                     "These texts hold characters that an exchange file cannot carry:\n\n"
+                     "Smith, Ann (review of 01/05/2023): Comprehensive_Med_Review.Findings, "
+                     "DRUGS.STRENGTH (\"β\", \"≥\")\n"
+                     "Jones, Ann (review of 01/05/2023): Test_Results.RESULT, DMMR.Suburb "
+                     "(\"⁺\", \"ā\")\n\n"
+                     "In the file each such character becomes \"?\". Choose OK to export anyway, "
+                     "or Cancel to change the texts first."));
+        QCOMPARE(asked.title, QStringLiteral("Export Lumira Reviews"));
+        QCOMPARE(asked.icon, ui::Icon::Warning);
+        QCOMPARE(asked.buttons, ui::Buttons::OkCancel);
+        QCOMPARE(asked.defaultButton, ui::DefaultButton::Second);
+        if (!goOn) {
+            QCOMPARE(boxes.shown().size(), 1);
+            QCOMPARE(readFile(path), QByteArray("an older export"));
+            return;
+        }
+        QCOMPARE(boxes.last().text, QStringLiteral("Export was complete."));
+        QVERIFY(importInto(*m_b, path, kKeepNewest));
+        QCOMPARE(m_b->scalar(QStringLiteral("select Findings from Comprehensive_Med_Review "
+                                            "where ReviewID = ?"),
+                             {kR1})
+                     .toString(),
+                 QStringLiteral("?-blocker for ? 2 weeks"));
+        QCOMPARE(m_b->scalar(QStringLiteral("select STRENGTH from DRUGS where ReviewID = ?"), {kR1})
+                     .toString(),
+                 QStringLiteral("if HR ? 60 – café"));
+    }
+
+    // The doctors export asks the same, naming each doctor.
+    void uncarriedCharactersOfDoctors() {
+        QVERIFY(m_a->execute(QStringLiteral("insert into Doctor (DoctorID, Name, Suburb) values "
+                                            "(?, ?, ?)"),
+                             {kD1, QStringLiteral("Dr Ōno"), QStringLiteral("Carlton")}));
+        QVERIFY(m_a->execute(QStringLiteral("insert into Doctor (DoctorID, Name) values (?, ?)"),
+                             {QStringLiteral("DDDDDDDD-0000-0000-0000-000000000002"),
+                              QStringLiteral("Dr Zoë Lee")}));
+        const QString path = file(QStringLiteral("doctors.drx"));
+        ui::ScriptedMessageBoxes boxes;
+        boxes.answer(ui::Answer::Cancel);
+        clsImportExportLM ex(*m_a);
+        QVERIFY(!ex.ExportDoctors(path));
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().title, QStringLiteral("Export Lumira Doctors"));
+        QVERIFY2(boxes.last().text.contains(QStringLiteral("\n\nDr Ōno: Doctor.Name (\"Ō\")\n\n")),
+                 qPrintable(boxes.last().text));
+        QVERIFY(!QFile::exists(path));
     }
 
     void doctorsRoundTrip() {
@@ -540,12 +771,15 @@ private slots:
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.last().icon, ui::Icon::Critical);
         if (doctorsIntoReviews) {
-            QCOMPARE(boxes.last().text, QStringLiteral("Lumira Reviews import failed."));
+            QCOMPARE(boxes.last().text, refusedText(path));
             QCOMPARE(boxes.last().title, QStringLiteral("Import Lumira Reviews"));
             QVERIFY(log().contains(QStringLiteral("\tclsImportExportLM.Import.2: ")));
             QVERIFY(log().endsWith(QStringLiteral("\tLumira Reviews import failed\n")));
         } else {
-            QCOMPARE(boxes.last().text, QStringLiteral("Doctors import failed."));
+            QCOMPARE(boxes.last().text,
+                     QStringLiteral("Doctors import failed.\nThe file is damaged or incomplete, "
+                                    "or it is not a Doctors file; nothing was imported.\n\"%1\"")
+                         .arg(QDir::toNativeSeparators(path)));
             QCOMPARE(boxes.last().title, QStringLiteral("Import Doctors"));
             QVERIFY(log().contains(QStringLiteral("\tclsImportExportLM.ImportDoctors.2: ")));
             QVERIFY(log().endsWith(QStringLiteral("\tDoctors import failed\n")));
@@ -554,15 +788,21 @@ private slots:
         QVERIFY(!m_b->inTransaction());
     }
 
-    // A file cut anywhere, or with a byte changed, leaves the database exactly as it was,
-    // also when the cut falls after reviews were already replaced.
+    // A file is read to its end before anything is written: one whose sections, counts and
+    // length do not account for every byte is refused by name, and the database is left as it
+    // was, without even a change rolled back.
     void damagedFilesChangeNothing_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<double>("where");
         QTest::newRow("header only") << "cut" << 0.0;
         QTest::newRow("cut in the reviews") << "cut" << 0.4;
         QTest::newRow("last byte missing") << "cut" << 1.0;
-        QTest::newRow("drug rows claimed beyond the end") << "rows" << 1.0;
+        QTest::newRow("drug rows claimed beyond their end") << "more drugs" << 0.0;
+        QTest::newRow("drug rows lowered, the last left unread") << "fewer drugs" << 0.0;
+        QTest::newRow("100 garbage bytes appended") << "garbage" << 0.0;
+        QTest::newRow("an empty section after the last") << "empty section" << 0.0;
+        QTest::newRow("the drugs section again at the end") << "drugs again" << 0.0;
+        QTest::newRow("the reviews section repeated") << "reviews twice" << 0.0;
     }
     void damagedFilesChangeNothing() {
         QFETCH(QString, damage);
@@ -581,37 +821,59 @@ private slots:
         const QString path = file(QStringLiteral("damaged.lmx"));
         QVERIFY(exportAll(path));
         QByteArray bytes = readFile(path);
-        const int header = 1 + uchar(bytes.at(0));
+        // Facilities, reviews, test results, drugs (and what follows), then the end.
+        const QList<qsizetype> starts = sectionStarts(bytes);
+        QVERIFY(starts.size() >= 5);
         if (damage == QLatin1String("cut")) {
+            const int header = 1 + uchar(bytes.at(0));
             bytes.truncate(where >= 1.0 ? bytes.size() - 1
                                         : header + int((bytes.size() - header) * where));
+        } else if (damage.endsWith(QLatin1String("drugs"))) {
+            const qsizetype at = rowCountAt(bytes, starts.at(3));
+            const qint32 rows = qFromLittleEndian<qint32>(bytes.constData() + at);
+            QCOMPARE(rows, 5);
+            qToLittleEndian<qint32>(damage.startsWith(QLatin1String("more")) ? rows + 1 : rows - 1,
+                                    bytes.data() + at);
+        } else if (damage == QLatin1String("garbage")) {
+            for (int i = 0; i < 100; ++i)
+                bytes += char(0xA5 ^ (i * 37));
+        } else if (damage == QLatin1String("empty section")) {
+            bytes += QByteArray(6, '\0');
+        } else if (damage == QLatin1String("drugs again")) {
+            bytes += bytes.mid(starts.at(3), starts.at(4) - starts.at(3));
         } else {
-            // The drugs differ only in their review ids: the last section ends with its row
-            // count and five rows of one id each (a length byte and 36 characters).
-            const int rowCount = bytes.size() - 37 * 5 - 4;
-            QCOMPARE(bytes.mid(rowCount, 4), QByteArray::fromHex("05000000"));
-            bytes.replace(rowCount, 4, QByteArray::fromHex("06000000"));
+            bytes.insert(starts.at(2), bytes.mid(starts.at(1), starts.at(2) - starts.at(1)));
         }
         writeFile(path, bytes);
         const QStringList before = reviewdata::exactContents(*m_b);
+        const int changes = sqlite3_total_changes(m_b->handle());
         boxes.clear();
         QVERIFY(!importInto(*m_b, path, kKeepNewest));
-        QCOMPARE(boxes.last().text, QStringLiteral("Lumira Reviews import failed."));
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text, refusedText(path));
+        QCOMPARE(boxes.last().title, QStringLiteral("Import Lumira Reviews"));
+        QCOMPARE(boxes.last().icon, ui::Icon::Critical);
+        QCOMPARE(sqlite3_total_changes(m_b->handle()), changes);
         QCOMPARE(reviewdata::exactContents(*m_b), before);
+        QVERIFY(!m_b->inTransaction());
         QVERIFY(log().contains(QStringLiteral("\tclsImportExportLM.Import.")));
+        QVERIFY(log().endsWith(QStringLiteral("\tLumira Reviews import failed\n")));
     }
 
     // Names and identifiers are the file's: nothing it says may reach a statement unchecked.
+    // Names are refused before anything is read into the database, values as they are met.
     void hostileFilesAreRefused_data() {
         QTest::addColumn<QString>("what");
-        QTest::newRow("review id with a quote") << "quote";
-        QTest::newRow("facility id of a review not an identifier") << "nhid";
-        QTest::newRow("a table the section has no business with") << "table";
-        QTest::newRow("a field name with brackets") << "field";
-        QTest::newRow("lower-case review id") << "lower";
+        QTest::addColumn<bool>("unread");
+        QTest::newRow("review id with a quote") << "quote" << false;
+        QTest::newRow("facility id of a review not an identifier") << "nhid" << false;
+        QTest::newRow("a table the section has no business with") << "table" << true;
+        QTest::newRow("a field name with brackets") << "field" << true;
+        QTest::newRow("lower-case review id") << "lower" << false;
     }
     void hostileFilesAreRefused() {
         QFETCH(QString, what);
+        QFETCH(bool, unread);
         addFacility(*m_b, kF1, QStringLiteral("Rosewood"));
         addReview(*m_b, kR1, kF1, QStringLiteral("old"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
                   {"Old"});
@@ -637,9 +899,13 @@ private slots:
         writeFile(path, handMadeFile({facilities, reviews, emptySection(), emptySection()}));
 
         ui::ScriptedMessageBoxes boxes;
+        const int changes = sqlite3_total_changes(m_b->handle());
         QVERIFY(!importInto(*m_b, path, kKeepFromFile));
-        QCOMPARE(boxes.last().text, QStringLiteral("Lumira Reviews import failed."));
+        QCOMPARE(boxes.last().text,
+                 unread ? refusedText(path) : QStringLiteral("Lumira Reviews import failed."));
         QCOMPARE(reviewdata::exactContents(*m_b), before);
+        if (unread)
+            QCOMPARE(sqlite3_total_changes(m_b->handle()), changes);
         QVERIFY(log().contains(QStringLiteral("Invalid file format")));
     }
 
