@@ -702,6 +702,15 @@ void frmPMP::buildSheets() {
 
 void frmPMP::openSource(bound::DataSource* source, const QString& query) {
     source->setRecordSource(query, {state().CurrentReviewID});
+    if (source->refresh() || !source->dataChanged())
+        return;
+    // What was typed before could not be written: the user is told, and this review still
+    // opens on its own rows rather than on the rows of the review before.
+    LogError(QStringLiteral("frmPMP.ShowPMP.") + source->objectName(), source->lastError());
+    ui::MsgBox(QStringLiteral("Changes made earlier (") + source->objectName() +
+                   QStringLiteral(") could not be saved:\n") + source->lastError().text,
+               ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"), this);
+    source->cancelUpdate();
     source->refresh();
 }
 
@@ -830,7 +839,9 @@ void frmPMP::ShowPMP() {
 }
 
 void frmPMP::RefreshIRFDrugs() {
-    m_irf->RefreshIRFDrugs();
+    // A hidden intervention record reads the drugs when it is next shown (its toolbar button).
+    if (m_menu->IRF())
+        m_irf->RefreshIRFDrugs();
 }
 
 bool frmPMP::storedDatesShowable() const {
@@ -1203,7 +1214,8 @@ bool frmPMP::WriteDatabase() {
 
 void frmPMP::RollbackDatabase() {
     LogLine(QStringLiteral("PMP RollbackDatabase"));
-    for (bound::DataSource* s : {datPat, datPatHist, datMedProb, datTherapy})
+    // Every source: what was typed must not be written by the next review's refresh.
+    for (bound::DataSource* s : std::as_const(m_sources))
         if (s->isOpen())
             s->cancelUpdate();
     const QString id = state().CurrentReviewID;
