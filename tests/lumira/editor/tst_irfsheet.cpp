@@ -96,9 +96,19 @@ private:
         QVERIFY(grid()->isVisible());
     }
 
+    const QString m_earlier = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000009");
+
     // Another review shown and left in the same editor first, as the program reuses it.
     void openEarlierReviewFirst() {
-        const QString earlier = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000009");
+        showEarlierReview();
+        QVERIFY(m_pmp->WriteDatabase());
+        QWidget mainWindow;
+        QVERIFY(editorfixture::leaveForMainWindow(*m_pmp, mainWindow));
+    }
+
+    // The earlier review, with its drug Omega, open on its intervention record.
+    void showEarlierReview() {
+        const QString& earlier = m_earlier;
         db::Database& d = ReviewsDb();
         QVERIFY(d.execute(
             QStringLiteral("INSERT INTO Patient_Details (ReviewID, NHID, Surname, Name, DOB, "
@@ -116,9 +126,6 @@ private:
         m_pmp->ShowPMP();
         m_pmp->menuBar2()->IRFClick();
         QCOMPARE(irf()->lblSelectedDrug->text(), QStringLiteral(" Omega "));
-        QVERIFY(m_pmp->WriteDatabase());
-        QWidget mainWindow;
-        QVERIFY(editorfixture::leaveForMainWindow(*m_pmp, mainWindow));
     }
 
     void clickRow(int row) {
@@ -594,6 +601,57 @@ private slots:
         QCOMPARE(read.count(), 1);
         QCOMPARE(grid()->model()->rowCount(), 2);
         QVERIFY(m_pmp->WriteDatabase());
+    }
+
+    // What was typed in one review and not saved is never lost silently nor written into the
+    // next one: the next review's opening writes it into its own review; a cancelled review
+    // keeps nothing; what cannot be written any more is named, and the next review still opens
+    // on its own rows.
+    void editsLeftInTheEditorBeforeTheNextReview_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QVariant>("earlierRec"); // stored afterwards
+        QTest::addColumn<QString>("message");
+        QTest::newRow("left unsaved") << "left" << QVariant(QStringLiteral("see GP")) << QString();
+        QTest::newRow("cancelled") << "cancelled" << QVariant() << QString();
+        QTest::newRow("its row gone meanwhile")
+            << "row gone" << QVariant()
+            << "Changes made earlier (datIVR) could not be saved:\nRecord is deleted.";
+    }
+
+    void editsLeftInTheEditorBeforeTheNextReview() {
+        QFETCH(QString, how);
+        QFETCH(QVariant, earlierRec);
+        QFETCH(QString, message);
+        showEarlierReview();
+        m_pmp->txtRecommendation->setFocus();
+        QTest::keyClicks(m_pmp->txtRecommendation, QStringLiteral("see GP"));
+        if (how == QLatin1String("cancelled"))
+            m_pmp->RollbackDatabase();
+        else if (how == QLatin1String("row gone"))
+            QVERIFY(ReviewsDb().execute(
+                QStringLiteral("DELETE FROM Intervention_Record_Form WHERE ReviewID = ?"),
+                {m_earlier}));
+        QWidget mainWindow;
+        QVERIFY(editorfixture::leaveForMainWindow(*m_pmp, mainWindow));
+
+        setField(QStringLiteral("REC"), QStringLiteral("dose review"));
+        openIrf();
+        const QList<ui::MessageRecord> shown = m_boxes->shown();
+        m_boxes->clear();
+        if (message.isEmpty()) {
+            QVERIFY(shown.isEmpty());
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().text, message);
+            QCOMPARE(shown.first().icon, ui::Icon::Warning);
+        }
+        QCOMPARE(ReviewsDb().scalar(
+                     QStringLiteral("SELECT REC FROM Intervention_Record_Form WHERE ReviewID = ?"),
+                     {m_earlier}),
+                 earlierRec);
+        QCOMPARE(m_pmp->txtRecommendation->toPlainText(), QStringLiteral("dose review"));
+        QVERIFY(m_pmp->WriteDatabase());
+        QCOMPARE(stored(QStringLiteral("REC")).toString(), QStringLiteral("dose review"));
     }
 
     // A picture of the lists with a drug selected, for a person to look at.
