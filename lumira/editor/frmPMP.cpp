@@ -707,8 +707,9 @@ void frmPMP::openSource(bound::DataSource* source, const QString& query) {
     // What was typed before could not be written: the user is told, and this review still
     // opens on its own rows rather than on the rows of the review before.
     LogError(QStringLiteral("frmPMP.ShowPMP.") + source->objectName(), source->lastError());
-    ui::MsgBox(QStringLiteral("Changes made earlier (") + source->objectName() +
-                   QStringLiteral(") could not be saved:\n") + source->lastError().text,
+    ui::MsgBox(QStringLiteral("Changes made to the previous review (") +
+                   source->recordset()->name() + QStringLiteral(") could not be saved:\n") +
+                   source->lastError().text,
                ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"), this);
     source->cancelUpdate();
     source->refresh();

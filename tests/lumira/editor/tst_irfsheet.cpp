@@ -615,7 +615,8 @@ private slots:
         QTest::newRow("cancelled") << "cancelled" << QVariant() << QString();
         QTest::newRow("its row gone meanwhile")
             << "row gone" << QVariant()
-            << "Changes made earlier (datIVR) could not be saved:\nRecord is deleted.";
+            << "Changes made to the previous review (Intervention_Record_Form) could not be "
+               "saved:\nRecord is deleted.";
     }
 
     void editsLeftInTheEditorBeforeTheNextReview() {
