@@ -104,7 +104,9 @@ bool DataSource::notOpen() {
 
 bool DataSource::refresh() {
     m_error.clear();
-    if (isOpen() && !leaveRow(Action::Refresh, false))
+    // What was typed is written before the rows are read again; a failed write leaves the
+    // source as it was, edits included.
+    if (isOpen() && !leaveRow(Action::Refresh, true))
         return false;
     bool ok = false;
     if (m_rs && m_handedOver) {

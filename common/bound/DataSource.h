@@ -68,8 +68,9 @@ public:
     db::RecordsetType recordsetType() const { return m_type; }
 
     // Opens the record source, or re-reads it when it is already open with the same text and
-    // parameters; then the first row is current. Validate(Refresh) comes first with save
-    // false: unsaved changes are dropped unless a handler sets save.
+    // parameters; then the first row is current. Validate(Refresh) comes first and pending
+    // changes are written (into the row they belong to) unless a handler sets save to false.
+    // When they cannot be written, nothing is read: false, and the controls keep their text.
     bool refresh();
     // Hands over a recordset the caller opened (not owned; it must outlive its use here).
     // refresh() then re-reads it, until another record source or database is set.
@@ -122,7 +123,7 @@ public:
 signals:
     // Before the current row is left or written. Direct connections only: set *cancel to
     // stop the operation (it then fails with 3426), *save to false to drop the changes.
-    // *save starts as dataChanged() (false for Refresh and Delete).
+    // *save starts as dataChanged() (false for Delete).
     void validate(bound::DataSource::Action action, bool* save, bool* cancel);
     // After another row (or a new row, or none) became current and the controls were loaded.
     void reposition();

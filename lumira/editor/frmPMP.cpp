@@ -699,6 +699,16 @@ void frmPMP::buildSheets() {
 
 void frmPMP::openSource(bound::DataSource* source, const QString& query) {
     source->setRecordSource(query, {state().CurrentReviewID});
+    if (source->refresh() || !source->dataChanged())
+        return;
+    // What was typed before could not be written: the user is told, and this review still
+    // opens on its own rows rather than on the rows of the review before.
+    LogError(QStringLiteral("frmPMP.ShowPMP.") + source->objectName(), source->lastError());
+    ui::MsgBox(QStringLiteral("Changes made to the previous review (") +
+                   source->recordset()->name() + QStringLiteral(") could not be saved:\n") +
+                   source->lastError().text,
+               ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"), this);
+    source->cancelUpdate();
     source->refresh();
 }
 
@@ -830,7 +840,9 @@ void frmPMP::ShowPMP() {
 }
 
 void frmPMP::RefreshIRFDrugs() {
-    m_irf->RefreshIRFDrugs();
+    // A hidden intervention record reads the drugs when it is next shown (its toolbar button).
+    if (m_menu->IRF())
+        m_irf->RefreshIRFDrugs();
 }
 
 bool frmPMP::storedDatesShowable() const {
@@ -1268,7 +1280,8 @@ void frmPMP::showField(QWidget* field) {
 
 void frmPMP::RollbackDatabase() {
     LogLine(QStringLiteral("PMP RollbackDatabase"));
-    for (bound::DataSource* s : {datPat, datPatHist, datMedProb, datTherapy})
+    // Every source: what was typed must not be written by the next review's refresh.
+    for (bound::DataSource* s : std::as_const(m_sources))
         if (s->isOpen())
             s->cancelUpdate();
     const QString id = state().CurrentReviewID;

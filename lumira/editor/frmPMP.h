@@ -104,7 +104,8 @@ public:
     frmPMPMenu* menuBar2() const { return m_menu; }
     // The intervention record's drug strip and lists.
     editor::IrfSheet* irfSheet() const { return m_irf; }
-    // Re-reads the intervention record's drugs after drug rows were written, added or deleted.
+    // Re-reads the intervention record's drugs after drug rows were written, added or deleted,
+    // while the intervention record is shown.
     void RefreshIRFDrugs();
     lumira::drugs::DrugsGrid* drugsGrid() const { return m_drugs; }
 

@@ -518,35 +518,97 @@ private slots:
         QCOMPARE(moved.count(), 1);
     }
 
-    void refreshDropsChangesUnlessAHandlerSaves_data() {
+    // What was typed is written before the rows are read again, into the row it was typed
+    // for, also when the record source changed; only a handler can drop it.
+    void refreshWritesChangesUnlessAHandlerDrops_data() {
         QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("storedAfter");
-        QTest::newRow("dropped") << false << "text:Smith";
-        QTest::newRow("saved") << true << "text:Smyth";
+        QTest::addColumn<QString>("shownAfter");
+        QTest::newRow("written") << true << QString() << "text:Smyth"
+                                 << "Smyth";
+        QTest::newRow("written, then another source read")
+            << true << "SELECT * FROM People WHERE ID = 2"
+            << "text:Smyth"
+            << "Brown";
+        QTest::newRow("dropped by a handler") << false << QString() << "text:Smith"
+                                              << "Smith";
     }
 
-    void refreshDropsChangesUnlessAHandlerSaves() {
+    void refreshWritesChangesUnlessAHandlerDrops() {
         QFETCH(bool, save);
+        QFETCH(QString, source);
         QFETCH(QString, storedAfter);
+        QFETCH(QString, shownAfter);
         auto ds = people();
         BoundLineEdit surname;
         surname.setDataField(QStringLiteral("Surname"));
         surname.setDataSource(ds.get());
         QVERIFY(ds->moveLast());
-        connect(ds.get(), &DataSource::validate, [&](DataSource::Action, bool* s, bool*) {
-            QVERIFY(!*s);
+        QList<bool> offered;
+        connect(ds.get(), &DataSource::validate, [&](DataSource::Action a, bool* s, bool*) {
+            if (a != DataSource::Action::Refresh)
+                return;
+            offered << *s;
             *s = save;
         });
         QVERIFY(ds->moveFirst());
         surname.setText(QStringLiteral("Smyth"));
+        if (!source.isEmpty())
+            ds->setRecordSource(source);
         QSignalSpy refreshed(ds.get(), &DataSource::refreshed);
         QVERIFY(ds->refresh());
+        QCOMPARE(offered, QList<bool>{true});
         QCOMPARE(refreshed.count(), 1);
         QCOMPARE(stored(db(), QStringLiteral("Surname"), 1), storedAfter);
         // Re-read, first row current, controls loaded from it.
-        QCOMPARE(ds->recordset()->value(QStringLiteral("ID")).toInt(), 1);
-        QCOMPARE(surname.text(), storedAfter.mid(5));
+        QCOMPARE(surname.text(), shownAfter);
         QVERIFY(!ds->dataChanged());
+    }
+
+    // A refresh whose edits cannot be written says so and reads nothing: the text stays for
+    // the user, and the source shows the rows it showed.
+    void refreshThatCannotWriteKeepsTheEdits_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("deleteRow");
+        QTest::addColumn<int>("number");
+        QTest::newRow("longer than the field") << "Smithsonian" << false << 3163;
+        QTest::newRow("row deleted by another connection") << "Smyth" << true << 3167;
+    }
+
+    void refreshThatCannotWriteKeepsTheEdits() {
+        QFETCH(QString, typed);
+        QFETCH(bool, deleteRow);
+        QFETCH(int, number);
+        auto ds = people();
+        BoundLineEdit surname;
+        surname.setDataField(QStringLiteral("Surname"));
+        surname.setDataSource(ds.get());
+        surname.setText(typed);
+        db::Database other;
+        QVERIFY(other.open(db().path()));
+        if (deleteRow)
+            QVERIFY(other.execute(QStringLiteral("DELETE FROM People WHERE ID = 1")));
+        QVERIFY(other.execute(QStringLiteral("INSERT INTO People (ID, Surname, Deceased) "
+                                             "VALUES (4, 'White', False)")));
+        QList<int> reported;
+        connect(ds.get(), &DataSource::errorOccurred,
+                [&](const db::Error& e) { reported << e.number; });
+        QSignalSpy refreshed(ds.get(), &DataSource::refreshed);
+        const int before = changes(db());
+        QVERIFY(!ds->refresh());
+        QCOMPARE(ds->lastError().number, number);
+        QCOMPARE(reported, QList<int>{number});
+        QCOMPARE(refreshed.count(), 0);
+        QCOMPARE(changes(db()), before);
+        QCOMPARE(surname.text(), typed);
+        QVERIFY(ds->dataChanged());
+        QCOMPARE(ds->recordset()->recordCount(), 3);
+        // Dropped on purpose, the refresh goes ahead.
+        ds->cancelUpdate();
+        QVERIFY(ds->refresh());
+        QCOMPARE(ds->recordset()->recordCount(), deleteRow ? 3 : 4);
+        QCOMPARE(surname.text(), deleteRow ? QStringLiteral("Brown") : QStringLiteral("Smith"));
     }
 
     void refreshSeesOtherConnectionsRows() {

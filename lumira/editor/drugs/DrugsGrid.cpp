@@ -332,9 +332,14 @@ void DrugsGrid::beforeColUpdate(int row, int column, const QVariant& oldValue, Q
         break;
     case DateRuleResult::Refuse:
         *cancel = true;
-        if (!r.message.isEmpty())
+        if (!r.message.isEmpty()) {
             ui::MsgBox(r.message, ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"),
                        window());
+            // The box took the focus from the cell editor, which closes now: the focus goes
+            // back to the cell, not to the window's first field, and the row stays in edit.
+            dbgDrugs->setCurrentIndex(m_model->index(row, column));
+            dbgDrugs->setFocus();
+        }
         break;
     }
 }

@@ -1,5 +1,7 @@
 #include "PriorPurposes.h"
 
+#include <QRegularExpression>
+
 namespace lumira::drugs {
 
 bool PriorPurposes::offer(const QString& purpose) {
@@ -10,6 +12,13 @@ bool PriorPurposes::offer(const QString& purpose) {
         return false;
     m_shown << p;
     return true;
+}
+
+QString PurposeLine(const QString& text) {
+    static const QRegularExpression breaks(
+        QStringLiteral("[ \\t]*[\\r\\n\\x{2028}\\x{2029}\\v\\f]+[ \\t]*"));
+    QString line = text;
+    return line.replace(breaks, QStringLiteral(" "));
 }
 
 } // namespace lumira::drugs

@@ -19,4 +19,8 @@ private:
     QStringList m_shown;
 };
 
+// A purpose is one line (it fills one cell of the medication grid): each run of line breaks,
+// with the blanks around it, becomes one space.
+QString PurposeLine(const QString& text);
+
 } // namespace lumira::drugs

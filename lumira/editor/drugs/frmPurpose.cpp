@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 
 using namespace lumira;
@@ -94,6 +95,19 @@ frmPurpose::frmPurpose(QWidget* owner)
     grid->addWidget(frame, 2, 0, 1, 3);
     setFixedWidth(520);
 
+    // Pasted or copied text with line breaks stays one line, as it is stored.
+    connect(txtPurpose, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = txtPurpose->toPlainText();
+        const QString line = drugs::PurposeLine(text);
+        if (line == text)
+            return;
+        const int at =
+            int(drugs::PurposeLine(text.left(txtPurpose->textCursor().position())).size());
+        txtPurpose->setPlainText(line);
+        QTextCursor c = txtPurpose->textCursor();
+        c.setPosition(qMin(at, int(line.size())));
+        txtPurpose->setTextCursor(c);
+    });
     connect(cmdSave, &QPushButton::clicked, this, [this] {
         m_accepted = true;
         hide();
@@ -128,7 +142,7 @@ bool frmPurpose::GetPurpose(QWidget* frmOwner, QString& sDrugName, QString& sPur
     if (!w->m_accepted)
         return false;
     sDrugName = w->txtName->text();
-    sPurpose = w->txtPurpose->toPlainText();
+    sPurpose = drugs::PurposeLine(w->txtPurpose->toPlainText());
     return true;
 }
 
@@ -178,12 +192,21 @@ bool frmPurpose::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         break;
-    case QEvent::KeyPress:
-        if (const int digit = altDigit(static_cast<QKeyEvent*>(event))) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (const int digit = altDigit(key)) {
             CopyPurpose(digit - 1);
             return true;
         }
+        // Enter in the purpose box is OK's too, as everywhere else in the window: a purpose
+        // is one line.
+        if (watched == txtPurpose &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            cmdSave->click();
+            return true;
+        }
         break;
+    }
     case QEvent::MouseButtonPress:
         for (int i = 0; i < txtPriorPurpose.size(); ++i)
             if (watched == txtPriorPurpose.at(i)->viewport()) {

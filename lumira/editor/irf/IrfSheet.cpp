@@ -284,8 +284,7 @@ void IrfSheet::OpenDrugList() {
     m_drugs->setRecordSource(
         QStringLiteral("SELECT * FROM Drugs WHERE ReviewID = ? ORDER BY ReviewID,") + order,
         {state().CurrentReviewID});
-    if (!m_drugs->refresh())
-        LogError(QStringLiteral("frmPMP.OpenIRFDrugs"), m_drugs->lastError());
+    readDrugs(QStringLiteral("frmPMP.OpenIRFDrugs"));
     readExistingNumbers();
     m_loading = false;
     drugChanged();
@@ -297,11 +296,27 @@ void IrfSheet::RefreshIRFDrugs() {
         return;
     }
     m_loading = true;
-    if (!m_drugs->refresh())
-        LogError(QStringLiteral("frmPMP.RefreshIRFDrugs"), m_drugs->lastError());
+    readDrugs(QStringLiteral("frmPMP.RefreshIRFDrugs"));
     readExistingNumbers();
     m_loading = false;
     drugChanged();
+}
+
+void IrfSheet::readDrugs(const QString& step) {
+    const QString drug = lblSelectedDrug->text().trimmed();
+    if (m_drugs->refresh())
+        return;
+    LogError(step, m_drugs->lastError());
+    if (!m_drugs->dataChanged())
+        return;
+    // The comments typed for a drug could not be written first (the drug was deleted
+    // meanwhile, say): the user hears of it before the list is read without them.
+    ui::MsgBox(QStringLiteral("The comments typed for ") + drug +
+                   QStringLiteral(" could not be saved:\n") + m_drugs->lastError().text,
+               ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Intervention Record"), this);
+    m_drugs->cancelUpdate();
+    if (!m_drugs->refresh())
+        LogError(step, m_drugs->lastError());
 }
 
 void IrfSheet::readExistingNumbers() {

@@ -58,6 +58,8 @@ private:
     QWidget* buildDrugStrip();
     QWidget* buildLists();
     QListWidget* newList(const IrfListDef& def, QWidget* parent);
+    // Reads the drugs again; comments that cannot be written first are reported and dropped.
+    void readDrugs(const QString& step);
     void readExistingNumbers();
     void drugChanged();
     // The validation step of the drugs source.

@@ -4,11 +4,13 @@
 // Patient_Details that the main window's New makes for a review.
 
 #include "db/Database.h"
+#include "editor/frmPMP.h"
 #include "helpers/FormLinks.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QTest>
 
 namespace editorfixture {
 
@@ -35,6 +37,16 @@ inline bool addReviewRows(db::Database& d, const QString& id, const QDate& day) 
            d.execute(QStringLiteral("INSERT INTO Comprehensive_Med_Review (ReviewID, CMR_date) "
                                     "VALUES (?, ?)"),
                      {id, day});
+}
+
+// Leaves the editor for the main window (here a stand-in), as the program does between two
+// reviews, so that the next ShowPMP activates the editor again; false when the main window
+// does not become active.
+inline bool leaveForMainWindow(frmPMP& editor, QWidget& mainWindow) {
+    editor.HideAll();
+    mainWindow.show();
+    mainWindow.activateWindow();
+    return QTest::qWaitForWindowActive(&mainWindow);
 }
 
 } // namespace editorfixture

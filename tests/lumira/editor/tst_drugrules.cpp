@@ -454,6 +454,27 @@ private slots:
         p.clear();
         QVERIFY(p.shown().isEmpty());
     }
+
+    void purposeIsOneLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("one line") << " heart  failure "
+                                  << " heart  failure ";
+        QTest::newRow("Windows breaks") << "blood\r\npressure"
+                                        << "blood pressure";
+        QTest::newRow("blank lines and blanks") << "blood \n\n\t pressure"
+                                                << "blood pressure";
+        QTest::newRow("paragraph and line separators")
+            << QString::fromUtf8("pain\u2029sleep\u2028gout") << "pain sleep gout";
+        QTest::newRow("at the ends") << "\npain\r"
+                                     << " pain ";
+    }
+
+    void purposeIsOneLine() {
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        QCOMPARE(PurposeLine(text), line);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDrugRules)

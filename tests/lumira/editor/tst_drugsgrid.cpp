@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -98,6 +99,19 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(m_pmp.get()));
         view()->setFocus();
         QTRY_VERIFY(view()->hasFocus());
+    }
+
+    // The editor shows another review and is left, then opens this one, as the program does.
+    void openOtherReviewFirst() {
+        state().CurrentReviewID = kOther;
+        state().CurrentNHID = kNH;
+        state().NewReview = false;
+        m_pmp->ShowPMP();
+        QVERIFY(QTest::qWaitForWindowActive(m_pmp.get()));
+        QVERIFY(m_pmp->WriteDatabase());
+        QWidget mainWindow;
+        QVERIFY(editorfixture::leaveForMainWindow(*m_pmp, mainWindow));
+        open();
     }
 
     void reopen() {
@@ -340,6 +354,84 @@ private slots:
         QCOMPARE(cell(0, "STOP"), QString());
     }
 
+    // After the warning for a date that is none (shown by the real message box, which takes
+    // the focus), the user is back in that cell with the row as it was, and the page stays
+    // where it was; the row is written once a date is given and the row is left.
+    void invalidDateKeepsTheUserOnTheRow_data() {
+        QTest::addColumn<bool>("newRow");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("STOP of a new row") << true << "STOP";
+        QTest::newRow("START of a stored row") << false << "START";
+    }
+
+    void invalidDateKeepsTheUserOnTheRow() {
+        QFETCH(bool, newRow);
+        QFETCH(QString, field);
+        createReview(kOther);
+        addDrug(kReview, QStringLiteral("Aspirin"), 1, 1);
+        openOtherReviewFirst();
+        const int row = newRow ? 1 : 0;
+        const int column = model()->columnOf(field);
+        if (newRow)
+            typeCell(row, col("NAME"), QStringLiteral("Paracetamol 500mg tablets"));
+        typeCell(row, col("STRENGTH"), QStringLiteral("2 daily"));
+        QCOMPARE(stored(QStringLiteral("SELECT Count(*) FROM drugs WHERE ReviewID = ?"), {kReview})
+                     .toInt(),
+                 1);
+        // The page scrolled down to the grid, as the user has it.
+        m_pmp->vscPMP->setValue(m_pmp->PageExtent(view()).first);
+        const int page = m_pmp->vscPMP->value();
+        QVERIFY(page > 0);
+
+        QStringList shown;
+        onModal([&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                shown << box->windowTitle() + QLatin1Char('|') + box->text();
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        typeCell(row, column, QStringLiteral("soon"));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        // The window system gives the activation back to the editor (the offscreen platform
+        // leaves that to the program).
+        if (!m_pmp->isActiveWindow())
+            m_pmp->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_pmp.get()));
+        QCOMPARE(
+            shown,
+            QStringList{
+                QStringLiteral("Lumira|\"soon\" is not a date value.\n%1 date will be reset to "
+                               "\"\"\n\nEnter a valid date for START or STOP.\nYou may also enter "
+                               "\"pre\" or \"post\" followed by a valid date, or \" ' ' \" to copy "
+                               "the row above.")
+                    .arg(field)});
+        auto inGrid = [this] {
+            QWidget* f = QApplication::focusWidget();
+            return f && (f == view() || view()->isAncestorOf(f));
+        };
+        QTRY_VERIFY2(inGrid(), qPrintable(QApplication::focusWidget()
+                                              ? QApplication::focusWidget()->objectName()
+                                              : QStringLiteral("no focus")));
+        QCOMPARE(view()->currentIndex(), model()->index(row, column));
+        QCOMPARE(m_pmp->vscPMP->value(), page);
+        QCOMPARE(cell(row, field.toLatin1()), QString());
+        QCOMPARE(cell(row, "STRENGTH"), QStringLiteral("2 daily"));
+        QCOMPARE(cell(row, "NAME"),
+                 newRow ? QStringLiteral("Paracetamol 500mg tablets") : QStringLiteral("Aspirin"));
+
+        // A date now, and the row is written when the user leaves it.
+        typeCell(row, column, QStringLiteral("1/1/2004"));
+        QVERIFY(m_pmp->WriteDatabase());
+        db::Recordset rs(ReviewsDb());
+        QVERIFY(rs.open(QStringLiteral("SELECT * FROM drugs WHERE ReviewID = ? ORDER BY SeqAdd"),
+                        db::RecordsetType::Snapshot, {kReview}));
+        if (newRow)
+            rs.moveLast();
+        QCOMPARE(rs.value(QStringLiteral("NAME")).toString(),
+                 newRow ? QStringLiteral("Paracetamol 500mg tablets") : QStringLiteral("Aspirin"));
+        QCOMPARE(rs.value(QStringLiteral("STRENGTH")).toString(), QStringLiteral("2 daily"));
+        QCOMPARE(rs.value(field).toString(), QStringLiteral("01/01/2004"));
+    }
+
     void escapeDropsTheRow() {
         addDrug(kReview, QStringLiteral("Aspirin"), 1, 1);
         open();
@@ -557,6 +649,57 @@ private slots:
         view()->setCurrentIndex(model()->index(1, col("PURPOSE")));
         QTest::keyClick(view(), Qt::Key_F4);
         QCOMPARE(m_purposeCalls.size(), 1);
+    }
+
+    // Enter in the purpose box presses OK, as in the rest of the window, and what the box
+    // holds is one line however it got there; through the grid of an editor that showed
+    // another review first.
+    void purposeWindowEnterAccepts_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("purpose");
+        QTest::newRow("typed") << "heart" << false << "heart";
+        QTest::newRow("pasted in lines") << "blood \r\n\r\n pressure" << true << "blood pressure";
+    }
+
+    void purposeWindowEnterAccepts() {
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(QString, purpose);
+        DrugsGrid::setPurposeWindow({}); // the real window
+        createReview(kOther);
+        addDrug(kOther, QStringLiteral("Aspirin"), 1, 1, QStringLiteral("pain"));
+        addDrug(kReview, QStringLiteral("Aspirin"), 1, 1);
+        openOtherReviewFirst();
+
+        bool stillOpen = false;
+        QString shown;
+        onModal([&](QWidget* w) {
+            auto* f = qobject_cast<frmPurpose*>(w);
+            QVERIFY(f);
+            QCOMPARE(f->txtPurpose->toPlainText(), QStringLiteral("pain"));
+            f->txtPurpose->setFocus();
+            f->txtPurpose->clear();
+            if (pasted)
+                f->txtPurpose->insertPlainText(typed);
+            else
+                QTest::keyClicks(f->txtPurpose, typed);
+            shown = f->txtPurpose->toPlainText();
+            QTest::keyClick(f->txtPurpose, Qt::Key_Return);
+            stillOpen = f->isVisible();
+            if (stillOpen)
+                f->cmdCancel->click();
+        });
+        view()->setCurrentIndex(model()->index(0, col("PURPOSE")));
+        QTest::keyClick(view(), Qt::Key_F4);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!stillOpen);
+        QCOMPARE(shown, purpose);
+        QCOMPARE(cell(0, "PURPOSE"), purpose);
+        QVERIFY(m_pmp->WriteDatabase());
+        QCOMPARE(stored(QStringLiteral("SELECT PURPOSE FROM drugs WHERE ReviewID = ?"), {kReview})
+                     .toString(),
+                 purpose);
     }
 
     // ---- The purpose window -----------------------------------------------------------------

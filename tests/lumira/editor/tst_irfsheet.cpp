@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,38 @@ private:
         m_pmp->menuBar2()->IRFClick();
         QVERIFY(m_pmp->menuBar2()->IRF());
         QVERIFY(grid()->isVisible());
+    }
+
+    const QString m_earlier = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000009");
+
+    // Another review shown and left in the same editor first, as the program reuses it.
+    void openEarlierReviewFirst() {
+        showEarlierReview();
+        QVERIFY(m_pmp->WriteDatabase());
+        QWidget mainWindow;
+        QVERIFY(editorfixture::leaveForMainWindow(*m_pmp, mainWindow));
+    }
+
+    // The earlier review, with its drug Omega, open on its intervention record.
+    void showEarlierReview() {
+        const QString& earlier = m_earlier;
+        db::Database& d = ReviewsDb();
+        QVERIFY(d.execute(
+            QStringLiteral("INSERT INTO Patient_Details (ReviewID, NHID, Surname, Name, DOB, "
+                           "Gender, FstRevDate, LstRevDate, IVRDate, LstModDate, WorkflowRequired, "
+                           "WorkflowComplete, WorkflowManual, Sent, Deceased) VALUES (?, ?, "
+                           "'Jones', 'Bob', ?, 'M', ?, ?, ?, ?, 0, 0, 0, ?, False)"),
+            {earlier, kRosewood, QDate(1931, 3, 2), m_today, m_today, m_today,
+             QDateTime(m_today, QTime(9, 0)), QDate(1899, 12, 31)}));
+        QVERIFY(editorfixture::addReviewRows(d, earlier, m_today));
+        QVERIFY(d.execute(QStringLiteral("INSERT INTO Drugs (ReviewID, NAME, SeqAdd, SeqDisplay) "
+                                         "VALUES (?, 'Omega', 1, 1)"),
+                          {earlier}));
+        state().CurrentReviewID = earlier;
+        state().CurrentNHID = kRosewood;
+        m_pmp->ShowPMP();
+        m_pmp->menuBar2()->IRFClick();
+        QCOMPARE(irf()->lblSelectedDrug->text(), QStringLiteral(" Omega "));
     }
 
     void clickRow(int row) {
@@ -465,6 +498,161 @@ private slots:
         QCOMPARE(beta("STRENGTH"), QStringLiteral("2 daily"));
         QCOMPARE(beta("COMMENTS"), QStringLiteral("check levels"));
         QVERIFY(editor::IrfListContains(stored(editor::IrfFieldName("CP", 2)), 2));
+    }
+
+    // Comments typed for a drug on the intervention record are written, not dropped, when the
+    // drug list is read again: after the medication grid writes or deletes another drug, and
+    // when "(Sort as per PMP" is clicked. When the drug itself goes, the user hears of it. The
+    // editor first showed another review, as it does in the program.
+    void typedCommentsSurviveTheDrugListBeingRead_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("betaComments"); // stored afterwards
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the grid writes another drug") << "write Alpha"
+                                                      << "check levels" << QString();
+        QTest::newRow("the grid deletes another drug") << "delete Alpha"
+                                                       << "check levels" << QString();
+        QTest::newRow("sort as per PMP") << "sort"
+                                         << "check levels" << QString();
+        QTest::newRow("the grid deletes this drug")
+            << "delete Beta" << QString()
+            << "The comments typed for Beta could not be saved:\nRecord is deleted.";
+    }
+
+    void typedCommentsSurviveTheDrugListBeingRead() {
+        QFETCH(QString, trigger);
+        QFETCH(QString, betaComments);
+        QFETCH(QString, message);
+        openEarlierReviewFirst();
+        addDrugs({{1, 1, "Alpha"}, {2, 2, "Beta"}});
+        openIrf();
+        // The medication profile beside the intervention record.
+        m_pmp->menuBar2()->AddFormClick();
+        m_pmp->menuBar2()->PMPClick();
+        QVERIFY(m_pmp->menuBar2()->PMP() && m_pmp->menuBar2()->IRF());
+
+        clickRow(1);
+        grid()->setFocus();
+        grid()->setCurrentIndex(grid()->model()->index(1, 7));
+        QCOMPARE(QApplication::focusWidget(), irf()->txtDrugComments);
+        QTest::keyClicks(irf()->txtDrugComments, QStringLiteral("check levels"));
+
+        lumira::drugs::DrugsGrid* pmpGrid = m_pmp->drugsGrid();
+        bound::RecordsetModel* drugs = pmpGrid->model();
+        const int row = trigger.endsWith(QLatin1String("Beta")) ? 1 : 0;
+        if (trigger == QLatin1String("write Alpha")) {
+            QVERIFY(drugs->setData(drugs->index(0, drugs->columnOf(QStringLiteral("STRENGTH"))),
+                                   QStringLiteral("2 daily")));
+            QVERIFY(drugs->updateRow());
+        } else if (trigger == QLatin1String("sort")) {
+            QTest::mouseClick(irf()->chkSortDrugs, Qt::LeftButton);
+        } else {
+            m_boxes->answer(ui::Answer::Yes);
+            QVERIFY(drugs->removeRows(row, 1));
+        }
+        QList<ui::MessageRecord> shown = m_boxes->shown();
+        m_boxes->clear();
+        if (trigger.startsWith(QLatin1String("delete")))
+            QCOMPARE(shown.takeFirst().text,
+                     QStringLiteral("Do you wish to delete the selected drug and\nany "
+                                    "Intervention Record links to this drug?"));
+        if (message.isEmpty()) {
+            QVERIFY(shown.isEmpty());
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().text, message);
+            QCOMPARE(shown.first().title, QStringLiteral("Intervention Record"));
+            QCOMPARE(shown.first().icon, ui::Icon::Warning);
+        }
+        QVERIFY(!m_pmp->datIRFDrugs->dataChanged());
+        QCOMPARE(ReviewsDb()
+                     .scalar(QStringLiteral("SELECT COMMENTS FROM Drugs WHERE ReviewID = ? AND "
+                                            "SeqAdd = 2"),
+                             {kReview})
+                     .toString(),
+                 betaComments);
+        // The list read again shows what is stored.
+        const int drugsLeft = trigger.startsWith(QLatin1String("delete")) ? 1 : 2;
+        QCOMPARE(irf()->drugModel()->rowCount(), drugsLeft);
+        for (int r = 0; r < drugsLeft; ++r)
+            if (irf()->drugModel()->valueAt(r, QStringLiteral("NAME")).toString() ==
+                QLatin1String("Beta"))
+                QCOMPARE(irf()->drugModel()->valueAt(r, QStringLiteral("COMMENTS")).toString(),
+                         betaComments);
+        QVERIFY(m_pmp->WriteDatabase());
+    }
+
+    // The drug list is read again after a change in the medication grid only while the
+    // intervention record is shown; showing it reads the list.
+    void drugListReadWhenTheRecordIsShown() {
+        openEarlierReviewFirst();
+        addDrugs({{1, 1, "Alpha"}});
+        state().CurrentReviewID = kReview;
+        m_pmp->ShowPMP();
+        QVERIFY(QTest::qWaitForWindowActive(m_pmp.get()));
+        QVERIFY(!m_pmp->menuBar2()->IRF());
+        QSignalSpy read(m_pmp->datIRFDrugs, &bound::DataSource::refreshed);
+        bound::RecordsetModel* drugs = m_pmp->drugsGrid()->model();
+        QVERIFY(drugs->setData(drugs->index(1, drugs->columnOf(QStringLiteral("NAME"))),
+                               QStringLiteral("Beta")));
+        QVERIFY(drugs->updateRow());
+        QCOMPARE(read.count(), 0);
+        m_pmp->menuBar2()->IRFClick();
+        QCOMPARE(read.count(), 1);
+        QCOMPARE(grid()->model()->rowCount(), 2);
+        QVERIFY(m_pmp->WriteDatabase());
+    }
+
+    // What was typed in one review and not saved is never lost silently nor written into the
+    // next one: the next review's opening writes it into its own review; a cancelled review
+    // keeps nothing; what cannot be written any more is named, and the next review still opens
+    // on its own rows.
+    void editsLeftInTheEditorBeforeTheNextReview_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QVariant>("earlierRec"); // stored afterwards
+        QTest::addColumn<QString>("message");
+        QTest::newRow("left unsaved") << "left" << QVariant(QStringLiteral("see GP")) << QString();
+        QTest::newRow("cancelled") << "cancelled" << QVariant() << QString();
+        QTest::newRow("its row gone meanwhile")
+            << "row gone" << QVariant()
+            << "Changes made to the previous review (Intervention_Record_Form) could not be "
+               "saved:\nRecord is deleted.";
+    }
+
+    void editsLeftInTheEditorBeforeTheNextReview() {
+        QFETCH(QString, how);
+        QFETCH(QVariant, earlierRec);
+        QFETCH(QString, message);
+        showEarlierReview();
+        m_pmp->txtRecommendation->setFocus();
+        QTest::keyClicks(m_pmp->txtRecommendation, QStringLiteral("see GP"));
+        if (how == QLatin1String("cancelled"))
+            m_pmp->RollbackDatabase();
+        else if (how == QLatin1String("row gone"))
+            QVERIFY(ReviewsDb().execute(
+                QStringLiteral("DELETE FROM Intervention_Record_Form WHERE ReviewID = ?"),
+                {m_earlier}));
+        QWidget mainWindow;
+        QVERIFY(editorfixture::leaveForMainWindow(*m_pmp, mainWindow));
+
+        setField(QStringLiteral("REC"), QStringLiteral("dose review"));
+        openIrf();
+        const QList<ui::MessageRecord> shown = m_boxes->shown();
+        m_boxes->clear();
+        if (message.isEmpty()) {
+            QVERIFY(shown.isEmpty());
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().text, message);
+            QCOMPARE(shown.first().icon, ui::Icon::Warning);
+        }
+        QCOMPARE(ReviewsDb().scalar(
+                     QStringLiteral("SELECT REC FROM Intervention_Record_Form WHERE ReviewID = ?"),
+                     {m_earlier}),
+                 earlierRec);
+        QCOMPARE(m_pmp->txtRecommendation->toPlainText(), QStringLiteral("dose review"));
+        QVERIFY(m_pmp->WriteDatabase());
+        QCOMPARE(stored(QStringLiteral("REC")).toString(), QStringLiteral("dose review"));
     }
 
     // A picture of the lists with a drug selected, for a person to look at.
