@@ -224,6 +224,8 @@ private:
     void showHelp(int page);
     bool somethingTyped() const;
     void saveAndLeave();
+    // The editor's Print: saves, then the printing server's dialog for this review.
+    void saveAndPrint();
     void leaveEditor();
     QString viewportTitleFor(QWidget* textBox) const;
     bool sectionEnabled(const QString& key) const;

@@ -33,8 +33,8 @@ private slots:
         const QDir dir(tmp.path());
         const QDir bin(QStringLiteral(LUMIRA_PROGRAM_DIR));
         // The program folder is where the executable lies, so the executable is copied there.
-        for (const char* f : {"lumira", "lmhelp", "dictionary", "artg.mdb", "LMBlank.mdb",
-                              "LMNtsBlk.mdb", "BWLogo2.avi"})
+        for (const char* f : {"lumira", "lmhelp", "lmprint", "dictionary", "artg.mdb",
+                              "LMBlank.mdb", "LMNtsBlk.mdb", "BWLogo2.avi"})
             QVERIFY(QFile::copy(bin.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f))));
         QVERIFY(QFile::copy(dir.filePath("LMBlank.mdb"), dir.filePath("Lumira.mdb")));
         QVERIFY(QFile::copy(dir.filePath("LMNtsBlk.mdb"), dir.filePath("LMNotes.mdb")));
@@ -63,8 +63,8 @@ private slots:
         QTemporaryDir tmp;
         const QDir dir(tmp.path());
         const QDir bin(QStringLiteral(LUMIRA_PROGRAM_DIR));
-        for (const char* f : {"lumira", "lmhelp", "dictionary", "artg.mdb", "LMBlank.mdb",
-                              "LMNtsBlk.mdb", "BWLogo2.avi"})
+        for (const char* f : {"lumira", "lmhelp", "lmprint", "dictionary", "artg.mdb",
+                              "LMBlank.mdb", "LMNtsBlk.mdb", "BWLogo2.avi"})
             QVERIFY(QFile::copy(bin.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f))));
         const QString boxes = dir.filePath(QStringLiteral("boxes.log"));
 
