@@ -36,6 +36,14 @@ bool LMPrintClient::create(const QString& programDir) {
         m_error = m_object.errorText();
         return false;
     }
+    // Names given before the server was there.
+    if (!restore()) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("The program %1 did not take its settings.")
+                          .arg(m_object.process().programPath());
+        m_object.release();
+        return false;
+    }
     return true;
 }
 
@@ -158,6 +166,9 @@ bool LMPrintClient::SetCallback(std::function<qint32(bool*)> handler) {
 }
 
 bool LMPrintClient::setProperty(const QString& name, const QString& value) {
+    // Kept for the server's creation (windows tested without it give names too).
+    if (!m_object.isCreated())
+        return true;
     return call(QStringLiteral("Set"), {Interface, name, QVariant::fromValue(QDBusVariant(value))});
 }
 

@@ -37,6 +37,7 @@ public:
     bool ShowPrintForm(const QString& reviewId);
     bool RefreshPatientList();
     bool ResetHiddenSections();
+    // Before the server is created the names are only kept, and given to it at creation.
     bool setPharmacy(const QString& value);
     bool setPharmacist(const QString& value);
 

@@ -397,7 +397,7 @@ private slots:
             {QStringLiteral("lmprint"), QStringLiteral("Load LMPrint...")},
             {QStringLiteral("lmhelp"), QStringLiteral("Load LMHelp...")}};
         for (const auto& server : servers) {
-            auto row = [&server](const char* name) {
+            auto row = [&server](const char* name) -> QTestData& {
                 return QTest::addRow("%s %s", qPrintable(server.first), name)
                        << server.first << server.second;
             };
