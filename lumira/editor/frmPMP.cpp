@@ -34,6 +34,7 @@
 #include "helpers/ShutDownRequest.h"
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
+#include "printclient/LMPrintClient.h"
 #include "sys/Clock.h"
 #include "ui/MsgBox.h"
 #include "ui/Twips.h"
@@ -191,6 +192,9 @@ void frmPMP::buildWindow() {
     auto* mnuMain = menuBar()->addAction(QStringLiteral("&Save (and return to Main Menu)"));
     mnuMain->setObjectName(QStringLiteral("mnuMain"));
     connect(mnuMain, &QAction::triggered, this, &frmPMP::saveAndLeave);
+    auto* mnuPrint = menuBar()->addAction(QStringLiteral("&Print"));
+    mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
+    connect(mnuPrint, &QAction::triggered, this, &frmPMP::saveAndPrint);
     QMenu* mnuQuickInsert = menuBar()->addMenu(QStringLiteral("&Quick Insert"));
     mnuQuickInsert->setObjectName(QStringLiteral("mnuQuickInsert"));
     AddDictionarySources(m_quickInsert);
@@ -913,6 +917,14 @@ void frmPMP::saveAndLeave() {
     if (!RequiredFieldsCheck() || !WriteDatabase())
         return;
     leaveEditor();
+}
+
+void frmPMP::saveAndPrint() {
+    SetPrevActiveControl();
+    if (!WriteDatabase())
+        return;
+    QCoreApplication::processEvents();
+    lumira::ShowPrintDialog(state().CurrentReviewID);
 }
 
 // ---- Facility, state, dates ----------------------------------------------------------------

@@ -229,6 +229,8 @@ private:
     // A failed save: says why and puts the user on the field at fault (showing its form).
     void showSaveFailure(const db::Error& error, QWidget* atFault);
     void showField(QWidget* field);
+    // The editor's Print: saves, then the printing server's dialog for this review.
+    void saveAndPrint();
     void leaveEditor();
     QString viewportTitleFor(QWidget* textBox) const;
     bool sectionEnabled(const QString& key) const;

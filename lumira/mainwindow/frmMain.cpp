@@ -23,6 +23,7 @@
 #include "helpers/clsShowHourglass.h"
 #include "options/frmFirstTime.h"
 #include "options/frmSysOpt.h"
+#include "printclient/LMPrintClient.h"
 #include "sys/Clock.h"
 #include "ui/MsgBox.h"
 #include "workflow/WorkflowImages.h"
@@ -119,6 +120,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     connect(m_cmdEdit, &QPushButton::clicked, this, &frmMain::EditReview);
     connect(m_cmdNxt, &QPushButton::clicked, this, &frmMain::NextReview);
     connect(m_cmdDel, &QPushButton::clicked, this, &frmMain::DeleteReview);
+    connect(cmdPrint, &QPushButton::clicked, this, [this]() { PrintReview(true); });
     connect(m_chkPatientDeceased, &QPushButton::clicked, this, &frmMain::PatientDeceasedClicked);
     connect(m_chkShowDeceased, &QPushButton::clicked, this, [this]() {
         SetUpdate();
@@ -286,6 +288,7 @@ void frmMain::buildMenus() {
 
     QAction* print = menuBar()->addAction(QStringLiteral("&Print"));
     print->setObjectName(QStringLiteral("mnuPrint"));
+    connect(print, &QAction::triggered, this, [this]() { PrintReview(false); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -367,13 +370,16 @@ void frmMain::pharmacistLostFocus() {
     const QString text = m_dbcUser->currentText();
     state().CurrentPharmacist = text;
     const QString name = text.trimmed();
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        LMPrint().setPharmacist(QString());
         return;
+    }
     if (m_dbcUser->count() > 0) {
         const int found = m_dbcUser->findText(name, Qt::MatchFixedString);
         if (found >= 0) {
             const QSignalBlocker block(m_dbcUser);
             m_dbcUser->setCurrentIndex(found);
+            LMPrint().setPharmacist(name);
             return;
         }
         if (ui::MsgBox(QStringLiteral("Add a new pharmacist \"") + text + QStringLiteral("\" ?"),
@@ -401,6 +407,7 @@ void frmMain::pharmacistLostFocus() {
     ui::MsgBox(QStringLiteral("Don't forget you can edit more pharmacist or user details in "
                               "Options/Maintain Pharmacists/Users"),
                ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Fast-Add Pharmacist"), this);
+    LMPrint().setPharmacist(name);
 }
 
 QTreeWidgetItem* frmMain::addNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
@@ -530,6 +537,9 @@ void frmMain::UpdateTree() {
                    ui::Icon::None, ui::Buttons::Ok, QString(), this);
         LogError(QStringLiteral("frmMain.UpdateTree"), failure);
     }
+    // A new or moved review: the printing server's list must show it too.
+    if (!m_reviewToSelect.isEmpty() && LMPrint().isCreated())
+        LMPrint().RefreshPatientList();
     m_reviewToSelect.clear();
     m_needsUpdate = false;
 }
@@ -904,6 +914,11 @@ void frmMain::OpenManual() {
 
 void frmMain::SendSupportEmail() {
     SendEmailToSupport(this);
+}
+
+void frmMain::PrintReview(bool withReview) {
+    // The button prints the selected review; the menu the last one selected.
+    ShowPrintDialog(!withReview || m_reviewSelected ? state().CurrentReviewID : QString());
 }
 
 qint32 frmMain::RequestUpdateBeforePrint(bool* cancelPrint) {

@@ -60,6 +60,9 @@ public:
     // The printing server's hand-shake before it prints: saves the open review and returns the
     // new synch number (0 with *cancelPrint set when the save failed).
     qint32 RequestUpdateBeforePrint(bool* cancelPrint);
+    // Shows the printing server's dialog with the current review (the button: only while a
+    // review is selected).
+    void PrintReview(bool withReview);
 
     QTreeWidget* tree() const { return m_tree; }
     usrWorkflow* workflow() const { return m_workflow; }

@@ -7,6 +7,7 @@
 #include "helpers/ErrorLog.h"
 #include "helpers/Version.h"
 #include "ipc/LMHelpClient.h"
+#include "printclient/LMPrintClient.h"
 #include "ui/MsgBox.h"
 
 namespace lumira {
@@ -14,6 +15,16 @@ namespace lumira {
 namespace {
 // VB's number for an automation object that cannot be created.
 constexpr int kCannotCreateObject = 429;
+
+// Fills *error for a server object that could not be created; false, for the caller to return.
+bool notCreated(db::Error* error, const QString& text) {
+    if (error) {
+        error->number = kCannotCreateObject;
+        error->text = text;
+        error->engineErrors.clear();
+    }
+    return false;
+}
 } // namespace
 
 ipc::LMHelpClient& LMHelp() {
@@ -26,12 +37,21 @@ bool CreateLMHelp(db::Error* error) {
     ipc::setLogSink(LogLine);
     if (LMHelp().create(state().ProgramDir))
         return true;
-    if (error) {
-        error->number = kCannotCreateObject;
-        error->text = LMHelp().errorText();
-        error->engineErrors.clear();
-    }
-    return false;
+    return notCreated(error, LMHelp().errorText());
+}
+
+bool CreateLMPrint(db::Error* error) {
+    // A server restarted behind the user's back is worth a line in the log.
+    ipc::setLogSink(LogLine);
+    if (LMPrint().create(state().ProgramDir))
+        return true;
+    return notCreated(error, LMPrint().errorText());
+}
+
+bool SetLMPrintCallback(std::function<qint32(bool*)> handler, db::Error* error) {
+    if (LMPrint().SetCallback(std::move(handler)))
+        return true;
+    return notCreated(error, LMPrint().errorText());
 }
 
 DictionaryClient& DrugsDictionary() {
@@ -103,6 +123,7 @@ void ReportServerNotCreated(const db::Error& error) {
 }
 
 void ReleaseServers() {
+    LMPrint().release();
     LMHelp().release();
     DrugsDictionary().release();
     AbbreviationsDictionary().release();

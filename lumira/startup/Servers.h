@@ -3,6 +3,8 @@
 #include "db/DbError.h"
 
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 
 namespace ipc {
 class LMHelpClient;
@@ -31,6 +33,11 @@ db::Error DictionaryError(const DictionaryClient& dictionary);
 // Tells the user that a server object could not be created at start-up (the caller logs it and
 // ends the program).
 void ReportServerNotCreated(const db::Error& error);
+
+// Starts the printing server. False with *error set (429: the object could not be created).
+bool CreateLMPrint(db::Error* error);
+// Takes the printing server's callback object; its event is answered by handler from now on.
+bool SetLMPrintCallback(std::function<qint32(bool* cancelPrint)> handler, db::Error* error);
 
 // Releases every server object (ShutDown); errors are ignored.
 void ReleaseServers();

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -199,6 +200,16 @@ bool frmLoad::Activate() {
         pmp->HideSections();
     }
 
+    setStep("Load LMPrint...");
+    {
+        db::Error error;
+        if (!CreateLMPrint(&error))
+            return ended() ? false : failed(error, ReportServerNotCreated);
+    }
+    AdvanceLoadProgress();
+    repaint();
+    AdvanceLoadProgress();
+
     setStep("Load LMHelp...");
     {
         db::Error error;
@@ -213,6 +224,21 @@ bool frmLoad::Activate() {
 
     setStep("Load frmMain...");
     m_main = new frmMain();
+    AdvanceLoadProgress();
+
+    setStep("Set LMPrintCallback...");
+    {
+        db::Error error;
+        QPointer<frmMain> main = m_main;
+        if (!SetLMPrintCallback(
+                [main](bool* cancelPrint) {
+                    return main ? main->RequestUpdateBeforePrint(cancelPrint) : 0;
+                },
+                &error))
+            return ended() ? false : failed(error, ReportServerNotCreated);
+    }
+    AdvanceLoadProgress();
+    repaint();
     AdvanceLoadProgress();
 
     {

@@ -99,6 +99,7 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::newRow("lumira") << "lumira" << 0755;
         QTest::newRow("lmhelp") << "lmhelp" << 0755;
+        QTest::newRow("lmprint") << "lmprint" << 0755;
         QTest::newRow("reviews template") << "LMBlank.mdb" << 0644;
         QTest::newRow("notes template") << "LMNtsBlk.mdb" << 0644;
         QTest::newRow("drug list") << "artg.mdb" << 0644;

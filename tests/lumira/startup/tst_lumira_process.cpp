@@ -22,8 +22,8 @@ class tst_LumiraProcess : public QObject {
     // made from the templates unless told otherwise.
     static bool makeProgramFolder(const QDir& dir, bool withDatabases = true) {
         const QDir bin(QStringLiteral(LUMIRA_PROGRAM_DIR));
-        for (const char* f : {"lumira", "lmhelp", "dictionary", "artg.mdb", "LMBlank.mdb",
-                              "LMNtsBlk.mdb", "BWLogo2.avi"})
+        for (const char* f : {"lumira", "lmhelp", "lmprint", "dictionary", "artg.mdb",
+                              "LMBlank.mdb", "LMNtsBlk.mdb", "BWLogo2.avi"})
             if (!QFile::copy(bin.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f))))
                 return false;
         if (!withDatabases)

@@ -118,6 +118,7 @@ class tst_Startup : public QObject {
     QStringList m_started;
 
     QString file(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+    QString file(const QString& name) const { return m_dir->filePath(name); }
 
     // A program folder with the templates, the logo and the tips server of this build.
     void makeProgramFolder(bool withTemplates = true) {
@@ -129,6 +130,7 @@ class tst_Startup : public QObject {
                 QFile::copy(bin.filePath(QStringLiteral("LMNtsBlk.mdb")), file("LMNtsBlk.mdb")));
         }
         QFile::link(bin.filePath(QStringLiteral("lmhelp")), file("lmhelp"));
+        QFile::link(bin.filePath(QStringLiteral("lmprint")), file("lmprint"));
         QFile::link(bin.filePath(QStringLiteral("dictionary")), file("dictionary"));
         QFile::link(bin.filePath(QStringLiteral("artg.mdb")), file("artg.mdb"));
         QFile::link(bin.filePath(QStringLiteral("BWLogo2.avi")), file("BWLogo2.avi"));
@@ -394,25 +396,38 @@ private slots:
         ShutDown();
     }
 
-    void tipsServerThatCannotStartEndsTheStartUp_data() {
-        QTest::addColumn<QByteArray>("program"); // what stands in for lmhelp; none when empty
+    void serverThatCannotStartEndsTheStartUp_data() {
+        QTest::addColumn<QString>("server");     // the program that cannot start
+        QTest::addColumn<QString>("step");       // the loading step it ends
+        QTest::addColumn<QByteArray>("program"); // what stands in for it; none when empty
         QTest::addColumn<bool>("executable");
         QTest::addColumn<QString>("reason"); // %1: the program's path
-        QTest::newRow("missing") << QByteArray() << false << "The program %1 was not found.";
-        QTest::newRow("not executable")
-            << QByteArray("#!/bin/sh\n") << false << "The program %1 cannot be run.";
-        QTest::newRow("ends at once") << QByteArray("#!/bin/sh\nexit 4\n") << true
-                                      << "The program %1 ended while starting (exit code 4).";
+        const QList<QPair<QString, QString>> servers = {
+            {QStringLiteral("lmprint"), QStringLiteral("Load LMPrint...")},
+            {QStringLiteral("lmhelp"), QStringLiteral("Load LMHelp...")}};
+        for (const auto& server : servers) {
+            auto row = [&server](const char* name) -> QTestData& {
+                return QTest::addRow("%s %s", qPrintable(server.first), name)
+                       << server.first << server.second;
+            };
+            row("missing") << QByteArray() << false << "The program %1 was not found.";
+            row("not executable") << QByteArray("#!/bin/sh\n") << false
+                                  << "The program %1 cannot be run.";
+            row("ends at once") << QByteArray("#!/bin/sh\nexit 4\n") << true
+                                << "The program %1 ended while starting (exit code 4).";
+        }
     }
 
-    void tipsServerThatCannotStartEndsTheStartUp() {
+    void serverThatCannotStartEndsTheStartUp() {
+        QFETCH(QString, server);
+        QFETCH(QString, step);
         QFETCH(QByteArray, program);
         QFETCH(bool, executable);
         QFETCH(QString, reason);
         makeProgramFolder();
-        QFile::remove(file("lmhelp"));
+        QFile::remove(file(server));
         if (!program.isEmpty()) {
-            QFile stand(file("lmhelp"));
+            QFile stand(file(server));
             QVERIFY(stand.open(QIODevice::WriteOnly));
             stand.write(program);
             stand.close();
@@ -424,9 +439,9 @@ private slots:
         ui::ScriptedMessageBoxes boxes;
         frmLoad load;
         QVERIFY(!load.Activate());
-        QCOMPARE(load.currentStep(), QStringLiteral("Load LMHelp..."));
+        QCOMPARE(load.currentStep(), step);
         // The user is told, not only the log.
-        const QString why = reason.arg(file("lmhelp"));
+        const QString why = reason.arg(file(server));
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.last().text,
                  QStringLiteral("Error 429, ") + why +
@@ -434,8 +449,8 @@ private slots:
         QCOMPARE(boxes.last().title, VersionTitle());
         QCOMPARE(boxes.last().icon, ui::Icon::Critical);
         QCOMPARE(boxes.last().buttons, ui::Buttons::Ok);
-        QVERIFY(
-            readLog().contains(QStringLiteral("frmLoad.Activate: Load LMHelp...: 429, ") + why));
+        QVERIFY(readLog().contains(QStringLiteral("frmLoad.Activate: ") + step +
+                                   QStringLiteral(": 429, ") + why));
         QCOMPARE(m_ended, 1);
     }
 

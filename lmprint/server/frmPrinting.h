@@ -1,0 +1,106 @@
+#pragma once
+
+#include "PrintSelection.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPrintPreviewDialog;
+class QPushButton;
+class QTimer;
+
+// "Lumira Printing": the print selection dialog of the printing server.
+class frmPrinting : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmPrinting(QWidget* parent = nullptr);
+    ~frmPrinting() override;
+
+    // Use count: each clsLMPrint holds the dialog while it lives.
+    void Use() { ++m_uses; }
+    int Release() { return m_uses = qMax(0, m_uses - 1); }
+    int uses() const { return m_uses; }
+
+    // Runs what is left of the stepped start-up.
+    void FinishStartUp();
+    bool startUpDone() const { return m_step > LastStep; }
+
+    void Reset();
+    void RefreshPatientList();
+    // The facility list read again, then the review list built anew.
+    void RefreshFacilities();
+    void ShowPrintForm(const QString& sReviewID);
+
+    QString ListPatReviewID(int index) const;
+    QString SelectionSQL() const { return m_selection.sql; }
+    // The values bound to SelectionSQL's marks.
+    QVariantList SelectionParams() const { return m_selection.params; }
+    QString lastListQuery() const { return m_lastQuery; }
+    void ShowProgress(const QString& text, int line);
+
+    // The selection as a formula: InvalidFormula when the hand-shake refused.
+    QString SelectionFormula();
+    // Prints (or previews) one report; true when a print run was started.
+    bool PrintKind(const QString& kind, const QString& formula, bool partOfPrintAll = false);
+    void PrintAllForms();
+
+    QListWidget* list() const { return m_lstPatients; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    static constexpr int LastStep = 8;
+
+    void runStep();
+    void fillFacilities();
+    void readSettings();
+    void saveSettings();
+    bool enterBusy();
+    void leaveBusy();
+    void updateButtons();
+    void printButton(const QString& kind);
+    QStringList selectedIds() const;
+    QString chosenPrinter() const;
+
+    QComboBox* m_cboPrinter;
+    QCheckBox* m_chkPrintAll;
+    QCheckBox* m_chkPreview;
+    QLineEdit* m_txtCopies;
+    QLabel* m_lblCopies;
+    QComboBox* m_cboNursingHome;
+    QPushButton* m_cmdAll;
+    QCheckBox* m_chkLatest;
+    QCheckBox* m_chkDeceased;
+    QListWidget* m_lstPatients;
+    QPushButton* m_cmdSelectAll;
+    QPushButton* m_cmdUnselectAll;
+    QPushButton* m_cmdPrintList;
+    QLabel* m_lblSelected;
+    QPushButton* m_cmdPMP;
+    QPushButton* m_cmdIRF;
+    QPushButton* m_cmdCMR;
+    QPushButton* m_cmdPrint;
+    QPushButton* m_cmdStop;
+    QPushButton* m_cmdClose;
+    QLabel* m_lblProgress[2];
+    QTimer* m_timer;
+    QPointer<QPrintPreviewDialog> m_preview;
+
+    QStringList m_nhids; // facility identifier of each combo entry after the first
+    QStringList m_reviewIds;
+    lmprint::Condition m_filter;
+    QString m_lastQuery;
+    lmprint::Condition m_selection;
+    int m_step = 1;
+    int m_uses = 0;
+    bool m_busy = false;
+    bool m_cancel = false;
+};
