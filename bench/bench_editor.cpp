@@ -1,6 +1,9 @@
-// Times the review editor on a review with 30 medications and 10 tests, in a database of a
-// realistic size: opening the review (ShowPMP) and saving it after one change (WriteDatabase).
-//   build/bench/bench_editor [runs] [other reviews]
+// Times the review editor as the program uses it: one editor opens (ShowPMP) and saves after
+// one change (WriteDatabase) reviews with 30 medications and 10 tests each, several different
+// ones in turn, in databases of 5,000, 20,000 and 100,000 other reviews with 10 medications
+// and 2 tests each (100,000 reviews: about 1,000,000 medication rows). Prints the median of
+// the opens and of the saves for each size.
+//   build/bench/bench_editor [opens per size] [number of other reviews]...
 #include "db/Database.h"
 #include "editor/frmPMP.h"
 #include "helpers/AppState.h"
@@ -65,67 +68,84 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 31;
-    const int others = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3000;
+    const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 15;
+    QList<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {5000, 20000, 100000};
+    const int opened = 5; // different reviews, spread through the tables
     QTextStream out(stdout);
+    out << "reviews with 30 drugs and 10 tests, " << opened << " different ones opened in turn, "
+        << runs << " opens and saves per size" << Qt::endl;
 
     QTemporaryDir dir;
     state().ProgramDir = dir.path();
-    const QString path = dir.filePath(QStringLiteral("Lumira.mdb"));
-    QString error;
-    if (!ReviewSchema::CreateDatabaseFile(path, ReviewSchema::Kind::Reviews, &error)) {
-        out << "cannot create the database: " << error << Qt::endl;
-        return 1;
-    }
-    const QString nhid = newId();
-    const QString review = newId();
-    {
-        db::Database d;
-        d.open(path);
-        d.execute(QStringLiteral("INSERT INTO Nursing_Home (NHID, Name) VALUES (?, 'Rosewood')"),
-                  {nhid});
-        d.beginTrans();
-        for (int i = 0; i < others; ++i)
-            addReview(d, newId(), nhid, i, 8, 2);
-        addReview(d, review, nhid, 1, 30, 10);
-        d.commitTrans();
-    }
-    ReviewsDb().open(path);
-    OpenSystemParameters();
-    LoadReportSections();
-    ui::ScriptedMessageBoxes boxes; // none expected; never wait for a person
-
-    frmPMP pmp;
-    pmp.resize(1000, 750);
-    state().CurrentReviewID = review;
-    state().CurrentNHID = nhid;
-    QVector<double> opens;
-    QVector<double> saves;
-    QElapsedTimer t;
-    for (int i = 0; i < runs; ++i) {
-        t.start();
-        pmp.ShowPMP();
-        opens << t.nsecsElapsed() / 1e6;
-        QCoreApplication::processEvents();
-        pmp.txtPhone->setText(QStringLiteral("555 %1").arg(i));
-        t.start();
-        const bool ok = pmp.WriteDatabase();
-        saves << t.nsecsElapsed() / 1e6;
-        if (!ok) {
-            out << "the save failed" << Qt::endl;
+    for (const int others : sizes) {
+        const QString path = dir.filePath(QStringLiteral("Lumira%1.mdb").arg(others));
+        QString error;
+        if (!ReviewSchema::CreateDatabaseFile(path, ReviewSchema::Kind::Reviews, &error)) {
+            out << "cannot create the database: " << error << Qt::endl;
             return 1;
         }
+        const QString nhid = newId();
+        QStringList reviews;
+        {
+            db::Database d;
+            d.open(path);
+            d.execute(
+                QStringLiteral("INSERT INTO Nursing_Home (NHID, Name) VALUES (?, 'Rosewood')"),
+                {nhid});
+            d.beginTrans();
+            for (int i = 0; i < others; ++i) {
+                if (i % (others / opened + 1) == others / (2 * opened)) {
+                    reviews << newId();
+                    addReview(d, reviews.last(), nhid, i, 30, 10);
+                }
+                addReview(d, newId(), nhid, i, 10, 2);
+            }
+            if (reviews.isEmpty()) {
+                reviews << newId();
+                addReview(d, reviews.last(), nhid, 0, 30, 10);
+            }
+            d.commitTrans();
+        }
+        ReviewsDb().open(path);
+        OpenSystemParameters();
+        LoadReportSections();
+        ui::ScriptedMessageBoxes boxes; // none expected; never wait for a person
+
+        QVector<double> opens;
+        QVector<double> saves;
+        {
+            frmPMP pmp;
+            pmp.resize(1000, 750);
+            state().CurrentNHID = nhid;
+            QElapsedTimer t;
+            for (int i = 0; i < runs; ++i) {
+                state().CurrentReviewID = reviews.at(i % reviews.size());
+                t.start();
+                pmp.ShowPMP();
+                opens << t.nsecsElapsed() / 1e6;
+                QCoreApplication::processEvents();
+                pmp.txtPhone->setText(QStringLiteral("555 %1").arg(i));
+                t.start();
+                const bool ok = pmp.WriteDatabase();
+                saves << t.nsecsElapsed() / 1e6;
+                if (!ok) {
+                    out << "the save failed" << Qt::endl;
+                    return 1;
+                }
+            }
+            pmp.HideAll();
+        }
+        out << others << " other reviews: open (ShowPMP) median "
+            << QString::number(median(opens), 'f', 2) << " ms, save after one change median "
+            << QString::number(median(saves), 'f', 2) << " ms" << Qt::endl;
+        if (!boxes.shown().isEmpty())
+            out << "unexpected message: " << boxes.last().text << Qt::endl;
+        SystemParameters().close();
+        ReviewsDb().close();
     }
-    out << "review with 30 drugs and 10 tests, " << others << " other reviews, " << runs << " runs"
-        << Qt::endl;
-    out << "open (ShowPMP):        median " << QString::number(median(opens), 'f', 2) << " ms"
-        << Qt::endl;
-    out << "save after one change: median " << QString::number(median(saves), 'f', 2) << " ms"
-        << Qt::endl;
-    if (!boxes.shown().isEmpty())
-        out << "unexpected message: " << boxes.last().text << Qt::endl;
-    pmp.HideAll();
-    SystemParameters().close();
-    ReviewsDb().close();
     return 0;
 }

@@ -453,6 +453,16 @@ private:
 
     // statements
     QString region(int first, int last, bool condition);
+    struct Grouping {        // the select being read in region()
+        int whereOpen = -1;  // output length just after its WHERE
+        int groupAt = -1;    // output length just before its GROUP BY
+        QStringList grouped; // the plain columns it groups by
+        QStringList aliases; // names given with AS, which HAVING could mean instead
+    };
+    int chainEnd(int i, QString* name) const;
+    QStringList groupedColumns(int first) const;
+    bool onGroupedColumns(int first, int last, const Grouping& g) const;
+    bool havingToWhere(QString& out, const Token& having, const Grouping& g);
     QString atom(const Token& tk) const;
     QStringList update();
     QStringList remove();
@@ -546,16 +556,30 @@ QString Translator::region(int first, int last, bool condition) {
     end = last;
     QString out;
     QString limit;
+    Grouping grouping;
     while (!atEnd()) {
         const Token& tk = t[pos];
         if (isClauseWord(tk, peek(1))) {
             ++pos;
             if (is(tk, "DISTINCTROW"))
                 continue;
+            if (is(tk, "HAVING") && grouping.groupAt >= 0 && havingToWhere(out, tk, grouping)) {
+                condition = true;
+                continue;
+            }
+            if (is(tk, "GROUP") && is(peek(), "BY")) {
+                grouping.groupAt = int(out.size());
+                grouping.grouped = groupedColumns(pos + 1);
+            } else if (is(tk, "AS") && (peek().type == T::Word || peek().type == T::Name)) {
+                grouping.aliases << peek().text.toLower();
+            }
             append(out, tk, tk.text);
             condition = is(tk, "WHERE") || is(tk, "HAVING") || is(tk, "ON");
+            if (is(tk, "WHERE"))
+                grouping.whereOpen = int(out.size());
             if (!is(tk, "SELECT"))
                 continue;
+            grouping = Grouping();
             if (is(peek(), "DISTINCTROW")) {
                 ++pos;
             } else if (is(peek(), "DISTINCT") || is(peek(), "ALL")) {
@@ -607,6 +631,146 @@ QString Translator::region(int first, int last, bool condition) {
     pos = savedPos;
     end = savedEnd;
     return out;
+}
+
+// The end of the column name chain (a, t.a, [t]![a]) at i, or -1 when there is none there;
+// name gets it in lower case.
+int Translator::chainEnd(int i, QString* name) const {
+    const auto namePart = [&](int k) {
+        if (k >= end || (t[k].type != T::Word && t[k].type != T::Name))
+            return false;
+        const Token& next = k + 1 < end ? t[k + 1] : sentinel;
+        return t[k].type == T::Name ||
+               !(isClauseWord(t[k], next) || isOperatorWord(t[k]) || isOp(next, "(") ||
+                 is(t[k], "TRUE") || is(t[k], "FALSE") || is(t[k], "NULL"));
+    };
+    if (!namePart(i))
+        return -1;
+    QStringList parts{t[i].text.toLower()};
+    int k = i + 1;
+    while (k + 1 < end && (isOp(t[k], ".") || isOp(t[k], "!")) && namePart(k + 1)) {
+        parts << t[k + 1].text.toLower();
+        k += 2;
+    }
+    *name = parts.join(QLatin1Char('.'));
+    return k;
+}
+
+// The plain columns of the GROUP BY list whose first item is at first.
+QStringList Translator::groupedColumns(int first) const {
+    QStringList columns;
+    int i = first;
+    while (i < end) {
+        QString name;
+        const int after = chainEnd(i, &name);
+        if (after >= 0 && (after == end || isOp(t[after], ",") ||
+                           isClauseWord(t[after], after + 1 < end ? t[after + 1] : sentinel)))
+            columns << name;
+        // On to the next item at this level.
+        int depth = 0;
+        for (; i < end; ++i) {
+            if (isOp(t[i], "("))
+                ++depth;
+            else if (isOp(t[i], ")"))
+                --depth;
+            else if (depth == 0 && isOp(t[i], ","))
+                break;
+            else if (depth == 0 && isClauseWord(t[i], i + 1 < end ? t[i + 1] : sentinel))
+                return columns;
+        }
+        ++i;
+    }
+    return columns;
+}
+
+// Whether the condition in tokens [first, last) has one value for every row of a group:
+// it names grouped columns only (never an alias of the select list), calls no aggregate,
+// clock or other function outside a small set that reads its arguments alone, and holds no
+// subquery. Such a condition filters the same rows in WHERE as the groups in HAVING.
+bool Translator::onGroupedColumns(int first, int last, const Grouping& g) const {
+    static const QStringList rowFunctions{
+        "mid",  "left", "right", "len",   "ucase", "lcase", "trim", "ltrim",     "rtrim", "val",
+        "clng", "cint", "abs",   "round", "year",  "month", "day",  "datevalue", "isdate"};
+    for (int i = first; i < last;) {
+        const Token& tk = t[i];
+        const Token& next = i + 1 < end ? t[i + 1] : sentinel;
+        if (isOperatorWord(tk)) {
+            ++i;
+            continue;
+        }
+        if (tk.type == T::Word && isOp(next, "(")) {
+            QString name = tk.text.toLower();
+            if (name.endsWith(QLatin1Char('$')))
+                name.chop(1);
+            if (!rowFunctions.contains(name))
+                return false;
+            i += 2;
+            continue;
+        }
+        if (tk.type == T::Word && isClauseWord(tk, next))
+            return false;
+        QString name;
+        const int after = chainEnd(i, &name);
+        if (after < 0) {
+            ++i;
+            continue;
+        }
+        if (after > last || !g.grouped.contains(name) || g.aliases.contains(name))
+            return false;
+        i = after;
+    }
+    return true;
+}
+
+// At HAVING: its AND-ed conditions that hold for whole groups go to the WHERE, where SQLite
+// can use an index to reach the group's rows instead of grouping the whole table first.
+// False, with nothing read, when no condition moves.
+bool Translator::havingToWhere(QString& out, const Token& having, const Grouping& g) {
+    const int start = pos;
+    struct Part {
+        Expr expr;
+        bool moves = false;
+    };
+    QList<Part> parts;
+    std::optional<Expr> all;
+    Token andTok;
+    while (true) {
+        const int first = pos;
+        const std::optional<Expr> e = parseNot();
+        if (!e)
+            break;
+        parts << Part{*e, onGroupedColumns(first, pos, g)};
+        // Only a logical And splits; Jet's And of two plain values is a bitwise one.
+        all = all ? logical(*all, andTok, *e) : *e;
+        if (parts.size() > 1 && !all->boolean)
+            break;
+        if (!is(peek(), "AND")) {
+            const bool clauseEnds = atEnd() || isClauseWord(peek(), peek(1));
+            QStringList moved;
+            QStringList kept;
+            for (const Part& p : parts)
+                (p.moves ? moved : kept) << wrap(p.expr, kNot);
+            if (!clauseEnds || moved.isEmpty())
+                break;
+            const QString to = moved.join(QLatin1String(" AND "));
+            if (g.whereOpen >= 0) {
+                out.insert(g.groupAt, QStringLiteral(") AND ") + to);
+                const bool spaced = out.mid(g.whereOpen, 1) == QLatin1String(" ");
+                out.insert(g.whereOpen + (spaced ? 1 : 0),
+                           spaced ? QStringLiteral("(") : QStringLiteral(" ("));
+            } else {
+                out.insert(g.groupAt, QStringLiteral(" WHERE ") + to);
+            }
+            if (!kept.isEmpty())
+                append(out, having,
+                       having.text + QLatin1Char(' ') + kept.join(QLatin1String(" AND ")));
+            return true;
+        }
+        andTok = peek();
+        ++pos;
+    }
+    pos = start;
+    return false;
 }
 
 std::optional<Expr> Translator::tryExpression() {

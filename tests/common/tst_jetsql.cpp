@@ -251,6 +251,47 @@ void TestJetSql::translate_data() {
     QTest::newRow("criteria text")
         << R"(Name = "O'Brien" AND Deceased)" << QStringList{"Name = 'O''Brien' AND Deceased"};
 
+    // conditions of a HAVING on grouped columns alone filter rows in the WHERE
+    QTest::newRow("having on the grouped column")
+        << "SELECT Max(SeqAdd),Max(SeqDisplay) FROM Drugs GROUP BY ReviewID HAVING ReviewID = ?"
+        << QStringList{"SELECT Max(SeqAdd),Max(SeqDisplay) FROM Drugs WHERE ReviewID = ? GROUP BY "
+                       "ReviewID"};
+    QTest::newRow("having joins an existing where")
+        << "select a, count(*) from t where b = 1 or c = 2 group by a having a > 3 order by a"
+        << QStringList{
+               "select a, count(*) from t where (b = 1 or c = 2) AND a > 3 group by a order by a"};
+    QTest::newRow("having splits its and")
+        << "select a, b from t group by a, t.b having Sum(c) > 1 and Left(a, 2) = 'x' and t.b = 2"
+        << QStringList{"select a, b from t WHERE JetLeft(a, 2) COLLATE NOCASE = 'x' AND t.b = 2 "
+                       "group by a, t.b having Sum(c) > 1"};
+    QTest::newRow("having with an or across an aggregate stays")
+        << "select a from t group by a having a = 1 or count(*) > 2"
+        << QStringList{"select a from t group by a having a = 1 or count(*) > 2"};
+    QTest::newRow("having on an ungrouped column stays")
+        << "select a from t group by a having b = 1"
+        << QStringList{"select a from t group by a having b = 1"};
+    QTest::newRow("having on another table's column stays")
+        << "select a from t group by a having u.a = 1"
+        << QStringList{"select a from t group by a having u.a = 1"};
+    QTest::newRow("having on a select alias stays")
+        << "select max(b) as a from t group by a having a = 1"
+        << QStringList{"select max(b) as a from t group by a having a = 1"};
+    QTest::newRow("having with a clock function stays")
+        << "select a from t group by a having a < Now()"
+        << QStringList{"select a from t group by a having a < Now()"};
+    QTest::newRow("having with a subquery stays")
+        << "select a from t group by a having a in (select a from u)"
+        << QStringList{"select a from t group by a having a in (select a from u)"};
+    QTest::newRow("having with a bitwise and stays")
+        << "select m from t group by m having m and 4"
+        << QStringList{"select m from t group by m having m & 4"};
+    QTest::newRow("having with a list on the grouped column")
+        << "select a, count(*) from t group by a having a in (1, 2) and not (a = 3)"
+        << QStringList{"select a, count(*) from t WHERE a in (1, 2) AND not (a = 3) group by a"};
+    QTest::newRow("having of a subquery moves there")
+        << "select * from (select a from t group by a having a = 1) where a = 1"
+        << QStringList{"select * from (select a from t WHERE a = 1 group by a) where a = 1"};
+
     // DDL
     QTest::newRow("create table with key")
         << "CREATE TABLE Abbreviations (AbbreviationID Long not null, Keyword Text(20) not null, "
@@ -481,6 +522,18 @@ void TestJetSql::programStatements_data() {
         {"SELECT Max(SeqAdd),Max(SeqDisplay) FROM Drugs GROUP BY ReviewID HAVING ReviewID = "
          "'{R6}'"},
         "", {}, {});
+    row("highest drug numbers of two reviews",
+        {"SELECT ReviewID, Max(SeqAdd) FROM Drugs GROUP BY ReviewID HAVING ReviewID = '{R1}' OR "
+         "ReviewID = '{R2}' ORDER BY ReviewID"},
+        "", {}, {"{R1}|6", "{R2}|1"});
+    row("highest drug numbers where a review or a count qualifies",
+        {"SELECT ReviewID, Max(SeqAdd) FROM Drugs GROUP BY ReviewID HAVING ReviewID = '{R2}' OR "
+         "Count(*) > 5 ORDER BY ReviewID"},
+        "", {}, {"{R1}|6", "{R2}|1"});
+    row("highest drug numbers of a review with enough drugs",
+        {"SELECT ReviewID, Max(SeqAdd) FROM Drugs WHERE SeqAdd > 1 GROUP BY ReviewID HAVING "
+         "Count(*) > 4 AND ReviewID <> '{R2}' ORDER BY ReviewID"},
+        "", {}, {"{R1}|6"});
     row("other tables of the editor", {"SELECT * FROM Patient_History WHERE ReviewID = '{R1}'"}, "",
         {"SigMedHist"}, {"Asthma"});
 
