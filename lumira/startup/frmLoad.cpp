@@ -204,7 +204,7 @@ bool frmLoad::Activate() {
     {
         db::Error error;
         if (!CreateLMPrint(&error))
-            return ended() ? false : failed(error, ReportServerNotCreated);
+            return ended() ? false : failed(error, QString());
     }
     AdvanceLoadProgress();
     repaint();
@@ -235,7 +235,7 @@ bool frmLoad::Activate() {
                     return main ? main->RequestUpdateBeforePrint(cancelPrint) : 0;
                 },
                 &error))
-            return ended() ? false : failed(error, ReportServerNotCreated);
+            return ended() ? false : failed(error, QString());
     }
     AdvanceLoadProgress();
     repaint();
