@@ -1,5 +1,6 @@
 #include "Feedback.h"
 #include "FileSteps.h"
+#include "ReplacementCheck.h"
 #include "Warden.h"
 #include "db/Database.h"
 #include "ui/MsgBox.h"
@@ -60,6 +61,18 @@ bool Warden::compact() {
     }
     if (m_fb->closing())
         return false;
+
+    // Only a sound database ever takes the database's name.
+    const QString problems = ReplacementCheck::problems(temp, m_file);
+    if (!problems.isEmpty()) {
+        FileSteps::remove(temp);
+        ui::MsgBox(QStringLiteral("The compaction failed: the compacted copy is not a usable "
+                                  "database.\n\n") +
+                       problems + QStringLiteral("\n\nThe database \"") + path +
+                       QStringLiteral("\" has been left unchanged."),
+                   ui::Icon::Critical, ui::Buttons::Ok, Titles::compactBackup());
+        return false;
+    }
 
     m_fb->setCompactStatus(QStringLiteral("Renaming database..."));
     // The copy reaches the disk before any name points at it.

@@ -1,4 +1,4 @@
-#include "RestoredCheck.h"
+#include "ReplacementCheck.h"
 
 #include "FileSteps.h"
 #include "db/Database.h"
@@ -8,7 +8,7 @@
 
 namespace dbwarden {
 
-namespace RestoredCheck {
+namespace ReplacementCheck {
 
 namespace {
 
@@ -53,6 +53,6 @@ QString problems(const QString& path, const QString& databaseName) {
     return found;
 }
 
-} // namespace RestoredCheck
+} // namespace ReplacementCheck
 
 } // namespace dbwarden
