@@ -38,9 +38,13 @@ bool Warden::compact() {
 
     m_fb->setCompactStatus(QStringLiteral("Compacting database..."));
     const qint64 oldSize = sizeOf(path);
+    QStringList tables;
     {
         db::Database d;
-        if (!d.open(path, db::OpenMode::Exclusive) || !d.compactTo(temp)) {
+        const bool opened = d.open(path, db::OpenMode::Exclusive);
+        if (opened)
+            tables = d.tableNames();
+        if (!opened || !d.compactTo(temp)) {
             const db::Error e = d.lastError();
             d.close();
             FileSteps::remove(temp);
@@ -62,8 +66,8 @@ bool Warden::compact() {
     if (m_fb->closing())
         return false;
 
-    // Only a sound database ever takes the database's name.
-    const QString problems = ReplacementCheck::problems(temp, m_file);
+    // Only a sound copy, with every table of the database, ever takes the database's name.
+    const QString problems = ReplacementCheck::problems(temp, tables);
     if (!problems.isEmpty()) {
         FileSteps::remove(temp);
         ui::MsgBox(QStringLiteral("The compaction failed: the compacted copy is not a usable "

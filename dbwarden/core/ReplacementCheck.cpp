@@ -22,9 +22,7 @@ QStringList requiredTables(const QString& databaseName) {
     return {};
 }
 
-} // namespace
-
-QString problems(const QString& path, const QString& databaseName) {
+QString check(const QString& path, const QStringList& required, bool anyTable) {
     QString found;
     {
         db::Database d;
@@ -35,13 +33,13 @@ QString problems(const QString& path, const QString& databaseName) {
             if (found.isEmpty()) {
                 const QStringList tables = d.tableNames();
                 QStringList missing;
-                for (const QString& t : requiredTables(databaseName))
+                for (const QString& t : required)
                     if (!tables.contains(t, Qt::CaseInsensitive))
                         missing << t;
                 if (!missing.isEmpty())
                     found = QStringLiteral("It holds no table ") +
                             missing.join(QStringLiteral(", no table ")) + QLatin1Char('.');
-                else if (tables.isEmpty())
+                else if (anyTable && tables.isEmpty())
                     found = QStringLiteral("It holds no tables.");
             }
         }
@@ -51,6 +49,16 @@ QString problems(const QString& path, const QString& databaseName) {
                                 path + QStringLiteral("-shm")})
         FileSteps::remove(side);
     return found;
+}
+
+} // namespace
+
+QString problems(const QString& path, const QString& databaseName) {
+    return check(path, requiredTables(databaseName), true);
+}
+
+QString problems(const QString& path, const QStringList& tables) {
+    return check(path, tables, false);
 }
 
 } // namespace ReplacementCheck

@@ -621,6 +621,9 @@ private slots:
                     old.value(QStringLiteral("Lumira.mdb.p1")));
             return;
         }
+        QCOMPARE(filesIn(p.backup), QStringList(old.keys()));
+        for (auto it = old.cbegin(); it != old.cend(); ++it)
+            QVERIFY2(bytes(p.backup + it.key()) == it.value(), qPrintable(it.key()));
         QCOMPARE(offers.size(), 1);
         QVERIFY2(offers[0].text.endsWith(
                      QStringLiteral(" KB are needed, %1 KB are free.\n\nDo you wish to write it "
@@ -628,9 +631,6 @@ private slots:
                                     "next disk.")
                          .arg((150000 + freed + 1023) / 1024)),
                  qPrintable(offers[0].text));
-        QCOMPARE(filesIn(p.backup), QStringList(old.keys()));
-        for (auto it = old.cbegin(); it != old.cend(); ++it)
-            QVERIFY2(bytes(p.backup + it.key()) == it.value(), qPrintable(it.key()));
         QCOMPARE(r.fb.backupLine.last(), QStringLiteral("Backup failed."));
     }
 
