@@ -9,6 +9,7 @@
 #include "ui/MsgBox.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <dirent.h>
@@ -159,7 +160,7 @@ bool Warden::packDatabase(QString* source) {
     return true;
 }
 
-bool Warden::prepareDisk(bool removable) {
+bool Warden::prepareDisk(bool removable, const std::function<bool(qint64)>& mayClear) {
     const QString& b = m_args.backupLocation;
     const QString toTitle = QStringLiteral("Backup MDB to ") + b;
     const DatabaseFiles own(m_args.databasePath);
@@ -175,7 +176,7 @@ bool Warden::prepareDisk(bool removable) {
                 text += QStringLiteral("\nPlease make sure the removable disk is in place.");
         } else {
             // Only the backup's own names; anything else there is the user's and stays.
-            QStringList plain, pieces;
+            QStringList plain, pieces, doomed;
             for (const QString& n : std::as_const(names)) {
                 if (own.owns(b + n))
                     continue;
@@ -201,15 +202,25 @@ bool Warden::prepareDisk(bool removable) {
                         text += QStringLiteral("\nor insert a different disk.");
                     break;
                 }
-                for (const QString& n : found) {
-                    if (!FileSteps::remove(b + n, &e)) {
-                        text = QStringLiteral("An error was encountered while deleting ") + b + n +
-                               QLatin1Char('\n') + systemText(e) +
-                               QStringLiteral("\n\nPlease correct the problem");
-                        if (removable)
-                            text += QStringLiteral(" or insert a different disk.");
-                        break;
-                    }
+                doomed << found;
+            }
+            // The earlier backup stays until the new one is sure to be written.
+            if (text.isEmpty()) {
+                qint64 freed = 0;
+                for (const QString& n : std::as_const(doomed))
+                    freed += QFileInfo(b + n).size();
+                if (!mayClear(freed))
+                    return false;
+            }
+            for (const QString& n : std::as_const(doomed)) {
+                if (!text.isEmpty())
+                    break;
+                if (!FileSteps::remove(b + n, &e)) {
+                    text = QStringLiteral("An error was encountered while deleting ") + b + n +
+                           QLatin1Char('\n') + systemText(e) +
+                           QStringLiteral("\n\nPlease correct the problem");
+                    if (removable)
+                        text += QStringLiteral(" or insert a different disk.");
                 }
             }
         }
@@ -276,27 +287,33 @@ bool Warden::writePieces(const QString& source, bool removable, quint8 type) {
                        ui::Icon::Information, ui::Buttons::OkCancel,
                        QStringLiteral("Backup MDB - ") + b) != ui::Answer::Ok)
             return false;
-        if (!prepareDisk(removable)) {
+        // The room on the disk once an earlier backup is gone: whether the backup fits is
+        // asked before that backup is deleted, so declining to go on keeps it.
+        qint64 free = 0;
+        const auto mayClear = [&](qint64 freed) {
+            free = m_media->freeSpace(b);
+            free = free < 0 ? (spanning ? 0 : 4294967296LL) : free + freed;
+            if (removable && !spanning && !fitsOn(free, length - now.position, disk == 0)) {
+                if (ui::MsgBox(QStringLiteral("The backup does not fit on this disk:\n") + b +
+                                   QStringLiteral("\n") + kilobytes(length + 7) +
+                                   QStringLiteral(" are needed, ") + kilobytes(free) +
+                                   QStringLiteral(" are free.\n\nDo you wish to write it over "
+                                                  "several removable disks? You will be asked "
+                                                  "for each next disk."),
+                               ui::Icon::Question, ui::Buttons::OkCancel,
+                               toTitle) != ui::Answer::Ok)
+                    return false;
+                spanning = true;
+            }
+            return true;
+        };
+        if (!prepareDisk(removable, mayClear)) {
             discard();
             return false;
         }
         secondPass = true;
         ++disk;
         const Mark mark = now;
-        qint64 free = m_media->freeSpace(b);
-        if (free < 0)
-            free = spanning ? 0 : 4294967296LL;
-        if (removable && !spanning && !fitsOn(free, length - now.position, disk == 1)) {
-            if (ui::MsgBox(QStringLiteral("The backup does not fit on this disk:\n") + b +
-                               QStringLiteral("\n") + kilobytes(length + 7) +
-                               QStringLiteral(" are needed, ") + kilobytes(free) +
-                               QStringLiteral(" are free.\n\nDo you wish to write it over "
-                                              "several removable disks? You will be asked "
-                                              "for each next disk."),
-                           ui::Icon::Question, ui::Buttons::OkCancel, toTitle) != ui::Answer::Ok)
-                return false;
-            spanning = true;
-        }
         bool dropped = true;
         if (free > 65535) {
             const QString piece = b + m_file + QStringLiteral(".p") + QString::number(disk);

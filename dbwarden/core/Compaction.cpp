@@ -1,5 +1,6 @@
 #include "Feedback.h"
 #include "FileSteps.h"
+#include "ReplacementCheck.h"
 #include "Warden.h"
 #include "db/Database.h"
 #include "ui/MsgBox.h"
@@ -37,9 +38,13 @@ bool Warden::compact() {
 
     m_fb->setCompactStatus(QStringLiteral("Compacting database..."));
     const qint64 oldSize = sizeOf(path);
+    QStringList tables;
     {
         db::Database d;
-        if (!d.open(path, db::OpenMode::Exclusive) || !d.compactTo(temp)) {
+        const bool opened = d.open(path, db::OpenMode::Exclusive);
+        if (opened)
+            tables = d.tableNames();
+        if (!opened || !d.compactTo(temp)) {
             const db::Error e = d.lastError();
             d.close();
             FileSteps::remove(temp);
@@ -60,6 +65,18 @@ bool Warden::compact() {
     }
     if (m_fb->closing())
         return false;
+
+    // Only a sound copy, with every table of the database, ever takes the database's name.
+    const QString problems = ReplacementCheck::problems(temp, tables);
+    if (!problems.isEmpty()) {
+        FileSteps::remove(temp);
+        ui::MsgBox(QStringLiteral("The compaction failed: the compacted copy is not a usable "
+                                  "database.\n\n") +
+                       problems + QStringLiteral("\n\nThe database \"") + path +
+                       QStringLiteral("\" has been left unchanged."),
+                   ui::Icon::Critical, ui::Buttons::Ok, Titles::compactBackup());
+        return false;
+    }
 
     m_fb->setCompactStatus(QStringLiteral("Renaming database..."));
     // The copy reaches the disk before any name points at it.

@@ -4,7 +4,7 @@
 #include "FileSteps.h"
 #include "Media.h"
 #include "PosixFile.h"
-#include "RestoredCheck.h"
+#include "ReplacementCheck.h"
 #include "Utility.h"
 #include "Warden.h"
 #include "ui/MsgBox.h"
@@ -239,7 +239,7 @@ bool Warden::swapIn(const QString& candidate) {
     const QString& path = m_args.databasePath;
     const QString old = path + QStringLiteral(".old");
     // Only a sound database ever takes the database's name.
-    const QString problems = RestoredCheck::problems(candidate, m_file);
+    const QString problems = ReplacementCheck::problems(candidate, m_file);
     if (!problems.isEmpty()) {
         showError(QStringLiteral("The backup is damaged: what it restores is not a usable "
                                  "database.\n\n") +

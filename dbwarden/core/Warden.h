@@ -51,7 +51,9 @@ private:
     bool lockDatabase(Lock how);
     // Backup.
     bool packDatabase(QString* source);
-    bool prepareDisk(bool removable);
+    // Asks about an earlier backup on the disk; `mayClear` gets the bytes its files would free
+    // and decides, before anything is deleted, whether the backup goes on.
+    bool prepareDisk(bool removable, const std::function<bool(qint64 freed)>& mayClear);
     bool writePieces(const QString& source, bool removable, quint8 type);
     bool copyPlain();
     // Restore.

@@ -573,6 +573,67 @@ private slots:
         QCOMPARE(bytes(p.backup + QStringLiteral("letter.txt")), QByteArray("Dear Dr"));
     }
 
+    // An earlier backup on a removable disk the user agreed to overwrite: whether the new one
+    // fits is asked first, counting the room the earlier one frees, so declining to go on over
+    // several disks keeps the earlier backup as it was.
+    void earlierBackupOnTooSmallDisk_data() {
+        QTest::addColumn<QList<int>>("earlier"); // sizes of the earlier pieces
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("still too small, declined") << QList<int>{60000, 30000} << false;
+        QTest::newRow("the earlier backup's room makes it fit")
+            << QList<int>{700000, 400000} << true;
+    }
+    void earlierBackupOnTooSmallDisk() {
+        QFETCH(QList<int>, earlier);
+        QFETCH(bool, fits);
+        const Place p = place(true, 600, 1200);
+        QMap<QString, QByteArray> old;
+        qint64 freed = 0;
+        for (int i = 0; i < earlier.size(); ++i) {
+            QByteArray b(earlier[i], Qt::Uninitialized);
+            QRandomGenerator(i + 7).fillRange(reinterpret_cast<quint32*>(b.data()), b.size() / 4);
+            const QString name = QStringLiteral("Lumira.mdb.p") + QString::number(i + 1);
+            QVERIFY(writeBytes(p.backup + name, b));
+            old.insert(name, b);
+            freed += b.size();
+        }
+        Boxes boxes;
+        QList<ui::MessageRecord> offers;
+        boxes.react = [&](const ui::MessageRecord& m) {
+            if (m.text.startsWith(QLatin1String("The backup does not fit on this disk:\n"))) {
+                offers << m;
+                return ui::Answer::Cancel;
+            }
+            return m.buttons == ui::Buttons::YesNoCancel ? ui::Answer::Yes : ui::Answer::Ok;
+        };
+        Run r(program());
+        r.media.removable = true;
+        r.media.free = {150000};
+        QVERIFY(r.load(line(QStringLiteral("backupc"), p.db, p.backup)));
+        QCOMPARE(r.w->work(), fits);
+        QCOMPARE(boxes.shown.first().text,
+                 QStringLiteral("This disk contains an existing backup file.\n"
+                                "Do you wish to overwrite this file?"));
+        if (fits) {
+            QVERIFY(offers.isEmpty());
+            QCOMPARE(filesIn(p.backup), QStringList{QStringLiteral("Lumira.mdb.p1")});
+            QVERIFY(bytes(p.backup + QStringLiteral("Lumira.mdb.p1")) !=
+                    old.value(QStringLiteral("Lumira.mdb.p1")));
+            return;
+        }
+        QCOMPARE(filesIn(p.backup), QStringList(old.keys()));
+        for (auto it = old.cbegin(); it != old.cend(); ++it)
+            QVERIFY2(bytes(p.backup + it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(offers.size(), 1);
+        QVERIFY2(offers[0].text.endsWith(
+                     QStringLiteral(" KB are needed, %1 KB are free.\n\nDo you wish to write it "
+                                    "over several removable disks? You will be asked for each "
+                                    "next disk.")
+                         .arg((150000 + freed + 1023) / 1024)),
+                 qPrintable(offers[0].text));
+        QCOMPARE(r.fb.backupLine.last(), QStringLiteral("Backup failed."));
+    }
+
     // What is already on the destination before the first piece is written.
     void diskPreparation_data() {
         QTest::addColumn<bool>("removable");

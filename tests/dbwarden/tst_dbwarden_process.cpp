@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace fixture;
@@ -375,6 +376,51 @@ private slots:
         QVERIFY(bytes(dbPath) == current);
         QCOMPARE(lumiraFinds(dbPath), content(dbPath));
         QVERIFY2(leftovers(data).isEmpty(), qPrintable(leftovers(data).join(QLatin1Char(' '))));
+    }
+
+    // A compacted copy that is not a sound database never takes the database's place: one
+    // page the engine writes into the copy is lost, though the write reports success.
+    void damagedCompactionChangesNothing_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("compaction") << "compress";
+        QTest::newRow("compaction before a backup") << "backupc";
+    }
+    void damagedCompactionChangesNothing() {
+        QFETCH(QString, mode);
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is needed to lose a write of the compaction");
+        const Place p = place(m_tmp.filePath(QStringLiteral("badcompact-") + mode), 1200);
+        QVERIFY(!p.db.isEmpty());
+        const QByteArray before = bytes(p.db);
+        // The engine writes whole pages; the header gives their size (1 stands for 65536).
+        const int pageSize = qFromBigEndian<quint16>(before.constData() + 16);
+        const QString work =
+            QFileInfo(p.data).canonicalFilePath() + QStringLiteral("/TempDbwarden.mdb");
+        const Result r =
+            runProcess(strace,
+                       {QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                        QStringLiteral("-P"), work, QStringLiteral("-e"),
+                        QStringLiteral("trace=pwrite64"), QStringLiteral("-e"),
+                        QStringLiteral("inject=pwrite64:retval=%1:when=2")
+                            .arg(pageSize == 1 ? 65536 : pageSize),
+                        QStringLiteral(DBWARDEN), QStringLiteral("dbwarden2"), mode, p.db,
+                        mode == QLatin1String("compress") ? QString() : p.backup},
+                       QStringLiteral("ok"));
+        QVERIFY2(!r.crashed, qPrintable(r.errors));
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(!r.errors.contains(QLatin1String("successfully")), qPrintable(r.errors));
+        QVERIFY2(r.errors.contains(logged(QStringLiteral("Compress / Backup MDB"),
+                                          QStringLiteral("The compaction failed: the compacted "
+                                                         "copy is not a usable database.\n\n"))),
+                 qPrintable(r.errors));
+        QVERIFY2(r.errors.contains(QStringLiteral("\\n\\nThe database \"") + p.db +
+                                   QStringLiteral("\" has been left unchanged.")),
+                 qPrintable(r.errors));
+        QVERIFY(bytes(p.db) == before);
+        QCOMPARE(lumiraFinds(p.db), content(p.db));
+        QVERIFY2(leftovers(p.data).isEmpty(), qPrintable(leftovers(p.data).join(QLatin1Char(' '))));
+        QVERIFY(QDir(p.backup).isEmpty());
     }
 
     void killedAnywhere_data() {

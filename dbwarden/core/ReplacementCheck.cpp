@@ -1,4 +1,4 @@
-#include "RestoredCheck.h"
+#include "ReplacementCheck.h"
 
 #include "FileSteps.h"
 #include "db/Database.h"
@@ -8,7 +8,7 @@
 
 namespace dbwarden {
 
-namespace RestoredCheck {
+namespace ReplacementCheck {
 
 namespace {
 
@@ -22,9 +22,7 @@ QStringList requiredTables(const QString& databaseName) {
     return {};
 }
 
-} // namespace
-
-QString problems(const QString& path, const QString& databaseName) {
+QString check(const QString& path, const QStringList& required, bool anyTable) {
     QString found;
     {
         db::Database d;
@@ -35,13 +33,13 @@ QString problems(const QString& path, const QString& databaseName) {
             if (found.isEmpty()) {
                 const QStringList tables = d.tableNames();
                 QStringList missing;
-                for (const QString& t : requiredTables(databaseName))
+                for (const QString& t : required)
                     if (!tables.contains(t, Qt::CaseInsensitive))
                         missing << t;
                 if (!missing.isEmpty())
                     found = QStringLiteral("It holds no table ") +
                             missing.join(QStringLiteral(", no table ")) + QLatin1Char('.');
-                else if (tables.isEmpty())
+                else if (anyTable && tables.isEmpty())
                     found = QStringLiteral("It holds no tables.");
             }
         }
@@ -53,6 +51,16 @@ QString problems(const QString& path, const QString& databaseName) {
     return found;
 }
 
-} // namespace RestoredCheck
+} // namespace
+
+QString problems(const QString& path, const QString& databaseName) {
+    return check(path, requiredTables(databaseName), true);
+}
+
+QString problems(const QString& path, const QStringList& tables) {
+    return check(path, tables, false);
+}
+
+} // namespace ReplacementCheck
 
 } // namespace dbwarden
