@@ -1188,7 +1188,8 @@ bool frmPMP::WriteDatabase() {
 
     step = 5;
     // Unbound choices go into their records before the records are written.
-    dbgTestRes->WritePending();
+    if (!dbgTestRes->WritePending())
+        return fail(dbgTestRes->recordsetModel()->lastError(), dbgTestRes);
     history->Validate();
     lstMedProb->Validate();
     homeReview->Validate();

@@ -126,11 +126,14 @@ void LabTestsGrid::advance() {
 bool LabTestsGrid::WritePending() {
     if (!m_model->hasPendingChanges())
         return true;
-    bool ok = m_model->updateRow();
-    if (!ok)
+    // A row that could not be written stays in the grid as typed; reading the rows again
+    // would only fail on it once more.
+    if (!m_model->updateRow()) {
         lumira::LogError(QStringLiteral("frmPMP.dbgTestRes"), m_model->lastError());
+        return false;
+    }
     m_tests->refresh();
-    return ok;
+    return true;
 }
 
 void LabTestsGrid::setLook(bool focused) {

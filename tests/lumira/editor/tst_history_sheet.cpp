@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -459,6 +460,42 @@ private slots:
         // The save comes while the row is still open in the grid: it is written, not dropped.
         QVERIFY(m_pmp->WriteDatabase());
         QCOMPARE(stored("Test_Results", "TEST").toString(), QStringLiteral("Potassium"));
+    }
+
+    // A test row that cannot be written fails the save with a message; the row stays in the grid
+    // as typed and the user is put on it.
+    void savedTestRowThatCannotBeWritten() {
+        QVERIFY(ReviewsDb().execute(
+            QStringLiteral("INSERT INTO Test_Results (ReviewID, [DATE], TEST, RESULT) VALUES "
+                           "(?, '01/02/2024', 'INR', '2.1')"),
+            {kReview}));
+        open(kRosewood);
+        editor::LabTestsGrid* grid = m_pmp->dbgTestRes;
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        typeInGrid(grid, QStringLiteral("Potassium"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(grid->currentIndex().column(), 3); // still on the row, not yet written
+        // Another program removes the row meanwhile.
+        QProcess other;
+        other.start(
+            QStringLiteral("sqlite3"),
+            {m_dir->filePath(QStringLiteral("Lumira.mdb")),
+             QStringLiteral("DELETE FROM Test_Results WHERE ReviewID = '%1'").arg(kReview)});
+        QVERIFY(other.waitForFinished());
+        QCOMPARE(other.exitCode(), 0);
+        ui::ScriptedMessageBoxes boxes;
+        QVERIFY(!m_pmp->WriteDatabase());
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("The review could not be saved.\n3167, Record is deleted.\n\nThe "
+                                "review stays open with everything you typed; correct it or put "
+                                "the problem right, then save again."));
+        QCOMPARE(m_pmp->focusWidget(), static_cast<QWidget*>(grid));
+        bound::RecordsetModel* model = grid->recordsetModel();
+        QCOMPARE(model->valueAt(0, QStringLiteral("TEST")).toString(), QStringLiteral("Potassium"));
+        QVERIFY(m_pmp->isVisible());
     }
 
     // ---- Home review --------------------------------------------------------------------------
