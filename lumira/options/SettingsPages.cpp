@@ -3,6 +3,7 @@
 #include "bound/TextLimit.h"
 #include "db/Database.h"
 #include "frmSysOpt.h"
+#include "printclient/LMPrintClient.h"
 
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
@@ -185,6 +186,9 @@ void ReportSectionsPage::save() {
     rs.close();
     if (ReviewEditorLink* editor = ReviewEditor())
         editor->HideSections();
+    // The printing server reads the sections again for its next report.
+    if (LMPrint().isCreated())
+        LMPrint().ResetHiddenSections();
     setEditing(false);
     host()->setMode(frmSysOpt::Mode::Browse);
 }
@@ -219,6 +223,7 @@ void SystemOptionsPage::reload() {
 
 void SystemOptionsPage::arrive() {
     reload();
+    LMPrint().setPharmacy(setting(QStringLiteral("Company")).toString());
     txtPharmacy->setEnabled(false);
     host()->setMode(frmSysOpt::Mode::Browse);
 }

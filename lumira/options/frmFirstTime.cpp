@@ -2,6 +2,7 @@
 
 #include "bound/TextLimit.h"
 #include "db/Database.h"
+#include "printclient/LMPrintClient.h"
 
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
@@ -83,6 +84,9 @@ void frmFirstTime::ok() {
             // The name can be entered again in the options window.
             LogError(QStringLiteral("frmFirstTime.cmdOK"), sp.lastError());
             sp.cancelUpdate();
+        } else if (!sp.eof()) {
+            // The printing server read the empty name when it started.
+            LMPrint().setPharmacy(txtPharmacy->text());
         }
     }
     accept();
