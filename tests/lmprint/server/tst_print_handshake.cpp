@@ -30,6 +30,8 @@ public:
                                             {QStringLiteral("Saved before print")});
     }
     QWidget* window() override { return &widget; }
+    void HideSections() override {}
+    bool InitDoctorDictionary() override { return true; }
 };
 
 } // namespace
