@@ -584,6 +584,8 @@ private slots:
         BoundLineEdit surname;
         surname.setDataField(QStringLiteral("Surname"));
         surname.setDataSource(ds.get());
+        // Past the box's own limit (its field's size): the layer still refuses.
+        surname.setMaxLength(32767);
         surname.setText(typed);
         db::Database other;
         QVERIFY(other.open(db().path()));

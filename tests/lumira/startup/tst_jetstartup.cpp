@@ -88,8 +88,8 @@ private slots:
                  QStringList{"LMNotes.mdb"});
     }
 
-    // The start-up converts the notes file, keeps the original beside it and goes on to
-    // create the missing reviews database.
+    // The start-up converts the notes file and keeps the original beside it; the converted copy
+    // is then checked like any notes database, and one without notes is refused by name.
     void startUpConvertsAndKeepsOriginal() {
         QVERIFY(makeFolder("fruit.mdb", "LMNotes.mdb"));
         QVERIFY(QFile::copy(
@@ -97,10 +97,15 @@ private slots:
             file("LMBlank.mdb")));
         const QByteArray original = fileHash(sharedMdb(QStringLiteral("fruit.mdb")));
         ui::ScriptedMessageBoxes boxes;
-        QVERIFY(InitialiseLumiraMDB());
+        QVERIFY(!InitialiseLumiraMDB());
         QCOMPARE(boxes.shown().size(), 2);
         QCOMPARE(boxes.shown().first().text, convertPrompt({file("LMNotes.mdb")}));
-        QCOMPARE(m_ended, 0);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("The database ") + file("LMNotes.mdb") +
+                     QStringLiteral(" cannot be used: it has no table Notes.\n\nLumira has not "
+                                    "changed it.\nPlease restore it from your latest backup, or "
+                                    "contact Lumira support."));
+        QCOMPARE(m_ended, 1);
         QCOMPARE(fileHash(file("LMNotes.mdb.jet")), original);
         QVERIFY(!QFile::exists(file("LMNotes.mdb.converting")));
         QVERIFY(!QFile::exists(file("LMNotes.mdb.converting.ldb")));

@@ -461,7 +461,8 @@ private slots:
         QTest::addColumn<QString>("logged");  // after "frmLoad.Activate: Start Drug Dictionary..."
         QTest::addColumn<QString>("message"); // what the user is told, start of the text
         QTest::newRow("no drug table")
-            << false << QStringLiteral(": 3078, Cannot find the table 'tblDrugs'.") << QString();
+            << false << QStringLiteral(": 3078, Cannot find the table 'tblDrugs'.")
+            << QStringLiteral("Lumira could not start with the file ");
         QTest::newRow("damaged") << true << QString()
                                  << QStringLiteral("Lumira could not convert the drug list ");
     }
@@ -492,13 +493,17 @@ private slots:
         QVERIFY(!load.Activate());
         QCOMPARE(load.currentStep(), QStringLiteral("Start Drug Dictionary..."));
         QCOMPARE(m_ended, 1);
-        if (message.isEmpty()) {
-            QVERIFY(boxes.shown().isEmpty());
+        // Either way the user is told which file stopped the start-up.
+        QCOMPARE(boxes.shown().size(), 1);
+        if (!logged.isEmpty()) {
             QVERIFY(QFile::exists(file("artg.converted.mdb")));
             QVERIFY(readLog().contains(
                 QStringLiteral("frmLoad.Activate: Start Drug Dictionary...") + logged));
+            QCOMPARE(boxes.last().text, message + file("artg.converted.mdb") +
+                                            QStringLiteral(".\nError 3078, Cannot find the "
+                                                           "table 'tblDrugs'.\nPlease contact "
+                                                           "Lumira support."));
         } else {
-            QCOMPARE(boxes.shown().size(), 1);
             QVERIFY(boxes.last().text.startsWith(message + file("artg.mdb")));
             QVERIFY(!QFile::exists(file("artg.converted.mdb")));
         }
