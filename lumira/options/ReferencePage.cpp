@@ -16,25 +16,25 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-ReferencePage::ReferencePage(const ReferencePageSpec& spec, frmSysOpt* host, QWidget* parent)
-    : OptionsPage(host, parent), m_spec(spec) {
-    setObjectName(QStringLiteral("fra") + spec.name);
-    m_data = new bound::DataSource(lumira::ReviewsDb(), spec.source, this);
-    m_data->setObjectName(QStringLiteral("dat") + spec.name);
+ReferencePage::ReferencePage(const ReferencePageDef& def, frmSysOpt* host, QWidget* parent)
+    : OptionsPage(host, parent), m_def(def) {
+    setObjectName(QStringLiteral("fra") + def.name);
+    m_data = new bound::DataSource(lumira::ReviewsDb(), def.source, this);
+    m_data->setObjectName(QStringLiteral("dat") + def.name);
 
     auto* layout = new QHBoxLayout(this);
-    auto* listFrame = new QGroupBox(spec.listCaption, this);
+    auto* listFrame = new QGroupBox(def.listCaption, this);
     auto* listLayout = new QVBoxLayout(listFrame);
     m_list = new bound::BoundListBox(listFrame);
-    m_list->setObjectName(QStringLiteral("lst") + spec.name);
+    m_list->setObjectName(QStringLiteral("lst") + def.name);
     m_list->setMinimumWidth(220);
     listLayout->addWidget(m_list);
     layout->addWidget(listFrame);
 
-    auto* detail = new QGroupBox(spec.detailCaption, this);
-    detail->setObjectName(QStringLiteral("fra") + spec.name + QStringLiteral("Details"));
+    auto* detail = new QGroupBox(def.detailCaption, this);
+    detail->setObjectName(QStringLiteral("fra") + def.name + QStringLiteral("Details"));
     auto* form = new QFormLayout(detail);
-    for (const ReferencePageSpec::Box& b : spec.boxes) {
+    for (const ReferencePageDef::Box& b : def.boxes) {
         auto* box = new bound::BoundLineEdit(detail);
         box->setObjectName(QStringLiteral("txt") + b.field);
         box->setMinimumWidth(260);
@@ -50,10 +50,10 @@ ReferencePage::ReferencePage(const ReferencePageSpec& spec, frmSysOpt* host, QWi
     layout->addWidget(detail, 1);
 
     if (!m_data->refresh())
-        lumira::LogError(QStringLiteral("frmSysOpt.") + spec.name, m_data->lastError());
+        lumira::LogError(QStringLiteral("frmSysOpt.") + def.name, m_data->lastError());
     m_list->setRowSource(m_data);
-    m_list->setListField(spec.listField);
-    m_list->setBoundColumn(spec.keyField);
+    m_list->setListField(def.listField);
+    m_list->setBoundColumn(def.keyField);
     // Only the user's choice counts: a list filled again keeps its choice without a find.
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && m_list->hasFocus())
@@ -84,7 +84,7 @@ QString ReferencePage::chosenKey() const {
 
 void ReferencePage::reload() {
     if (!m_data->refresh())
-        lumira::LogError(QStringLiteral("frmSysOpt.") + m_spec.name, m_data->lastError());
+        lumira::LogError(QStringLiteral("frmSysOpt.") + m_def.name, m_data->lastError());
 }
 
 void ReferencePage::listClicked() {
@@ -95,14 +95,14 @@ void ReferencePage::listClicked() {
         return;
     host()->setMode(frmSysOpt::Mode::Browse);
     // The key is a value: it reaches the find as a parameter.
-    if (!m_data->findFirst(m_spec.keyField + QStringLiteral(" = ?"), {key}))
-        lumira::LogError(QStringLiteral("frmSysOpt.") + m_spec.name, m_data->lastError());
+    if (!m_data->findFirst(m_def.keyField + QStringLiteral(" = ?"), {key}))
+        lumira::LogError(QStringLiteral("frmSysOpt.") + m_def.name, m_data->lastError());
 }
 
 void ReferencePage::add() {
     if (!m_data->addNew() ||
-        !m_data->recordset()->setValue(m_spec.newKeyField, lumira::NewGuidText())) {
-        lumira::LogError(QStringLiteral("frmSysOpt.") + m_spec.name, m_data->lastError());
+        !m_data->recordset()->setValue(m_def.newKeyField, lumira::NewGuidText())) {
+        lumira::LogError(QStringLiteral("frmSysOpt.") + m_def.name, m_data->lastError());
         m_data->cancelUpdate();
         return;
     }
@@ -118,17 +118,17 @@ void ReferencePage::edit() {
     if (!rs || !db::EnsureEditing(*rs)) {
         // The row went meanwhile (another copy of the program deleted it).
         const db::Error error = rs ? rs->lastError() : m_data->lastError();
-        ui::MsgBox(QStringLiteral("Lumira could not edit ") + m_spec.saveFailureWhat +
+        ui::MsgBox(QStringLiteral("Lumira could not edit ") + m_def.saveFailureWhat +
                        QStringLiteral(".") + QLatin1Char('\n') + QString::number(error.number) +
                        QStringLiteral(", ") + error.text,
-                   ui::Icon::Warning, ui::Buttons::Ok, m_spec.saveFailureTitle, this);
+                   ui::Icon::Warning, ui::Buttons::Ok, m_def.saveFailureTitle, this);
         reload();
         setEditing(false);
         listMode();
         return;
     }
     setEditing(true);
-    if (bound::BoundLineEdit* first = box(m_spec.editFocusField))
+    if (bound::BoundLineEdit* first = box(m_def.editFocusField))
         first->setFocus();
     host()->setMode(frmSysOpt::Mode::Edit);
 }
@@ -136,18 +136,18 @@ void ReferencePage::edit() {
 void ReferencePage::save() {
     bound::BoundLineEdit* name = box(QStringLiteral("Name"));
     if (name && name->text().trimmed().isEmpty()) {
-        ui::MsgBox(m_spec.emptyNameMessage, ui::Icon::None, ui::Buttons::Ok, QString(), this);
+        ui::MsgBox(m_def.emptyNameMessage, ui::Icon::None, ui::Buttons::Ok, QString(), this);
         name->setFocus();
         return;
     }
     if (!m_data->updateRecord()) {
         // The edit stays open with every value the user typed.
         const db::Error error = m_data->lastError();
-        lumira::LogError(QStringLiteral("frmSysOpt.") + m_spec.name, error);
-        ui::MsgBox(QStringLiteral("Lumira could not save ") + m_spec.saveFailureWhat +
+        lumira::LogError(QStringLiteral("frmSysOpt.") + m_def.name, error);
+        ui::MsgBox(QStringLiteral("Lumira could not save ") + m_def.saveFailureWhat +
                        QStringLiteral(".") + QLatin1Char('\n') + QString::number(error.number) +
                        QStringLiteral(", ") + error.text,
-                   ui::Icon::Warning, ui::Buttons::Ok, m_spec.saveFailureTitle, this);
+                   ui::Icon::Warning, ui::Buttons::Ok, m_def.saveFailureTitle, this);
         return;
     }
     setEditing(false);

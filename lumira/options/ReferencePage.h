@@ -16,7 +16,7 @@ class DataSource;
 
 // What one reference tab shows: the list of rows on the left, the boxes of the current row on
 // the right, both bound to one data source.
-struct ReferencePageSpec {
+struct ReferencePageDef {
     struct Box {
         QString caption; // empty: a further line of the box above (the address lines)
         QString field;
@@ -39,7 +39,7 @@ struct ReferencePageSpec {
 class ReferencePage : public OptionsPage {
     Q_OBJECT
 public:
-    ReferencePage(const ReferencePageSpec& spec, frmSysOpt* host, QWidget* parent);
+    ReferencePage(const ReferencePageDef& def, frmSysOpt* host, QWidget* parent);
 
     bool isReference() const override { return true; }
     void arrive() override;
@@ -64,12 +64,12 @@ protected:
     void listMode();
     // Reads the rows again after they were changed outside the data source.
     void reload();
-    const ReferencePageSpec& spec() const { return m_spec; }
+    const ReferencePageDef& def() const { return m_def; }
 
 private:
     void listClicked();
 
-    ReferencePageSpec m_spec;
+    ReferencePageDef m_def;
     bound::DataSource* m_data;
     bound::BoundListBox* m_list;
     QHash<QString, bound::BoundLineEdit*> m_boxes;

@@ -22,8 +22,8 @@ using lumira::LogLine;
 namespace {
 
 // The boxes every reference tab shares after its first ones.
-QList<ReferencePageSpec::Box> contactBoxes(const QString& addr1, const QString& addr2,
-                                           const QString& addr3) {
+QList<ReferencePageDef::Box> contactBoxes(const QString& addr1, const QString& addr2,
+                                          const QString& addr3) {
     return {{QStringLiteral("Phone:"), QStringLiteral("Phone")},
             {QStringLiteral("Fax:"), QStringLiteral("Fax")},
             {QStringLiteral("EMail:"), QStringLiteral("EMail")},
@@ -35,8 +35,8 @@ QList<ReferencePageSpec::Box> contactBoxes(const QString& addr1, const QString& 
             {QStringLiteral("Postcode:"), QStringLiteral("Postcode")}};
 }
 
-ReferencePageSpec facilitiesSpec() {
-    ReferencePageSpec s;
+ReferencePageDef facilitiesDef() {
+    ReferencePageDef s;
     s.name = QStringLiteral("Facilities");
     s.listCaption = QStringLiteral("Current List of Facilities / Homes");
     s.source = QStringLiteral("SELECT * FROM nursing_home ORDER BY name");
@@ -56,8 +56,8 @@ ReferencePageSpec facilitiesSpec() {
     return s;
 }
 
-ReferencePageSpec doctorsSpec() {
-    ReferencePageSpec s;
+ReferencePageDef doctorsDef() {
+    ReferencePageDef s;
     s.name = QStringLiteral("Doctors");
     s.listCaption = QStringLiteral("Current List of Doctors");
     s.source = QStringLiteral("SELECT * FROM doctor ORDER BY name");
@@ -77,8 +77,8 @@ ReferencePageSpec doctorsSpec() {
     return s;
 }
 
-ReferencePageSpec pharmacistsSpec() {
-    ReferencePageSpec s;
+ReferencePageDef pharmacistsDef() {
+    ReferencePageDef s;
     s.name = QStringLiteral("Pharmacists");
     s.listCaption = QStringLiteral("Current List of Pharmacists");
     s.source = QStringLiteral("SELECT * FROM User_Details ORDER BY name");
@@ -115,7 +115,7 @@ QString failureText(const QString& what, const db::Error& error) {
 // ---- Facilities ---------------------------------------------------------------------------
 
 FacilitiesPage::FacilitiesPage(frmSysOpt* host, QWidget* parent)
-    : ReferencePage(facilitiesSpec(), host, parent) {}
+    : ReferencePage(facilitiesDef(), host, parent) {}
 
 void FacilitiesPage::afterSave() {
     tellMainWindow();
@@ -172,7 +172,7 @@ void FacilitiesPage::remove() {
 // ---- Doctors ------------------------------------------------------------------------------
 
 DoctorsPage::DoctorsPage(frmSysOpt* host, QWidget* parent)
-    : ReferencePage(doctorsSpec(), host, parent) {
+    : ReferencePage(doctorsDef(), host, parent) {
     cmdExportDoctors = new QPushButton(QStringLiteral("Export All Doctors ..."), this);
     cmdExportDoctors->setObjectName(QStringLiteral("cmdExportDoctors"));
     cmdImportDoctors = new QPushButton(QStringLiteral("Import Doctors ..."), this);
@@ -253,7 +253,7 @@ void DoctorsPage::importDoctors() {
 // ---- Pharmacists --------------------------------------------------------------------------
 
 PharmacistsPage::PharmacistsPage(frmSysOpt* host, QWidget* parent)
-    : ReferencePage(pharmacistsSpec(), host, parent) {}
+    : ReferencePage(pharmacistsDef(), host, parent) {}
 
 void PharmacistsPage::remove() {
     const QString id = chosenKey();
