@@ -1,8 +1,19 @@
-// The main window's tree: a reviews database with 100 facilities and 20,000 reviews (about
-// 8,000 patients, 1 to 5 reviews each, some deceased), UpdateTree from an empty tree to a
-// filled one, against the time of the queries it runs on their own.
-//   bench_tree [runs] [--screenshot file.png]   the window with a facility open and a review
-//                                               selected, saved as a picture
+// The main window's tree at 5,000, 20,000 and 100,000 reviews (100 facilities and the home
+// reviews' one, 1 to 5 reviews per patient, a tenth deceased, each review with a 300-character
+// memo and 10 drug rows: 1,000,000 drug rows at 100,000 reviews). Three figures per size:
+//   full build   frmMain::UpdateTree after SetUpdate (the start-up and the user's refresh):
+//                the tree's queries through the layer, each row's node text and workflow image,
+//                and the widget items.
+//   C API        the same SQL texts (as the layer translates them) on a second connection through
+//                the SQLite C API with the layer's pragmas (WAL, synchronous FULL, 64 MB page
+//                cache, temp_store MEMORY), every column of every row read; no nodes are built.
+//   back from the editor
+//                the main window shown again after the editor changed one review (its surname
+//                and review date, so the node moves): ShowMainWindow through RefreshMainWindow,
+//                as the program runs it; a different review each time.
+// Also the heap the window holds once its tree is built (glibc's count of bytes in use), per node.
+// Headless: offscreen unless QT_QPA_PLATFORM says otherwise.
+//   bench_tree [runs] [size...] [--screenshot file.png]
 
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -11,15 +22,19 @@
 #include "mainwindow/frmMain.h"
 #include "store/ReviewSchema.h"
 #include "sys/LocalTimeZone.h"
+#include "ui/MsgBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <sqlite3.h>
 
 using namespace lumira;
 
@@ -32,145 +47,252 @@ QString newId(QRandomGenerator& rng) {
     return QUuid::fromRfc4122(b).toString(QUuid::WithoutBraces).toUpper();
 }
 
-bool generate(db::Database& d, QRandomGenerator& rng, int* reviews) {
+bool generate(db::Database& d, QRandomGenerator& rng, int size, QStringList* ids) {
     static const char* surnames[] = {"Smith", "Nguyen", "Brown", "O'Neil", "Wilson", "Taylor",
                                      "Lee",   "Martin", "White", "Walker", "Hall",   "Young"};
     static const char* names[] = {"Ann", "Bo", "Carl", "Dee", "Eve", "Fay", "Gus", "Hal", "Ida"};
+    const QString memo =
+        QString(QStringLiteral("Lives alone, daughter visits weekly. ")).repeated(8);
     if (!d.beginTrans())
         return false;
     QStringList facilities;
-    for (int f = 0; f < 100; ++f) {
+    for (int f = 0; f <= 100; ++f) {
         const QString nhid = newId(rng);
         facilities << nhid;
+        const QString name = f == 100
+                                 ? QStringLiteral("DMMR")
+                                 : QStringLiteral("Facility %1").arg(f, 3, 10, QLatin1Char('0'));
         if (!d.execute(QStringLiteral("INSERT INTO Nursing_Home (NHID, Name) VALUES (?, ?)"),
-                       {nhid, QStringLiteral("Facility %1").arg(f, 3, 10, QLatin1Char('0'))}))
+                       {nhid, name}))
             return false;
     }
     int count = 0;
     int patient = 0;
-    while (count < 20000) {
-        const QString nhid = facilities[rng.bounded(100)];
+    while (count < size) {
+        const QString nhid = facilities[rng.bounded(101)];
         const QString surname =
             QString::fromLatin1(surnames[rng.bounded(12)]) + QString::number(patient / 40);
         const QString name = QString::fromLatin1(names[rng.bounded(9)]);
         const QDate dob = QDate(1920, 1, 1).addDays(rng.bounded(20000));
         const bool deceased = rng.bounded(10) == 0;
-        const int n = std::min(1 + int(rng.bounded(5)), 20000 - count);
+        const int n = std::min(1 + int(rng.bounded(5)), size - count);
         for (int r = 0; r < n; ++r) {
             const QString id = newId(rng);
             const QDate ivr = QDate(2020, 1, 1).addDays(rng.bounded(1500));
             if (!d.execute(QStringLiteral("INSERT INTO Patient_Details (ReviewID, NHID, Surname, "
                                           "Name, DOB, IVRDate, Deceased, WorkflowRequired, "
-                                          "WorkflowComplete, WorkflowManual, Sent) VALUES (?, ?, "
-                                          "?, ?, ?, ?, ?, 251663167, ?, 201326592, ?)"),
+                                          "WorkflowComplete, WorkflowManual, Sent, Comments) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, 251663167, ?, 201326592, "
+                                          "?, ?)"),
                            {id, nhid, surname, name, dob, ivr, deceased,
-                            int(rng.bounded(0x0E00133F)), ivr.addDays(20)}))
+                            int(rng.bounded(0x0E00133F)), ivr.addDays(20), memo}))
                 return false;
             // Every review has its intervention record; without one the tree offers deletion.
             if (!d.execute(
                     QStringLiteral("INSERT INTO Intervention_Record_Form (ReviewID) VALUES (?)"),
                     {id}))
                 return false;
+            if (!deceased)
+                *ids << id;
         }
         count += n;
         ++patient;
     }
-    *reviews = count;
-    std::printf("generated %d reviews of %d patients in 100 facilities\n", count, patient);
+    // Ten drug rows per review, written in one statement.
+    char* err = nullptr;
+    if (sqlite3_exec(d.handle(),
+                     "INSERT INTO DRUGS (NAME, STRENGTH, ReviewID, SeqAdd, SeqDisplay) "
+                     "SELECT 'Drug ' || k || ' 100mg tablet', '1 mane', ReviewID, k, k FROM "
+                     "Patient_Details, (WITH RECURSIVE c(k) AS (SELECT 1 UNION ALL SELECT k + 1 "
+                     "FROM c WHERE k < 10) SELECT k FROM c)",
+                     nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "drugs: %s\n", err);
+        sqlite3_free(err);
+        return false;
+    }
+    std::printf("%d reviews of %d patients in 101 facilities, %lld drug rows\n", count, patient,
+                d.scalar(QStringLiteral("SELECT Count(*) FROM DRUGS")).toLongLong());
     return d.commitTrans();
 }
 
-// The queries UpdateTree runs, each row's fields read, nothing built.
-double rawQueries() {
+// The tree's statements as SQLite runs them, taken from the layer's own translation.
+QByteArray nativeSql(const QString& jet) {
+    const db::Translation t = ReviewsDb().translate(jet);
+    return t.statements.value(0).toUtf8();
+}
+
+const QString kColumns = QStringLiteral(
+    "pd.ReviewID, pd.Surname, pd.Name, pd.DOB, pd.IVRDate, pd.Deceased, pd.WorkflowRequired, "
+    "pd.WorkflowComplete, pd.Sent, pd.Billed");
+const QString kOrder =
+    QStringLiteral(" ORDER BY pd.Surname, pd.Name, pd.DOB, pd.IVRDate DESC, pd.rowid DESC");
+
+// The full build's statements through the C API: facilities, then each facility's reviews,
+// then the reviews of no facility, every column read.
+double cApiBuild(sqlite3* raw) {
+    static const QByteArray facilitiesSql =
+        nativeSql(QStringLiteral("SELECT NHID, Name FROM Nursing_Home ORDER BY Name"));
+    static const QByteArray reviewsSql = nativeSql(
+        QStringLiteral("SELECT ") + kColumns +
+        QStringLiteral(" FROM Patient_Details pd WHERE pd.NHID = ? AND pd.Deceased = ?") + kOrder);
+    static const QByteArray orphansSql = nativeSql(
+        QStringLiteral("SELECT ") + kColumns +
+        QStringLiteral(" FROM Patient_Details pd LEFT JOIN Nursing_Home nh ON nh.NHID = pd.NHID "
+                       "WHERE nh.NHID Is Null AND pd.Deceased = ?") +
+        kOrder);
     QElapsedTimer t;
     t.start();
-    QStringList nhids;
-    db::Recordset nh(ReviewsDb());
-    nh.open(QStringLiteral("SELECT NHID, Name FROM Nursing_Home ORDER BY Name"),
-            db::RecordsetType::Snapshot);
-    for (; !nh.eof(); nh.moveNext())
-        nhids << nh.value(0).toString();
     qint64 sink = 0;
-    auto walk = [&sink](db::Recordset& rs) {
-        for (; !rs.eof(); rs.moveNext())
-            for (const char* f : {"Surname", "Name", "DOB", "IVRDate", "ReviewID", "Deceased",
-                                  "WorkflowRequired", "WorkflowComplete", "Sent", "Billed"})
-                sink += rs.value(QLatin1String(f)).isNull() ? 0 : 1;
+    auto readRows = [&sink](sqlite3_stmt* st) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < 10; ++c)
+                sink += sqlite3_column_type(st, c) == SQLITE_INTEGER
+                            ? sqlite3_column_int64(st, c) & 1
+                            : sqlite3_column_bytes(st, c);
     };
-    for (const QString& nhid : nhids) {
-        db::Recordset rs(ReviewsDb());
-        rs.open(QStringLiteral("SELECT * FROM Patient_Details WHERE NHID = ? AND Deceased = ? "
-                               "ORDER BY Surname, Name, DOB, IVRDate DESC"),
-                db::RecordsetType::Snapshot, {nhid, false});
-        walk(rs);
+    sqlite3_stmt* nh = nullptr;
+    sqlite3_stmt* pd = nullptr;
+    sqlite3_stmt* orphans = nullptr;
+    sqlite3_prepare_v2(raw, facilitiesSql.constData(), -1, &nh, nullptr);
+    sqlite3_prepare_v2(raw, reviewsSql.constData(), -1, &pd, nullptr);
+    sqlite3_prepare_v2(raw, orphansSql.constData(), -1, &orphans, nullptr);
+    while (sqlite3_step(nh) == SQLITE_ROW) {
+        sink += sqlite3_column_bytes(nh, 1);
+        sqlite3_bind_text(pd, 1, reinterpret_cast<const char*>(sqlite3_column_text(nh, 0)), -1,
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int(pd, 2, 0);
+        readRows(pd);
+        sqlite3_reset(pd);
     }
-    db::Recordset orphans(ReviewsDb());
-    orphans.open(QStringLiteral("SELECT pd.* FROM Patient_Details pd LEFT JOIN Nursing_Home nh ON "
-                                "nh.NHID = pd.NHID WHERE nh.NHID Is Null AND pd.Deceased = ? "
-                                "ORDER BY pd.Surname, pd.Name, pd.DOB, pd.IVRDate DESC"),
-                 db::RecordsetType::Snapshot, {false});
-    walk(orphans);
+    sqlite3_bind_int(orphans, 1, 0);
+    readRows(orphans);
+    sqlite3_finalize(nh);
+    sqlite3_finalize(pd);
+    sqlite3_finalize(orphans);
     return t.nsecsElapsed() / 1e6 + (sink < 0 ? 1 : 0);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Bytes the process holds on its heap (glibc): the growth is what the tree keeps, whatever the
+// allocator returned or kept from earlier sizes.
+long heapKb() {
+    return long(mallinfo2().uordblks / 1024);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     sys::PinLocalTimeZone();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int runs = argc > 1 && argv[1][0] != '-' ? std::max(1, atoi(argv[1])) : 5;
+    int runs = 5;
+    QList<int> sizes;
     QString screenshot;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "--screenshot") == 0)
-            screenshot = QString::fromLocal8Bit(argv[i + 1]);
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+            screenshot = QString::fromLocal8Bit(argv[++i]);
+        else if (i == 1)
+            runs = std::max(1, atoi(argv[i]));
+        else
+            sizes << atoi(argv[i]);
+    }
+    if (sizes.isEmpty())
+        sizes = {5000, 20000, 100000};
+    ui::ScriptedMessageBoxes boxes; // none expected; never wait for a person
     QTemporaryDir dir;
     state().ProgramDir = dir.path();
-    const QString path = dir.filePath(QStringLiteral("Lumira.mdb"));
-    QString error;
-    if (!ReviewSchema::CreateDatabaseFile(path, ReviewSchema::Kind::Reviews, &error) ||
-        !ReviewsDb().open(path) || !OpenSystemParameters()) {
-        std::fprintf(stderr, "no database: %s\n", qPrintable(error));
-        return 1;
+    for (const int size : sizes) {
+        const QString path = dir.filePath(QStringLiteral("Lumira%1.mdb").arg(size));
+        QString error;
+        if (!ReviewSchema::CreateDatabaseFile(path, ReviewSchema::Kind::Reviews, &error) ||
+            !ReviewsDb().open(path) || !OpenSystemParameters()) {
+            std::fprintf(stderr, "no database: %s\n", qPrintable(error));
+            return 1;
+        }
+        QRandomGenerator rng(7);
+        QStringList living;
+        if (!generate(ReviewsDb(), rng, size, &living)) {
+            std::fprintf(stderr, "generate: %s\n", qPrintable(ReviewsDb().lastError().text));
+            return 1;
+        }
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            return 1;
+        sqlite3_busy_timeout(raw, 5000);
+        sqlite3_exec(raw,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA "
+                     "cache_size=-65536; PRAGMA temp_store=MEMORY",
+                     nullptr, nullptr, nullptr);
+        cApiBuild(raw); // both sides start with a warm page cache
+
+        const long before = heapKb();
+        {
+            frmMain main; // builds the tree once on load
+            const long grown = heapKb() - before;
+            int nodes = 0;
+            for (QTreeWidgetItemIterator it(main.tree()); *it; ++it)
+                ++nodes;
+            std::vector<double> full, capi, back;
+            for (int i = 0; i < runs; ++i) {
+                capi.push_back(cApiBuild(raw));
+                QElapsedTimer t;
+                t.start();
+                main.SetUpdate();
+                main.UpdateTree();
+                full.push_back(t.nsecsElapsed() / 1e6);
+            }
+            // Back from the editor: a review opened from the tree, changed, the window shown.
+            main.show();
+            for (int i = 0; i < runs; ++i) {
+                const QString id = living.at(int(rng.bounded(living.size())));
+                main.tree()->setCurrentItem(main.node(id));
+                main.hide();
+                main.ReviewsChanged({id});
+                ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = ?, "
+                                                   "IVRDate = ? WHERE ReviewID = ?"),
+                                    {QStringLiteral("Moved%1").arg(i), QDate(2024, 6, 1 + i), id});
+                QElapsedTimer t;
+                t.start();
+                main.ShowMainWindow();
+                back.push_back(t.nsecsElapsed() / 1e6);
+                if (!main.node(id) || main.tree()->currentItem() != main.node(id)) {
+                    std::fprintf(stderr, "the changed review is not selected\n");
+                    return 1;
+                }
+            }
+            const double fullMs = median(full), capiMs = median(capi);
+            std::printf("%d reviews, %d nodes: full build %.1f ms, C API %.1f ms, ratio %.2f "
+                        "(target <= 3%s); back from the editor %.2f ms (target < 50); tree "
+                        "memory %ld KB, %.0f bytes per node\n",
+                        size, nodes, fullMs, capiMs, fullMs / capiMs,
+                        size >= 100000  ? ", < 1000 ms"
+                        : size >= 20000 ? ", < 300 ms"
+                                        : "",
+                        median(back), grown, nodes ? grown * 1024.0 / nodes : 0);
+            std::fflush(stdout);
+            if (!screenshot.isEmpty() && size == sizes.last()) {
+                // The first facility open, its first patient's latest review selected.
+                QTreeWidgetItem* facility = main.tree()->topLevelItem(0)->child(1);
+                facility->setExpanded(true);
+                for (int i = 0; i < facility->childCount() && i < 12; ++i)
+                    facility->child(i)->setExpanded(i % 3 == 0);
+                main.tree()->setCurrentItem(facility->child(0));
+                QApplication::processEvents();
+                if (!main.grab().save(screenshot))
+                    std::fprintf(stderr, "could not save %s\n", qPrintable(screenshot));
+            }
+        }
+        sqlite3_close(raw);
+        SystemParameters().close();
+        ReviewsDb().close();
     }
-    QRandomGenerator rng(7);
-    int reviews = 0;
-    if (!generate(ReviewsDb(), rng, &reviews)) {
-        std::fprintf(stderr, "generate: %s\n", qPrintable(ReviewsDb().lastError().text));
-        return 1;
-    }
-    frmMain main; // builds the tree once on load
-    std::vector<double> tree, raw;
-    for (int i = 0; i < runs; ++i) {
-        raw.push_back(rawQueries());
-        main.tree()->clear();
-        QElapsedTimer t;
-        t.start();
-        main.SetUpdate();
-        main.UpdateTree();
-        tree.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(tree.begin(), tree.end());
-    std::sort(raw.begin(), raw.end());
-    const double treeMs = tree[tree.size() / 2], rawMs = raw[raw.size() / 2];
-    int nodes = 0;
-    for (QTreeWidgetItemIterator it(main.tree()); *it; ++it)
-        ++nodes;
-    std::printf("UpdateTree: %.1f ms (median of %d), %d nodes\n", treeMs, runs, nodes);
-    std::printf("raw queries: %.1f ms; ratio %.2f (target <= 3), under 300 ms: %s\n", rawMs,
-                treeMs / rawMs, treeMs < 300 ? "yes" : "no");
-    if (!screenshot.isEmpty()) {
-        // The first facility open, its first patient's latest review selected.
-        QTreeWidgetItem* root = main.tree()->topLevelItem(0);
-        QTreeWidgetItem* facility = root->child(1);
-        facility->setExpanded(true);
-        for (int i = 0; i < facility->childCount() && i < 12; ++i)
-            facility->child(i)->setExpanded(i % 3 == 0);
-        main.show();
-        main.tree()->setCurrentItem(facility->child(0));
-        QApplication::processEvents();
-        if (!main.grab().save(screenshot))
-            std::fprintf(stderr, "could not save %s\n", qPrintable(screenshot));
-    }
+    if (!boxes.shown().isEmpty())
+        std::printf("unexpected message: %s\n", qPrintable(boxes.last().text));
     return 0;
 }

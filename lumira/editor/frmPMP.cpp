@@ -1349,8 +1349,9 @@ void frmPMP::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange)
         return;
     if (isActiveWindow()) {
+        // Whatever the editor does touches this review only.
         if (MainWindow())
-            MainWindow()->SetUpdate();
+            MainWindow()->ReviewsChanged({state().CurrentReviewID});
         tmrFocus->start(kFocusTickMs);
     } else if (!m_menu->isActiveWindow()) {
         SaveFormPlacement(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class QWidget;
 
 namespace lumira {
@@ -9,7 +11,13 @@ namespace lumira {
 class MainWindowLink {
 public:
     virtual ~MainWindowLink() = default;
-    virtual void SetUpdate() = 0;      // rebuild the tree when the main window is next shown
+    virtual void SetUpdate() = 0; // rebuild the tree when the main window is next shown
+    // These reviews were added, changed or removed: the tree shows their patients afresh when
+    // the main window is next shown.
+    virtual void ReviewsChanged(const QStringList& reviewIds) {
+        Q_UNUSED(reviewIds);
+        SetUpdate();
+    }
     virtual void ShowMainWindow() = 0; // show it again (the editor hides it while open)
     virtual QWidget* window() = 0;     // owner of the editor and of dialogs
     // Shows the options window on that tab, modally over the main window; a backup chosen

@@ -272,6 +272,29 @@ bool MovePatientReviews(db::Database& database, const QVariant& surname, const Q
     });
 }
 
+QStringList PatientReviewIds(db::Database& database, const QVariant& surname, const QVariant& name,
+                             const std::optional<QVariant>& dob, const QString& nhid) {
+    QVariantList params;
+    QString sql = QStringLiteral("SELECT ReviewID FROM Patient_Details WHERE ");
+    sql += matchClause("Surname", surname, params);
+    sql += QStringLiteral(" AND ");
+    sql += matchClause("Name", name, params);
+    if (dob) {
+        sql += QStringLiteral(" AND ");
+        sql += matchClause("DOB", *dob, params);
+    }
+    if (!nhid.isEmpty()) {
+        sql += QStringLiteral(" AND NHID = ?");
+        params << nhid;
+    }
+    QStringList ids;
+    db::Recordset rs(database);
+    if (rs.open(sql, db::RecordsetType::ForwardOnly, params))
+        for (; !rs.eof(); rs.moveNext())
+            ids << rs.value(0).toString();
+    return ids;
+}
+
 qint32 NextPrintSynch(const QVariant& stored) {
     if (stored.isNull())
         return 1;

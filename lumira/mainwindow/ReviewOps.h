@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace db {
 class Database;
@@ -51,6 +53,11 @@ bool SetPatientDeceased(db::Database& database, const QVariant& surname, const Q
 // Moves every review with that surname, given name and date of birth to the facility.
 bool MovePatientReviews(db::Database& database, const QVariant& surname, const QVariant& name,
                         const QVariant& dob, const QString& nhid, int* moved, db::Error* error);
+
+// The reviews the two commands above change: that surname and given name, that date of birth
+// (any when not given), in that facility (any when empty).
+QStringList PatientReviewIds(db::Database& database, const QVariant& surname, const QVariant& name,
+                             const std::optional<QVariant>& dob, const QString& nhid);
 
 // The next print hand-shake number after the stored one: 1 for Null, else the low 24 bits + 1.
 qint32 NextPrintSynch(const QVariant& stored);

@@ -42,6 +42,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -53,19 +54,7 @@ namespace {
 const QString kRootKey = QStringLiteral("root");
 const QString kReviewTag = QStringLiteral("Review");
 const QString kFacilityTag = QStringLiteral("NHName");
-const QString kDeceasedPrefix = QStringLiteral("(dec) ");
 constexpr int kExpandedImageRole = Qt::UserRole + 3;
-
-// The node text of a review: "(dec) Surname, Name - date".
-QString reviewText(db::Recordset& rs, const QString& dateText) {
-    QString given = rs.value(QStringLiteral("Name")).toString();
-    if (given.isEmpty())
-        given = QStringLiteral("<No Name>");
-    const QString names =
-        rs.value(QStringLiteral("Surname")).toString() + QStringLiteral(", ") + given;
-    return (rs.value(QStringLiteral("Deceased")).toBool() ? kDeceasedPrefix : QString()) + names +
-           QStringLiteral(" - ") + dateText;
-}
 
 QString dateOrNA(const QVariant& v) {
     const QString text = FormatDateValue(v);
@@ -427,121 +416,289 @@ void frmMain::setNodeImage(QTreeWidgetItem* item, const QString& image) {
     item->setIcon(0, WorkflowImage(image));
 }
 
+void frmMain::ReviewsChanged(const QStringList& reviewIds) {
+    for (const QString& id : reviewIds)
+        if (!m_changedReviews.contains(id))
+            m_changedReviews << id;
+}
+
 void frmMain::UpdateTree() {
-    if (!m_needsUpdate)
-        return;
+    if (m_needsUpdate)
+        rebuildTree();
+    else if (!m_changedReviews.isEmpty() || !m_reviewToSelect.isEmpty())
+        applyReviewChanges();
+}
+
+QStringList frmMain::selectionFallbacks() const {
+    // A new review first; should it be gone (left empty in the editor), back where the user was.
+    const QStringList fresh =
+        m_reviewToSelect.isEmpty() ? QStringList() : QStringList{m_reviewToSelect};
+    QTreeWidgetItem* cur = m_tree->currentItem();
+    if (!cur)
+        return fresh;
+    const QString key = cur->data(0, kKeyRole).toString();
+    if (cur->data(0, kTagRole).toString() != kReviewTag)
+        return fresh + QStringList{key};
+    QTreeWidgetItem* patient = cur;
+    if (patient->parent() && patient->parent()->data(0, kTagRole).toString() == kReviewTag)
+        patient = patient->parent();
+    QStringList reviews{patient->data(0, kKeyRole).toString()};
+    for (int i = 0; i < patient->childCount(); ++i)
+        reviews << patient->child(i)->data(0, kKeyRole).toString();
+    QTreeWidgetItem* facility = patient->parent();
+    return fresh + SelectionFallbacks(
+                       key, reviews, facility ? facility->data(0, kKeyRole).toString() : QString());
+}
+
+void frmMain::selectNode(QTreeWidgetItem* item, bool expand) {
+    m_building = true;
+    m_tree->setCurrentItem(item);
+    m_building = false;
+    m_tree->scrollToItem(item);
+    nodeClick(item);
+    if (item->childCount() > 0 && expand)
+        item->setExpanded(true);
+}
+
+void frmMain::showTreeFailure(const db::Error& failure) {
+    ui::MsgBox(QString::number(failure.number) + QStringLiteral(", ") + failure.text,
+               ui::Icon::None, ui::Buttons::Ok, QString(), this);
+    LogError(QStringLiteral("frmMain.UpdateTree"), failure);
+}
+
+void frmMain::addBlock(QTreeWidgetItem* parent, int index, const TreeBlock& block) {
+    QList<QTreeWidgetItem*> heads;
+    heads.reserve(block.patients.size());
+    for (const TreePatient& patient : block.patients) {
+        const TreeReview& newest = patient.first();
+        QTreeWidgetItem* head = addNode(nullptr, newest.id, newest.text, newest.image, kReviewTag);
+        head->setData(0, kSortRole, block.sortKey);
+        for (qsizetype i = 1; i < patient.size(); ++i)
+            addNode(head, patient[i].id, patient[i].text, patient[i].image, kReviewTag);
+        heads << head;
+    }
+    if (index < 0)
+        parent->addChildren(heads);
+    else
+        parent->insertChildren(index, heads);
+}
+
+std::pair<int, int> frmMain::blockRange(QTreeWidgetItem* parent, const QByteArray& sortKey) const {
+    // The root holds the facilities first, then the patients of no known facility.
+    int lo = 0;
+    int hi = parent->childCount();
+    if (parent->data(0, kTagRole).toString() != kFacilityTag) {
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (parent->child(mid)->data(0, kTagRole).toString() == kFacilityTag)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        hi = parent->childCount();
+    }
+    auto bound = [&](int from, bool upper) {
+        int a = from, b = hi;
+        while (a < b) {
+            const int mid = (a + b) / 2;
+            const QByteArray k = parent->child(mid)->data(0, kSortRole).toByteArray();
+            if (upper ? k <= sortKey : k < sortKey)
+                a = mid + 1;
+            else
+                b = mid;
+        }
+        return a;
+    };
+    const int first = bound(lo, false);
+    return {first, bound(first, true)};
+}
+
+QTreeWidgetItem* frmMain::facilityNode(const QString& nhid, ReviewTreeReader& reader,
+                                       db::Error* failure) {
+    QTreeWidgetItem* root = m_nodes.value(kRootKey);
+    if (nhid.isEmpty())
+        return root;
+    if (QTreeWidgetItem* item = m_nodes.value(nhid))
+        return item;
+    // A facility made since the tree was built (the editor and Move Patient can add one).
+    TreeFacility f;
+    bool found = false;
+    if (!reader.facility(nhid, &f, &found)) {
+        *failure = reader.lastError();
+        return nullptr;
+    }
+    if (!found)
+        return root;
+    int lo = 0, hi = root->childCount();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        QTreeWidgetItem* c = root->child(mid);
+        if (c->data(0, kTagRole).toString() == kFacilityTag &&
+            c->data(0, kSortRole).toByteArray() <= f.sortKey)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    QTreeWidgetItem* item = addNode(nullptr, f.nhid, f.name, QStringLiteral("nh"), kFacilityTag);
+    item->setData(0, kExpandedImageRole, QStringLiteral("nhopen"));
+    item->setData(0, kSortRole, f.sortKey);
+    root->insertChild(lo, item);
+    return item;
+}
+
+void frmMain::rebuildTree() {
     clsShowHourglass busy;
-    // The node to select afterwards.
-    QString select = m_reviewToSelect;
-    bool expandSelected = !select.isEmpty();
-    if (select.isEmpty()) {
-        if (QTreeWidgetItem* cur = m_tree->currentItem()) {
-            select = cur->data(0, kKeyRole).toString();
-            expandSelected = cur->childCount() == 0 || cur->isExpanded();
+    // The node to select afterwards, and the nodes to open again.
+    const QStringList select = selectionFallbacks();
+    bool expandSelected = !m_reviewToSelect.isEmpty();
+    if (QTreeWidgetItem* cur = m_tree->currentItem(); cur && m_reviewToSelect.isEmpty())
+        expandSelected = cur->childCount() == 0 || cur->isExpanded();
+    QStringList open;
+    if (QTreeWidgetItem* root = m_tree->topLevelItemCount() ? m_tree->topLevelItem(0) : nullptr) {
+        // Only open nodes hold open nodes: the walk stays small.
+        QList<QTreeWidgetItem*> walk{root};
+        while (!walk.isEmpty()) {
+            QTreeWidgetItem* item = walk.takeLast();
+            if (!item->isExpanded())
+                continue;
+            open << item->data(0, kKeyRole).toString();
+            for (int i = 0; i < item->childCount(); ++i)
+                if (item->child(i)->childCount() > 0)
+                    walk << item->child(i);
         }
     }
     m_building = true;
     m_tree->setUpdatesEnabled(false);
     m_tree->clear();
     m_nodes.clear();
+    m_changedReviews.clear();
     m_tree->setRootIsDecorated(true);
     QTreeWidgetItem* root = addNode(nullptr, kRootKey, QStringLiteral("Nursing Homes"),
                                     QStringLiteral("cabnh"), QStringLiteral("root"));
     root->setData(0, kExpandedImageRole, QStringLiteral("open"));
 
-    const bool showDeceased = m_chkShowDeceased->isChecked();
-    const WorkflowSettings settings = ReadWorkflowSettings(ReviewsDb());
-    const QDateTime now = sys::Now();
+    ReviewTreeReader reader(ReviewsDb(), m_chkShowDeceased->isChecked());
     db::Error failure;
-
-    // The reviews of one facility (or of none), newest first within each patient.
-    auto addReviews = [&](QTreeWidgetItem* parent, const QString& sql, const QVariantList& params) {
-        db::Recordset rs(ReviewsDb());
-        if (!rs.open(sql, db::RecordsetType::Snapshot, params)) {
-            if (rs.lastError().number != 3021)
-                failure = rs.lastError();
-            return;
-        }
-        QTreeWidgetItem* patient = nullptr;
-        QString lastNames;
-        QVariant lastDob;
-        for (; !rs.eof(); rs.moveNext()) {
-            const QVariant ivr = rs.value(QStringLiteral("IVRDate"));
-            const QString text = reviewText(rs, FormatDateValue(ivr));
-            const QString names = text.left(text.lastIndexOf(QStringLiteral(" - ")));
-            const QVariant dob = rs.value(QStringLiteral("DOB"));
-            // Same names and the same date of birth, or both without one: the same patient.
-            const bool samePatient = patient && names == lastNames &&
-                                     dob.isNull() == lastDob.isNull() &&
-                                     (dob.isNull() || db::Values::dateFromStorage(dob) ==
-                                                          db::Values::dateFromStorage(lastDob));
-            const WorkflowMask req = MaskFromValue(rs.value(QStringLiteral("WorkflowRequired")));
-            const WorkflowMask done = MaskFromValue(rs.value(QStringLiteral("WorkflowComplete")));
-            const QString image =
-                WorkflowIconKey(req, done, ReviewWorkflowFactsFrom(rs), samePatient, settings, now);
-            const QString id = rs.value(QStringLiteral("ReviewID")).toString();
-            if (samePatient) {
-                addNode(patient, id, text, image, kReviewTag);
-            } else {
-                patient = addNode(parent, id, text, image, kReviewTag);
-                lastNames = names;
-                lastDob = dob;
-            }
-        }
+    auto addBlocks = [&](QTreeWidgetItem* parent, const QString& nhid) {
+        if (!reader.blocks(nhid, [&](TreeBlock& b) { addBlock(parent, -1, b); }) &&
+            reader.lastError().number != 3021)
+            failure = reader.lastError();
     };
-
-    {
-        db::Recordset nh(ReviewsDb());
-        if (!nh.open(QStringLiteral("SELECT NHID, Name FROM Nursing_Home ORDER BY Name"),
-                     db::RecordsetType::Snapshot)) {
-            failure = nh.lastError();
-        } else {
-            for (; !nh.eof() && !failure.isSet(); nh.moveNext()) {
-                const QString nhid = nh.value(0).toString();
-                QTreeWidgetItem* facility =
-                    addNode(root, nhid, nh.value(1).toString(), QStringLiteral("nh"), kFacilityTag);
-                facility->setData(0, kExpandedImageRole, QStringLiteral("nhopen"));
-                addReviews(facility,
-                           QStringLiteral("SELECT * FROM Patient_Details WHERE NHID = ? AND "
-                                          "Deceased = ? ORDER BY Surname, Name, DOB, IVRDate DESC"),
-                           {nhid, showDeceased});
-            }
-        }
+    QList<TreeFacility> facilities;
+    if (!reader.facilities(&facilities))
+        failure = reader.lastError();
+    for (const TreeFacility& f : std::as_const(facilities)) {
+        if (failure.isSet())
+            break;
+        QTreeWidgetItem* facility =
+            addNode(root, f.nhid, f.name, QStringLiteral("nh"), kFacilityTag);
+        facility->setData(0, kExpandedImageRole, QStringLiteral("nhopen"));
+        facility->setData(0, kSortRole, f.sortKey);
+        addBlocks(facility, f.nhid);
     }
     if (!failure.isSet())
-        addReviews(root,
-                   QStringLiteral("SELECT pd.* FROM Patient_Details pd LEFT JOIN Nursing_Home nh "
-                                  "ON nh.NHID = pd.NHID WHERE nh.NHID Is Null AND pd.Deceased = ? "
-                                  "ORDER BY pd.Surname, pd.Name, pd.DOB, pd.IVRDate DESC"),
-                   {showDeceased});
+        addBlocks(root, QString());
     // Built apart, the 20,000 items cost the view one insertion instead of one each.
     m_tree->addTopLevelItem(root);
     root->setExpanded(true);
+    for (const QString& key : std::as_const(open))
+        if (QTreeWidgetItem* item = m_nodes.value(key))
+            item->setExpanded(true);
+    finishTreeUpdate(select, expandSelected, failure);
+    m_needsUpdate = false;
+}
+
+void frmMain::applyReviewChanges() {
+    const QStringList select = selectionFallbacks();
+    const bool newReview = !m_reviewToSelect.isEmpty();
+    const QStringList changed = std::exchange(m_changedReviews, {});
+    ReviewTreeReader reader(ReviewsDb(), m_chkShowDeceased->isChecked());
+    db::Error failure;
+    QList<TreeBlockRef> blocks;
+    const bool read = TouchedBlocks(
+        reader, changed,
+        [this](const QString& id, TreeBlockRef* ref) {
+            QTreeWidgetItem* item = m_nodes.value(id);
+            if (!item || item->data(0, kTagRole).toString() != kReviewTag)
+                return false;
+            if (item->parent()->data(0, kTagRole).toString() == kReviewTag)
+                item = item->parent();
+            QTreeWidgetItem* parent = item->parent();
+            ref->nhid = parent->data(0, kTagRole).toString() == kFacilityTag
+                            ? parent->data(0, kKeyRole).toString()
+                            : QString();
+            ref->sortKey = item->data(0, kSortRole).toByteArray();
+            return true;
+        },
+        &blocks);
+    if (!read)
+        failure = reader.lastError();
+
+    m_building = true;
+    m_tree->setUpdatesEnabled(false);
+    for (const TreeBlockRef& ref : std::as_const(blocks)) {
+        if (failure.isSet())
+            break;
+        TreeBlock block;
+        if (!reader.block(ref.nhid, ref.sortKey, &block)) {
+            failure = reader.lastError();
+            break;
+        }
+        QTreeWidgetItem* parent = block.patients.isEmpty()
+                                      ? m_nodes.value(ref.nhid.isEmpty() ? kRootKey : ref.nhid)
+                                      : facilityNode(ref.nhid, reader, &failure);
+        if (failure.isSet())
+            break;
+        if (!parent)
+            continue;
+        // The block's patients leave and come back as they are now; those that were open stay
+        // open.
+        const auto [first, last] = blockRange(parent, ref.sortKey);
+        QSet<QString> open;
+        for (int i = last - 1; i >= first; --i) {
+            const bool wasOpen = parent->child(i)->isExpanded(); // known while in the view
+            QTreeWidgetItem* head = parent->takeChild(i);
+            m_nodes.remove(head->data(0, kKeyRole).toString());
+            if (wasOpen)
+                open.insert(head->data(0, kKeyRole).toString());
+            for (int c = 0; c < head->childCount(); ++c) {
+                const QString key = head->child(c)->data(0, kKeyRole).toString();
+                m_nodes.remove(key);
+                if (wasOpen)
+                    open.insert(key);
+            }
+            delete head;
+        }
+        addBlock(parent, first, block);
+        for (const TreePatient& patient : std::as_const(block.patients))
+            for (const TreeReview& review : patient)
+                if (open.contains(review.id)) {
+                    m_nodes.value(patient.first().id)->setExpanded(true);
+                    break;
+                }
+    }
+    finishTreeUpdate(select, newReview, failure);
+}
+
+void frmMain::finishTreeUpdate(const QStringList& select, bool expandFirst,
+                               const db::Error& failure) {
     m_building = false;
     EnableReviewCommands(false);
-
-    if (QTreeWidgetItem* item = m_nodes.value(select)) {
-        m_building = true;
-        m_tree->setCurrentItem(item);
-        m_building = false;
-        m_tree->scrollToItem(item);
-        nodeClick(item);
-        if (item->childCount() > 0 && expandSelected)
-            item->setExpanded(true);
+    for (const QString& key : select) {
+        if (QTreeWidgetItem* item = m_nodes.value(key)) {
+            selectNode(item, expandFirst && key == select.first());
+            break;
+        }
     }
     m_tree->setUpdatesEnabled(true);
     if (isVisible())
         m_tree->setFocus();
-    if (failure.isSet()) {
-        ui::MsgBox(QString::number(failure.number) + QStringLiteral(", ") + failure.text,
-                   ui::Icon::None, ui::Buttons::Ok, QString(), this);
-        LogError(QStringLiteral("frmMain.UpdateTree"), failure);
-    }
+    if (failure.isSet())
+        showTreeFailure(failure);
     // A new or moved review: the printing server's list must show it too.
     if (!m_reviewToSelect.isEmpty() && LMPrint().isCreated())
         LMPrint().RefreshPatientList();
     m_reviewToSelect.clear();
-    m_needsUpdate = false;
 }
 
 void frmMain::onExpanded(QTreeWidgetItem* item) {
@@ -689,8 +846,8 @@ bool frmMain::checkReviewStillThere() {
                               "by another user of Lumira.") +
                    QLatin1Char('\n') + QStringLiteral("The list of reviews will be refreshed."),
                ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira"), this);
-    // Rebuilt once the handler that noticed it has returned.
-    SetUpdate();
+    // Shown afresh once the handler that noticed it has returned.
+    ReviewsChanged({state().CurrentReviewID});
     QTimer::singleShot(0, this, [this]() { UpdateTree(); });
     return false;
 }
@@ -719,7 +876,7 @@ bool frmMain::CreateReview() {
     state().CurrentNHID = nhid;
     state().CurrentReviewID = id;
     m_reviewToSelect = id;
-    SetUpdate();
+    ReviewsChanged({id});
     return true;
 }
 
@@ -769,7 +926,7 @@ void frmMain::NextReview() {
     }
     state().CurrentReviewID = newId;
     m_reviewToSelect = newId;
-    SetUpdate();
+    ReviewsChanged({newId});
     handOverToEditor(false, true);
     state().NewReview = false;
 }
@@ -793,8 +950,10 @@ void frmMain::DeleteReview() {
                            QStringLiteral(" has been successfully deleted."),
                        ui::Icon::Information, ui::Buttons::Ok, QStringLiteral("Review Deleted."),
                        this);
-            SetUpdate();
+            // The next review of the patient is selected, else the patient, else the facility.
+            ReviewsChanged({id});
             UpdateTree();
+            return;
         }
     } else {
         ui::MsgBox(QStringLiteral("Review on ") + which + QStringLiteral(" has NOT been deleted."),
@@ -824,6 +983,8 @@ void frmMain::PatientDeceasedClicked() {
         return;
     }
     db::Error error;
+    const QStringList touched = PatientReviewIds(ReviewsDb(), pat.value(0), pat.value(1),
+                                                 std::nullopt, state().CurrentNHID);
     if (!SetPatientDeceased(ReviewsDb(), pat.value(0), pat.value(1), state().CurrentNHID, down,
                             nullptr, &error)) {
         undo();
@@ -831,11 +992,13 @@ void frmMain::PatientDeceasedClicked() {
         reportFailure(QStringLiteral("change the patient's reviews"), error);
         return;
     }
+    // Shown as they are at the next refresh; until then the click can be undone here.
+    ReviewsChanged(touched);
     QTreeWidgetItem* item = m_tree->currentItem();
-    if (!item || item->text(0).startsWith(kDeceasedPrefix) == down)
+    if (!item || item->text(0).startsWith(kDeceasedNodePrefix) == down)
         return;
     auto retext = [down](QTreeWidgetItem* n) {
-        n->setText(0, down ? kDeceasedPrefix + n->text(0) : n->text(0).mid(6));
+        n->setText(0, down ? kDeceasedNodePrefix + n->text(0) : n->text(0).mid(6));
     };
     retext(item);
     for (int i = 0; i < item->childCount(); ++i)

@@ -2,10 +2,12 @@
 
 #include "db/DbError.h"
 #include "helpers/FormLinks.h"
+#include "mainwindow/ReviewTree.h"
 #include "workflow/WorkflowCore.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -23,12 +25,15 @@ public:
     static constexpr int kKeyRole = Qt::UserRole;
     static constexpr int kTagRole = Qt::UserRole + 1;
     static constexpr int kImageRole = Qt::UserRole + 2;
+    // Facilities and patient nodes: their place among their siblings (TreeSortKey).
+    static constexpr int kSortRole = Qt::UserRole + 4;
 
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
     // MainWindowLink
     void SetUpdate() override;
+    void ReviewsChanged(const QStringList& reviewIds) override;
     void ShowMainWindow() override;
     QWidget* window() override { return this; }
     // Shows the options window on the tab; when a backup or compress was chosen there, the
@@ -37,7 +42,7 @@ public:
 
     // Run when the window loads (first) and whenever it is shown again.
     void RefreshMainWindow(bool first);
-    // Rebuilds the tree when an update was asked for.
+    // Rebuilds the tree when an update was asked for; otherwise shows the reviews that changed.
     void UpdateTree();
     // Enables or disables the commands that act on the selected review.
     void EnableReviewCommands(bool enabled);
@@ -83,6 +88,20 @@ private:
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
                              const QString& image, const QString& tag);
     void setNodeImage(QTreeWidgetItem* item, const QString& image);
+    void rebuildTree();
+    void applyReviewChanges();
+    void addBlock(QTreeWidgetItem* parent, int index, const lumira::TreeBlock& block);
+    // The first and past-the-last child of parent in the block with that key.
+    std::pair<int, int> blockRange(QTreeWidgetItem* parent, const QByteArray& sortKey) const;
+    QTreeWidgetItem* facilityNode(const QString& nhid, lumira::ReviewTreeReader& reader,
+                                  db::Error* failure);
+    // Where the selection goes should its node disappear, best first.
+    QStringList selectionFallbacks() const;
+    void selectNode(QTreeWidgetItem* item, bool expand);
+    void showTreeFailure(const db::Error& failure);
+    // Selects the first of select that exists (opening it when asked), gives the tree back its
+    // updates and says what failed.
+    void finishTreeUpdate(const QStringList& select, bool expandFirst, const db::Error& failure);
     void nodeClick(QTreeWidgetItem* item);
     void reviewClick(QTreeWidgetItem* item);
     void onCollapsed(QTreeWidgetItem* item);
@@ -132,5 +151,6 @@ private:
     bool m_building = false;
     bool m_inPharmacist = false;
     QString m_reviewToSelect;
+    QStringList m_changedReviews;
     QString m_selectedReviewDateText;
 };

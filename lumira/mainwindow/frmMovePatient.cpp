@@ -225,6 +225,7 @@ void frmMovePatient::Ok() {
                    ui::Icon::Question, ui::Buttons::YesNo, kMoveTitle, this) != ui::Answer::Yes)
         return;
     db::Error error;
+    const QStringList moving = PatientReviewIds(ReviewsDb(), m_surname, m_name, m_dob, QString());
     if (!MovePatientReviews(ReviewsDb(), m_surname, m_name, m_dob, target.nhid, nullptr, &error)) {
         LogError(QStringLiteral("frmMovePatient.cmdOK"), error);
         ui::MsgBox(QStringLiteral("The patient's reviews could not be moved; nothing has been "
@@ -236,7 +237,7 @@ void frmMovePatient::Ok() {
     }
     m_moved = true;
     if (MainWindowLink* main = MainWindow())
-        main->SetUpdate();
+        main->ReviewsChanged(moving);
     accept();
 }
 

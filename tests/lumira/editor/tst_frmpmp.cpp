@@ -66,6 +66,12 @@ struct MainWindowProbe : MainWindowLink {
     int shown = 0;
     int updates = 0;
     void SetUpdate() override { ++updates; }
+    QStringList changed; // the reviews reported to the tree, each once
+    void ReviewsChanged(const QStringList& ids) override {
+        for (const QString& id : ids)
+            if (!changed.contains(id))
+                changed << id;
+    }
     void ShowMainWindow() override { ++shown; }
     QWidget* window() override { return nullptr; }
     void ShowOptions(int) override {}
@@ -776,7 +782,9 @@ private slots:
         QCOMPARE(m_main.shown, 1);
         QCOMPARE(stored("Patient_Details", "Phone").toString(), QStringLiteral("999"));
         QVERIFY(LoadedForms().contains(m_pmp.get()));
-        QVERIFY(m_main.updates > 0); // activating the editor asks for the tree to be rebuilt
+        // Activating the editor tells the tree which review it works on, and nothing more.
+        QCOMPARE(m_main.changed, QStringList{kReview});
+        QCOMPARE(m_main.updates, 0);
         QCOMPARE(ReviewEditor(), static_cast<ReviewEditorLink*>(m_pmp.get()));
     }
 

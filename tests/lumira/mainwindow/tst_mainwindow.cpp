@@ -630,6 +630,156 @@ private slots:
         QVERIFY(!move.moved());
     }
 
+    // ---- The tree follows changes ------------------------------------------------------------
+
+    // Back from the editor only the edited review's patients are read again: the other nodes
+    // stay the items they were, open or closed.
+    void backFromTheEditorTouchesOnlyThatPatient() {
+        addPatients();
+        makeMain();
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        m_main->show();
+        node(kElm)->setExpanded(true);
+        node(id(4))->setExpanded(true);
+        const int kMark = Qt::UserRole + 50;
+        node(id(4))->setData(0, kMark, true);
+        node(kOak)->setData(0, kMark, true);
+        select(id(3));
+        button("cmdEdit")->click();
+        QVERIFY(!m_main->isVisible());
+        // What the editor does: it reports its review when it becomes active, the user renames
+        // the patient and changes the review date.
+        m_main->ReviewsChanged({id(3)});
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE Patient_Details SET Surname = 'Adams', IVRDate = "
+                                          "#4 Mar 2024# WHERE ReviewID = ?"),
+                           {id(3)}));
+        m_main->ShowMainWindow();
+        QVERIFY(!m_main->needsUpdate());
+        QCOMPARE(childTexts(node(kElm)),
+                 (QStringList{"Adams, Ann - 04/03/2024", "Ng, <No Name> - 02/01/2024",
+                              "Smith, Ann - 01/02/2024"}));
+        QCOMPARE(tree()->currentItem(), node(id(3)));
+        QVERIFY(m_main->reviewSelected());
+        QCOMPARE(label("lblSurname"), QStringLiteral(" Adams"));
+        QVERIFY(node(id(4))->data(0, kMark).toBool());
+        QVERIFY(node(kOak)->data(0, kMark).toBool());
+        QVERIFY(node(id(4))->isExpanded());
+
+        // The editor put the review into a facility made meanwhile, and it joins another
+        // patient's reviews there.
+        select(id(2));
+        button("cmdEdit")->click();
+        m_main->ReviewsChanged({id(2)});
+        const QString birch = id(903);
+        QVERIFY(m_db->addFacility(birch, QStringLiteral("birch")));
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE Patient_Details SET NHID = ? WHERE ReviewID = ?"),
+                           {birch, id(2)}));
+        m_main->ShowMainWindow();
+        QCOMPARE(childTexts(tree()->topLevelItem(0)),
+                 (QStringList{"birch", "DMMR", "Elm", "Oak", "Orphan, Jo - 01/03/2024"}));
+        QCOMPARE(node(id(2))->parent(), node(birch));
+        QCOMPARE(node(id(1))->parent(), node(kElm)); // now the patient's newest at Elm
+        QCOMPARE(tree()->currentItem(), node(id(2)));
+        QVERIFY(node(id(4))->data(0, kMark).toBool());
+        QVERIFY(m_boxes->shown().isEmpty());
+    }
+
+    // Of two reviews of one patient on the same day, the one created later is the patient's.
+    void sameDayReviewsNewestCreatedFirst() {
+        QVERIFY(m_db->addFacility(kElm, QStringLiteral("Elm")));
+        for (const QString& review : {id(12), id(11)})
+            QVERIFY(m_db->addReview({review, kElm, QStringLiteral("Smith"), QStringLiteral("Ann"),
+                                     QDate(1930, 2, 1), QDate(2024, 2, 1)}));
+        makeMain();
+        QCOMPARE(node(id(12))->parent(), node(id(11)));
+        // A review made afterwards by the tree's own commands goes on top too.
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        m_main->show();
+        select(id(11));
+        m_boxes->answer(ui::Answer::Yes);
+        button("cmdNxt")->click();
+        const QString next = editor.reviewAtShow;
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE Patient_Details SET IVRDate = #1 Feb 2024# WHERE "
+                                          "ReviewID = ?"),
+                           {next}));
+        m_main->ShowMainWindow();
+        QCOMPARE(node(next)->parent(), node(kElm));
+        QCOMPARE(node(id(11))->parent(), node(next));
+        QCOMPARE(node(id(12))->parent(), node(next));
+        QCOMPARE(tree()->currentItem(), node(next));
+        QVERIFY(node(next)->isExpanded());
+    }
+
+    // After a review leaves the tree the tree keeps its open nodes and selects the nearest
+    // node: the patient's next review, else the patient, else the facility.
+    void treeKeepsItsPlace_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("delete the newest") << "delete" << id(2) << id(1);
+        QTest::newRow("delete the older") << "delete" << id(1) << id(2);
+        QTest::newRow("delete the only") << "delete" << id(3) << kElm;
+        QTest::newRow("delete without facility") << "delete" << id(7) << QStringLiteral("root");
+        QTest::newRow("cancel a new review") << "cancel" << id(3) << id(3);
+        QTest::newRow("move") << "move" << id(1) << id(1);
+        QTest::newRow("deceased") << "deceased" << id(1) << kElm;
+    }
+    void treeKeepsItsPlace() {
+        QFETCH(QString, action);
+        QFETCH(QString, selected);
+        QFETCH(QString, expected);
+        addPatients();
+        QVERIFY(m_db->addReview({id(8), kOak, QStringLiteral("Day"), QStringLiteral("Al"),
+                                 QVariant(), QDate(2024, 1, 5)}));
+        makeMain();
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        m_main->show();
+        for (const QString& open : {kElm, kOak, id(2), id(4)})
+            node(open)->setExpanded(true);
+        select(selected);
+        m_boxes->answer(ui::Answer::Yes);
+        if (action == QLatin1String("delete")) {
+            button("cmdDel")->click();
+            QCOMPARE(m_boxes->last().title, QStringLiteral("Review Deleted."));
+        } else if (action == QLatin1String("cancel")) {
+            button("cmdNew")->click();
+            const QString fresh = editor.reviewAtShow;
+            QVERIFY(m_db->exec(QStringLiteral("DELETE FROM Patient_Details WHERE ReviewID = ?"),
+                               {fresh})); // left without a surname, the editor removes it
+            m_main->ReviewsChanged({fresh});
+            m_main->ShowMainWindow();
+            QVERIFY(!node(fresh));
+        } else if (action == QLatin1String("move")) {
+            frmMovePatient move(selected, kElm);
+            move.combo()->setEditText(QStringLiteral("Oak"));
+            move.ResolveTypedFacility();
+            move.Ok();
+            QVERIFY(move.moved());
+            m_main->RefreshMainWindow(false);
+            QCOMPARE(node(id(2))->parent(), node(kOak));
+            QCOMPARE(node(id(1))->parent(), node(id(2)));
+        } else {
+            button("chkPatientDeceased")->click();
+            QVERIFY(text(selected).startsWith(QStringLiteral("(dec) ")));
+            m_main->RefreshMainWindow(false); // back from another window
+            QVERIFY(!node(id(1)) && !node(id(2)) && !node(id(3)));
+        }
+        QVERIFY(tree()->currentItem());
+        QCOMPARE(tree()->currentItem()->data(0, frmMain::kKeyRole).toString(), expected);
+        // A selected review is clicked: its details and commands are there.
+        QCOMPARE(m_main->reviewSelected(),
+                 tree()->currentItem()->data(0, frmMain::kTagRole).toString() ==
+                     QLatin1String("Review"));
+        QCOMPARE(button("cmdEdit")->isEnabled(), m_main->reviewSelected());
+        for (const QString& open : {kElm, kOak, id(4)})
+            QVERIFY2(node(open)->isExpanded(), qPrintable(open));
+        if (node(id(2)) && node(id(2))->childCount() > 0)
+            QVERIFY(node(id(2))->isExpanded());
+    }
+
     void manualAndSupportEmail() {
         makeMain();
         QStringList started;
