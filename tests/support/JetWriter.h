@@ -30,14 +30,19 @@ enum class Type : quint8 {
     Double = 0x07,
     DateTime = 0x08,
     Text = 0x0A,
-    LongBinary = 0x0B, // the catalogue's property column; always Null here
+    LongBinary = 0x0B, // the catalogue's property column
     Memo = 0x0C,
 };
 
 struct Column {
+    Column(QString name, Type type, int size = 0, bool required = false, QString defaultValue = {})
+        : name(std::move(name)), type(type), size(size), required(required),
+          defaultValue(std::move(defaultValue)) {}
     QString name;
-    Type type = Type::Text;
-    int size = 50; // characters, for Text
+    Type type;
+    int size; // characters, for Text
+    bool required;
+    QString defaultValue; // the expression as Access keeps it, e.g. "\"\"" or "0"
 };
 
 struct Table {
@@ -277,8 +282,12 @@ inline bool encodeRow(const Table& t, const Layout& l, const QVariantList& value
             present = !null && v.toBool();
         if (present)
             mask[i / 8] = char(mask[i / 8] | (1 << (i % 8)));
+        if (c.type == Type::LongBinary) {
+            var << (null ? QByteArray() : longValues.store(v.toByteArray()));
+            continue;
+        }
         if (!isFixed(c.type)) {
-            if (null || c.type == Type::LongBinary) {
+            if (null) {
                 var << QByteArray();
                 continue;
             }
@@ -355,6 +364,46 @@ inline QByteArray name16(const QString& s) {
     for (const QChar c : s)
         add16(b, c.unicode());
     return b;
+}
+
+// The columns' Required and DefaultValue properties as the catalogue keeps them: a signature,
+// a block of property names, then one block of values for each column that has any.
+inline QByteArray properties(const QList<Column>& columns) {
+    const QStringList names{QStringLiteral("Required"), QStringLiteral("DefaultValue")};
+    auto block = [](quint16 kind, const QByteArray& body) {
+        QByteArray b;
+        add32(b, quint32(6 + body.size()));
+        add16(b, kind);
+        return b + body;
+    };
+    QByteArray nameList;
+    for (const QString& n : names)
+        nameList += name16(n);
+    QByteArray out("MR2\0", 4);
+    out += block(0x0080, nameList);
+    bool any = false;
+    for (const Column& c : columns) {
+        if (!c.required && c.defaultValue.isEmpty())
+            continue;
+        any = true;
+        QByteArray body = name16(c.name);
+        body.prepend(QByteArray(4, '\0'));
+        put32(body, 0, quint32(body.size()));
+        auto value = [&body](quint8 type, quint16 name, const QByteArray& data) {
+            QByteArray v;
+            add16(v, quint16(8 + data.size()));
+            v.append('\0').append(char(type));
+            add16(v, name);
+            add16(v, quint16(data.size()));
+            body += v + data;
+        };
+        if (c.required)
+            value(quint8(Type::YesNo), 0, QByteArray(1, char(0xff)));
+        if (!c.defaultValue.isEmpty())
+            value(quint8(Type::Text), 1, textBytes(c.defaultValue, false));
+        out += block(0x0001, body);
+    }
+    return any ? out : QByteArray();
 }
 
 // The table definition; the two usage-map pointers are filled in later.
@@ -440,7 +489,8 @@ inline QByteArray write(const QList<Table>& userTables, QString* error = nullptr
     const quint32 tablesFolder = 0x0f000001; // the folder object tables belong to
     tables[0].rows << QVariantList{tablesFolder, 0x0f000000, QStringLiteral("Tables"), 3, 0, made,
                                    made,         QVariant()};
-    for (int i = 0; i < tables.size(); ++i)
+    for (int i = 0; i < tables.size(); ++i) {
+        const QByteArray props = properties(tables.at(i).columns);
         tables[0].rows << QVariantList{definitionPages.at(i).first(),
                                        tablesFolder,
                                        tables.at(i).name,
@@ -448,7 +498,8 @@ inline QByteArray write(const QList<Table>& userTables, QString* error = nullptr
                                        i == 0 ? 0x80000002u : 0u,
                                        made,
                                        made,
-                                       QVariant()};
+                                       props.isEmpty() ? QVariant() : QVariant(props)};
+    }
 
     LongValues longValues(file);
     QList<QList<int>> dataPages;

@@ -164,6 +164,42 @@ private slots:
         QCOMPARE(i, kRows);
     }
 
+    // Access keeps required texts (a home review's address, an e-mail) empty rather than Null,
+    // with an empty default; mdbtools reports such a text as Null and writes the default
+    // between single quotes.
+    void requiredEmptyTextsConvert() {
+        Table t{
+            QStringLiteral("Home"),
+            {{QStringLiteral("Addr1"), Type::Text, 40, true, QStringLiteral("\"\"")},
+             {QStringLiteral("Other"), Type::Memo, 0, true, QStringLiteral("\"\"")},
+             {QStringLiteral("Free"), Type::Text, 10}},
+            {{QStringLiteral(""), QStringLiteral(""), QVariant()},
+             {QStringLiteral("12 Elm St"), QStringLiteral("Hearing aid"), QStringLiteral("x")}}};
+        const QString jet = m_dir.filePath(QStringLiteral("home.mdb"));
+        const QString target = m_dir.filePath(QStringLiteral("home.converted.mdb"));
+        QString why;
+        QVERIFY2(writeFile(jet, {t}, &why), qPrintable(why));
+        lumira::JetImport import;
+        QVERIFY2(import.convert(jet, target), qPrintable(import.error()));
+        db::Database d;
+        QVERIFY(d.open(target));
+        const db::TableDef def = d.tableDef(QStringLiteral("Home"));
+        for (const char* name : {"Addr1", "Other"}) {
+            QVERIFY(def.field(QLatin1String(name))->required);
+            QCOMPARE(def.field(QLatin1String(name))->defaultValue, QStringLiteral("\"\""));
+        }
+        QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM Home WHERE Addr1 = '' AND Other = "
+                                         "'' AND Free IS NULL"))
+                     .toInt(),
+                 1);
+        // The default fills a row added later without them.
+        QVERIFY(d.execute(QStringLiteral("INSERT INTO Home (Free) VALUES ('y')")));
+        QCOMPARE(d.scalar(QStringLiteral("SELECT count(*) FROM Home WHERE Free = 'y' AND Addr1 = "
+                                         "'' AND Other = ''"))
+                     .toInt(),
+                 1);
+    }
+
     void valueTooLongIsRefused() {
         Table t{QStringLiteral("T"),
                 {{QStringLiteral("Code"), Type::Text, 3}},
