@@ -146,7 +146,8 @@ bool InitialiseLumiraMDB() {
     if (!reviewsMissing &&
         !accepted(s.ReviewsDbPath, reviews = CheckReviewsDatabase(s.ReviewsDbPath)))
         return false;
-    if (!notesMissing && !accepted(s.NotesDbPath, CheckNotesDatabase(s.NotesDbPath)))
+    DatabaseCheck notes;
+    if (!notesMissing && !accepted(s.NotesDbPath, notes = CheckNotesDatabase(s.NotesDbPath)))
         return false;
 
     QString prompt;
@@ -186,6 +187,14 @@ bool InitialiseLumiraMDB() {
                 QStringLiteral(" needs ") + reviews.repairs.join(QStringLiteral(", ")) +
                 QStringLiteral("; kept a copy as ") + RepairCopyPath(s.ReviewsDbPath));
         if (!KeepRepairCopy(s.ReviewsDbPath, &error))
+            return failInitialise(error);
+    }
+
+    if (!notes.repairs.isEmpty()) {
+        LogLine(QStringLiteral("frmLoad.InitialiseLumiraMDB: ") + s.NotesDbPath +
+                QStringLiteral(" needs ") + notes.repairs.join(QStringLiteral(", ")) +
+                QStringLiteral("; kept a copy as ") + RepairCopyPath(s.NotesDbPath));
+        if (!KeepRepairCopy(s.NotesDbPath, &error) || !RepairNotesDatabase(s.NotesDbPath, &error))
             return failInitialise(error);
     }
 

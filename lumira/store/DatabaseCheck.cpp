@@ -88,9 +88,22 @@ DatabaseCheck CheckNotesDatabase(const QString& path) {
     db::Database d;
     if (!openSound(d, path, &c))
         return c;
-    if (!d.tableExists(QStringLiteral("Notes")))
+    const db::TableDef notes = d.tableDef(QStringLiteral("Notes"));
+    if (!notes.isValid())
         return unusable(c, QStringLiteral("it has no table Notes"));
+    if (!notes.index(QStringLiteral("NotesID")))
+        c.repairs << QStringLiteral("the index NotesID of table Notes");
     return c;
+}
+
+bool RepairNotesDatabase(const QString& path, db::Error* error) {
+    db::Database d;
+    // The schema's own statement for the index, so that it is the one a new file has.
+    const QString create = ReviewSchema::NotesSchemaStatements().constLast();
+    if (d.open(path) && d.execute(create))
+        return true;
+    *error = d.lastError();
+    return false;
 }
 
 QString RepairCopyPath(const QString& path) {

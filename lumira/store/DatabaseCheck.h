@@ -31,7 +31,8 @@ struct DatabaseCheck {
 // the current revision every table of the schema. Missing indexes of the schema, the database
 // layer's rules in an older form, and an older revision are listed as repairs.
 DatabaseCheck CheckReviewsDatabase(const QString& path);
-// The notes database: sound, with its table.
+// The notes database: sound, with its table; its key index missing (a file converted from the
+// Access format without it) is listed as a repair.
 DatabaseCheck CheckNotesDatabase(const QString& path);
 
 // Where the copy taken before the start-up changes a database's structure lies.
@@ -39,6 +40,9 @@ QString RepairCopyPath(const QString& path);
 // Takes that copy, a consistent one even while the file has a log beside it; an earlier copy
 // is replaced only once the new one is complete.
 bool KeepRepairCopy(const QString& path, db::Error* error);
+
+// Adds the notes' key index the dictionary looks phrases up by; false with what failed.
+bool RepairNotesDatabase(const QString& path, db::Error* error);
 
 // Adds the schema's indexes the database lacks and gives every table the database layer's
 // current rules. Runs after the upgrade, on the open database. False with *error (and

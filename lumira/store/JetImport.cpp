@@ -58,8 +58,13 @@ QString typeDdl(const db::FieldDef& f) {
 
 QVariant typedValue(const db::FieldDef& f, const QVariant& raw, bool* ok) {
     *ok = true;
-    if (!raw.isValid() || raw.isNull())
+    if (!raw.isValid() || raw.isNull()) {
+        // mdbtools reports an empty text as Null; a required text cannot hold Null, so it was
+        // empty.
+        if (f.required && (f.type == db::dbText || f.type == db::dbMemo))
+            return QStringLiteral("");
         return {};
+    }
     const QString s = raw.toString();
     switch (f.type) {
     case db::dbBoolean:
@@ -143,13 +148,21 @@ bool JetImport::parseFieldLine(const QString& line, db::FieldDef* field, QString
     db::FieldDef f;
     f.name = m.captured(1);
     QString rest = m.captured(2);
-    // A plain literal default: a number or a quoted text, as Jet keeps it.
+    // A plain literal default: a number or a quoted text, as Jet keeps it. mdbtools writes a
+    // text default kept as "..." between single quotes, doubling the single quotes inside.
     static const QRegularExpression dflt(
-        QStringLiteral("\\s+DEFAULT\\s+=?\\s*(\"(?:[^\"]|\"\")*\"|-?[0-9]+(?:\\.[0-9]+)?)\\s*$"),
+        QStringLiteral(
+            "\\s+DEFAULT\\s+=?\\s*(\"(?:[^\"]|\"\")*\"|'(?:[^']|'')*'|-?[0-9]+(?:\\.[0-9]+)?)"
+            "\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     const auto d = dflt.match(rest);
     if (d.hasMatch()) {
         f.defaultValue = d.captured(1);
+        if (f.defaultValue.startsWith(QLatin1Char('\''))) {
+            QString inner = f.defaultValue.mid(1, f.defaultValue.size() - 2);
+            inner.replace(QStringLiteral("''"), QStringLiteral("'"));
+            f.defaultValue = QLatin1Char('"') + inner + QLatin1Char('"');
+        }
         rest = rest.left(d.capturedStart());
     } else {
         // Expressions such as Now() are not carried over.

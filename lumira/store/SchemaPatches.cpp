@@ -228,9 +228,10 @@ int SchemaPatches::ConvertKeyColumns(const QString& table, bool primaryKey,
                 if (!rs.edit())
                     return m_db.restoreError(rs.lastError()), false;
                 if (walkReview)
-                    rs.setValue(QStringLiteral("ReviewID"), MapOldKey(rs.value(reviewKey)));
+                    rs.setValue(QStringLiteral("ReviewID"),
+                                MapOldKey(rs.value(reviewKey), QStringLiteral("ReviewID")));
                 if (walkOwn)
-                    rs.setValue(newKey, MapOldKey(rs.value(ownKey)));
+                    rs.setValue(newKey, MapOldKey(rs.value(ownKey), newKey));
                 if (rs.update())
                     return true;
                 const db::Error e = rs.lastError();

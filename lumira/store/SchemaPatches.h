@@ -3,6 +3,7 @@
 #include "OldKeyMap.h"
 #include "db/DbError.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -42,7 +43,12 @@ public:
     // empty). -1 when the table ends converted, 0 when it failed.
     int ConvertKeyColumns(const QString& table, bool primaryKey, const QString& reviewKey,
                           const QString& ownKey, const QString& newKey);
-    QString MapOldKey(const QVariant& value) { return m_keys.MapOldKey(value); }
+    // Old numbers of reviews, facilities and pharmacists all started at 1: each kind of
+    // identifier (the new column's name) has a map of its own, so that review 1 and facility 1
+    // do not end with the same identifier.
+    QString MapOldKey(const QVariant& value, const QString& kind) {
+        return m_keys[kind.toLower()].MapOldKey(value);
+    }
 
     // How often a statement of the key conversion is tried while the file is busy.
     static constexpr int kConvertAttempts = 3;
@@ -86,7 +92,7 @@ private:
     db::Database& m_db;
     db::Recordset& m_params;
     std::function<void()> m_advance;
-    OldKeyMap m_keys;
+    QHash<QString, OldKeyMap> m_keys;
     db::Error m_pending;
 };
 

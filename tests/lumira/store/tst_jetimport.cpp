@@ -66,6 +66,13 @@ private slots:
         QTest::newRow("required text with empty default")
             << "[EMail] Text (50) NOT NULL DEFAULT \"\","
             << "EMail" << int(db::dbText) << 50 << true << "\"\"";
+        // mdbtools writes a default kept as "" between single quotes.
+        QTest::newRow("required memo with empty default, single quotes")
+            << "[IssueOther] Memo/Hyperlink (255) NOT NULL DEFAULT '',"
+            << "IssueOther" << int(db::dbMemo) << 0 << true << "\"\"";
+        QTest::newRow("text default with quotes, single quotes")
+            << "[Title] Text (20) DEFAULT 'it''s \"\"new\"\"',"
+            << "Title" << int(db::dbText) << 20 << false << "\"it's \"\"new\"\"\"";
         QTest::newRow("expression default left out")
             << "[Made] DateTime DEFAULT Now(),"
             << "Made" << int(db::dbDate) << 8 << false << QString();

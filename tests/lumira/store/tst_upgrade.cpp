@@ -401,7 +401,15 @@ private slots:
                      "sql SELECT count(*) FROM Nursing_home => 2",
                      "sql SELECT count(*) FROM Doctor => 2",
                      "sql SELECT count(*) FROM User_Details => 1",
-                     "sql SELECT Company FROM System_Parameters => Old Pharmacy"});
+                     "sql SELECT Company FROM System_Parameters => Old Pharmacy",
+                     // Review 1, facility 1 and the pharmacist each keep an identifier of
+                     // their own kind.
+                     "sql SELECT count(*) FROM Patient_Details p, Nursing_home n WHERE "
+                     "p.ReviewID = n.NHID => 0",
+                     "sql SELECT count(*) FROM Patient_Details p, User_Details u WHERE "
+                     "p.ReviewID = u.UserID OR p.NHID = u.UserID => 0",
+                     "sql SELECT count(*) FROM Patient_Details p, Nursing_home n WHERE "
+                     "p.NHID = n.NHID => 3"});
     }
 
     // An upgraded database has exactly the tables, columns, defaults, required flags and
