@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <sqlite3.h>
 
 namespace db {
@@ -160,11 +161,18 @@ bool Recordset::openTable(const QString& table) {
     return true;
 }
 
-bool Recordset::listTable() {
+bool Recordset::listTable(int limit) {
     m_db.clearError();
-    // Ids only: a table of memos is not read to open it.
-    Statement stmt = m_db.prepareNative(
-        QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoteName(m_table), orderBy()), {});
+    // Ids only: a table of memos is not read to open it; and only the first ones, so opening
+    // or going back to the first row does not grow with the table.
+    QString sql =
+        QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoteName(m_table), orderBy());
+    QVariantList params;
+    if (limit >= 0) {
+        sql += QStringLiteral(" LIMIT ?");
+        params << limit;
+    }
+    Statement stmt = m_db.prepareNative(sql, params);
     if (!stmt)
         return failFromDb();
     QVector<qint64> ids;
@@ -176,13 +184,19 @@ bool Recordset::listTable() {
         return failFromDb();
     }
     setRows(ids);
+    m_complete = limit < 0 || ids.size() < limit;
     m_cache.clear();
     m_listValid = true;
     markSeen();
+    m_cacheSerial = m_seenSerial;
+    m_cacheEpoch = m_seenEpoch;
     m_seenVersion = m_db.dataVersion();
     // Keep the place: the current row where it now is, or the place it was deleted from.
     if (m_at == At::Row || m_at == At::Deleted) {
         const int p = positionOf(m_curId);
+        const bool beyond = m_at == At::Row ? p < 0 : m_pos > m_ids.size();
+        if (beyond && !m_complete)
+            return listTable(-1);
         if (p >= 0 && m_at == At::Row) {
             m_pos = p;
         } else {
@@ -191,6 +205,62 @@ bool Recordset::listTable() {
         }
     }
     return true;
+}
+
+// The next batch of ids after those read, twice as many as so far.
+bool Recordset::appendIds() {
+    if (m_complete)
+        return true;
+    const int want = qMax(kFirstIds, int(m_ids.size()));
+    QString sql;
+    QVariantList params;
+    if (m_indexFields.isEmpty()) {
+        // In rowid order the last id read marks the place, whatever others changed meanwhile.
+        sql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT ?")
+                  .arg(quoteName(m_table));
+        params << (m_ids.isEmpty() ? std::numeric_limits<qint64>::min() : m_ids.last()) << want;
+    } else {
+        sql = QStringLiteral("SELECT rowid FROM %1 ORDER BY %2 LIMIT ? OFFSET ?")
+                  .arg(quoteName(m_table), orderBy());
+        params << want << int(m_ids.size());
+    }
+    m_db.clearError();
+    Statement stmt = m_db.prepareNative(sql, params);
+    if (!stmt)
+        return failFromDb();
+    int got = 0;
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW) {
+        m_ids << sqlite3_column_int64(stmt.get(), 0);
+        ++got;
+    }
+    if (rc != SQLITE_DONE) {
+        m_db.setEngineError(kEngineFailure);
+        return failFromDb();
+    }
+    m_complete = got < want;
+    m_positionsValid = false;
+    return true;
+}
+
+bool Recordset::completeList() {
+    while (!m_complete)
+        if (!appendIds())
+            return false;
+    return true;
+}
+
+// Before a move reads ids past those read: in index order the next ones are found by their
+// place, which rows others added or deleted meanwhile would shift, so the list is read again.
+bool Recordset::beforeReading(int pos) {
+    if (m_complete || pos < m_ids.size() || m_indexFields.isEmpty() ||
+        m_db.dataVersion() == m_seenVersion)
+        return true;
+    return listTable(-1);
+}
+
+bool Recordset::cacheOutdated() const {
+    return m_db.tableSerial(m_table) != m_cacheSerial || m_db.rollbackEpoch() != m_cacheEpoch;
 }
 
 void Recordset::markSeen() {
@@ -418,7 +488,10 @@ int Recordset::recordCount() const {
     auto* self = const_cast<Recordset*>(this);
     if (!m_open || !self->ensureList(true))
         return 0;
-    return int(m_ids.size());
+    if (m_complete)
+        return int(m_ids.size());
+    // Counting is cheaper than reading every id.
+    return self->m_db.scalar(QStringLiteral("SELECT count(*) FROM ") + quoteName(m_table)).toInt();
 }
 
 int Recordset::absolutePosition() const {
@@ -430,6 +503,9 @@ int Recordset::absolutePosition() const {
 
 bool Recordset::moveTo(int pos) {
     m_editMode = EditMode::None;
+    while (pos >= m_ids.size() && !m_complete)
+        if (!appendIds())
+            break;
     if (pos < 0) {
         m_at = At::Bof;
         m_pos = -1;
@@ -449,6 +525,11 @@ bool Recordset::setAbsolutePosition(int position) {
     m_error.clear();
     if (!resolvePosition())
         return false;
+    if (position >= 0 && !beforeReading(position))
+        return false;
+    while (position >= m_ids.size() && !m_complete)
+        if (!appendIds())
+            return false;
     if (position < 0 || position >= m_ids.size())
         return fail(kNoCurrentRecord);
     return moveTo(position);
@@ -456,6 +537,8 @@ bool Recordset::setAbsolutePosition(int position) {
 
 bool Recordset::moveFirst() {
     m_error.clear();
+    if (m_lazy && stale(true))
+        m_at = At::Bof; // the current row's place is not needed to read the list again
     if (!ensureList(true))
         return false;
     return moveTo(m_ids.isEmpty() ? int(m_ids.size()) : 0) || fail(kNoCurrentRecord);
@@ -463,7 +546,7 @@ bool Recordset::moveFirst() {
 
 bool Recordset::moveLast() {
     m_error.clear();
-    if (!ensureList(true))
+    if (!ensureList(true) || !completeList())
         return false;
     return moveTo(m_ids.isEmpty() ? int(m_ids.size()) : int(m_ids.size()) - 1) ||
            fail(kNoCurrentRecord);
@@ -474,6 +557,8 @@ bool Recordset::moveNext() {
     if (!m_open || m_at == At::Eof)
         return fail(kNoCurrentRecord);
     if (!resolvePosition())
+        return false;
+    if (!beforeReading(m_at == At::Row ? m_pos + 1 : qMax(m_pos, 0)))
         return false;
     switch (m_at) {
     case At::Bof:
@@ -496,6 +581,8 @@ bool Recordset::movePrevious() {
     if (!m_open || m_at == At::Bof)
         return fail(kNoCurrentRecord);
     if (!resolvePosition())
+        return false;
+    if (m_at == At::Eof && !completeList())
         return false;
     switch (m_at) {
     case At::Eof:
@@ -600,6 +687,15 @@ const QVector<QVariant>* Recordset::currentValues() {
         return nullptr;
     }
     if (m_lazy) {
+        if (m_pos < 0) {
+            // A row found by Seek is read without finding its place among the ids.
+            if (cacheOutdated()) {
+                m_cache.clear();
+                m_cacheSerial = m_db.tableSerial(m_table);
+                m_cacheEpoch = m_db.rollbackEpoch();
+            }
+            return fetchLazy(m_curId, -1);
+        }
         if (stale(false)) {
             if (!listTable())
                 return nullptr;
@@ -843,7 +939,9 @@ bool Recordset::update() {
             return false;
         if (m_lazy) {
             if (wasFresh && m_indexFields.isEmpty()) {
-                m_ids << id;
+                // The highest id: last in the list, or read with the ids not read yet.
+                if (m_complete)
+                    m_ids << id;
                 m_positionsValid = false;
                 markSeen();
             } else {
@@ -937,6 +1035,8 @@ bool Recordset::deleteRow() {
 
 bool Recordset::findInTable(const QString& criteria, const QVariantList& params, int from,
                             int step) {
+    if (!completeList())
+        return false;
     // A table recordset's fields are the table's: the engine evaluates the criteria there.
     const Translation t = m_db.translate(QStringLiteral("SELECT rowid FROM [") + m_table +
                                          QStringLiteral("] WHERE ") + criteria);
@@ -1025,7 +1125,7 @@ bool Recordset::findFirst(const QString& criteria, const QVariantList& params) {
 }
 
 bool Recordset::findLast(const QString& criteria, const QVariantList& params) {
-    if (!ensureList(true))
+    if (!ensureList(true) || !completeList())
         return false;
     return find(criteria, params, int(m_ids.size()) - 1, -1);
 }
@@ -1041,7 +1141,7 @@ bool Recordset::findNext(const QString& criteria, const QVariantList& params) {
 }
 
 bool Recordset::findPrevious(const QString& criteria, const QVariantList& params) {
-    if (!resolvePosition())
+    if (!resolvePosition() || (m_at == At::Eof && !completeList()))
         return false;
     const int from = m_at == At::Row || m_at == At::Deleted ? m_pos - 1
                      : m_at == At::Eof                      ? int(m_ids.size()) - 1
@@ -1098,9 +1198,8 @@ bool Recordset::seek(const QString& op, const QVariantList& keys) {
         m_curId = sqlite3_column_int64(stmt.get(), 0);
         m_at = At::Row;
         m_noMatch = false;
-        m_pos = (!stale(false) && positionOf(m_curId) >= 0) ? positionOf(m_curId) : -1;
-        if (m_pos < 0)
-            m_listValid = false;
+        // Its place in the list is found when a move needs it.
+        m_pos = stale(false) ? -1 : positionOf(m_curId);
     } else {
         m_at = At::Eof;
         m_pos = int(m_ids.size());
@@ -1118,6 +1217,8 @@ bool Recordset::setBookmark(const QVariant& bookmark) {
     m_error.clear();
     if (!bookmark.isValid() || !resolvePosition())
         return fail(3159, QStringLiteral("Not a valid bookmark."));
+    if (positionOf(bookmark.toLongLong()) < 0 && !completeList())
+        return false;
     const int p = positionOf(bookmark.toLongLong());
     if (p < 0)
         return fail(3159, QStringLiteral("Not a valid bookmark."));

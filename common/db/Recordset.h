@@ -21,13 +21,14 @@ enum class EditMode { None, Edit, Add };
 //
 // Rows are identified by SQLite's rowid, which the table rules never give twice (see
 // Database::ensureTableRules), so a row is never mistaken for another. A table recordset
-// reads only the ids at open, in index order, and each row's values when it is visited; it
-// sees rows that others added or deleted when it next moves to the first or last row, seeks,
-// finds or counts. A query recordset reads its rows when it opens. Every change is written at
-// once (inside the caller's transaction, if any): Edit reads the row as it is now, and Update
-// or Delete of a row that another connection deleted fails with 3167, Update of a field that
-// another connection changed since Edit with 3197; nothing is written then. Fields this
-// recordset did not change may have been changed by others meanwhile.
+// reads the ids in index order a batch at a time as moves reach them (so opening it costs the
+// same whatever the table's size), and each row's values when it is visited; it sees rows that
+// others added or deleted when it next moves to the first or last row, seeks, finds or counts. A
+// query recordset reads its rows when it opens. Every change is written at once (inside the
+// caller's transaction, if any): Edit reads the row as it is now, and Update or Delete of a row
+// that another connection deleted fails with 3167, Update of a field that another connection
+// changed since Edit with 3197; nothing is written then. Fields this recordset did not change may
+// have been changed by others meanwhile.
 class Recordset {
 public:
     explicit Recordset(Database& db);
@@ -100,9 +101,14 @@ public:
 
 private:
     enum class At { Bof, Row, Eof, Deleted };
+    static constexpr int kFirstIds = 64; // ids a table recordset reads first
 
     bool load(const QString& sql, const QVariantList& params);
-    bool listTable();
+    bool listTable(int limit = kFirstIds);
+    bool appendIds();
+    bool completeList();
+    bool beforeReading(int pos);
+    bool cacheOutdated() const;
     bool ensureList(bool checkOthers);
     bool stale(bool checkOthers) const;
     void markSeen();
@@ -148,12 +154,15 @@ private:
     QHash<qint64, QVector<QVariant>> m_cache; // visited rows of a table recordset
     int m_lastFetchPos = -2;
     bool m_listValid = false;
+    bool m_complete = true; // m_ids holds every row, not only the first ones
+    quint64 m_cacheSerial = 0;
+    quint64 m_cacheEpoch = 0;
     quint64 m_seenSerial = 0;
     quint64 m_seenEpoch = 0;
     quint64 m_seenVersion = 0;
 
     At m_at = At::Bof;
-    int m_pos = -1;     // index in m_ids; -1 when not known yet (after a Seek)
+    int m_pos = -1;     // index in m_ids; -1 when not known yet (after a Seek or open)
     qint64 m_curId = 0; // the current (or just deleted) row
 
     EditMode m_editMode = EditMode::None;
