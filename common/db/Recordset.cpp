@@ -89,6 +89,9 @@ void Recordset::close() {
     m_columns.clear();
     m_columnOfName.clear();
     m_defs.clear();
+    m_defaults.clear();
+    m_readRowSql.clear();
+    m_insertSql.clear();
     m_buffer.clear();
     m_original.clear();
     m_dirty.clear();
@@ -360,6 +363,9 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
     m_columns.clear();
     m_columnOfName.clear();
     m_defs.clear();
+    m_defaults.clear();
+    m_readRowSql.clear();
+    m_insertSql.clear();
     m_db.clearError();
     Statement stmt = m_db.prepareNative(sql, params);
     if (!stmt) {
@@ -600,13 +606,35 @@ bool Recordset::movePrevious() {
 
 // ---------------------------------------------------------------- values
 
+// A field's default for AddNew. A constant is worked out once per open; an expression such as
+// the date of today each time.
+QVariant Recordset::defaultOf(int c) {
+    static const QRegularExpression constant(
+        QStringLiteral("^\\s*(?:[-+]?\\d+(?:\\.\\d+)?|'(?:[^']|'')*'|\"(?:[^\"]|\"\")*\"|"
+                       "true|false|null)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (m_defaults.size() != m_defs.size())
+        m_defaults = QVector<std::optional<QVariant>>(m_defs.size());
+    if (m_defaults.at(c))
+        return *m_defaults.at(c);
+    const QString& text = m_defs.at(c).defaultValue;
+    bool ok = false;
+    const QVariant value = coerce(c, m_db.scalar(QStringLiteral("SELECT ") + text), &ok);
+    const QVariant result = ok ? value : QVariant();
+    if (constant.match(text).hasMatch())
+        m_defaults[c] = result;
+    return result;
+}
+
 bool Recordset::readRow(qint64 id, QVector<QVariant>* values) {
-    QStringList cols;
-    for (const FieldDef& d : std::as_const(m_defs))
-        cols << quoteName(d.name);
-    Statement stmt = m_db.prepareNative(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                            .arg(cols.join(QLatin1Char(',')), quoteName(m_table)),
-                                        {id});
+    if (m_readRowSql.isEmpty()) {
+        QStringList cols;
+        for (const FieldDef& d : std::as_const(m_defs))
+            cols << quoteName(d.name);
+        m_readRowSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                           .arg(cols.join(QLatin1Char(',')), quoteName(m_table));
+    }
+    Statement stmt = m_db.prepareNative(m_readRowSql, {id});
     if (!stmt)
         return failFromDb();
     const int rc = stmt.step();
@@ -843,10 +871,7 @@ bool Recordset::addNew() {
             m_buffer[c] = qMax(maxSeq.toLongLong(), maxId.toLongLong()) + 1;
             m_dirty[c] = true;
         } else if (!d.defaultValue.isEmpty()) {
-            bool ok = false;
-            const QVariant dv =
-                coerce(c, m_db.scalar(QStringLiteral("SELECT ") + d.defaultValue), &ok);
-            m_buffer[c] = ok ? dv : QVariant();
+            m_buffer[c] = defaultOf(c);
         } else if (d.type == dbBoolean) {
             m_buffer[c] = false;
         }
@@ -911,26 +936,32 @@ bool Recordset::update() {
     const bool wasFresh = m_lazy && !stale(false);
     m_db.clearError();
     if (m_editMode == EditMode::Add) {
-        QStringList marks;
-        for (int i = 0; i < cols.size(); ++i)
-            marks << QStringLiteral("?");
-        if (!m_autoIncrement) {
-            // The next id past every id ever given, so an old one is never handed out again.
-            const QString t = quoteName(m_table);
-            cols.prepend(QStringLiteral("rowid"));
-            marks.prepend(
-                m_hasRowIds
-                    ? QStringLiteral("(SELECT max(ifnull((SELECT max(rowid) FROM %1), 0), "
-                                     "ifnull((SELECT HighId FROM MSysRowIds WHERE Name = ?), 0)) "
-                                     "+ 1)")
-                          .arg(t)
-                    : QStringLiteral("(SELECT ifnull(max(rowid), 0) + 1 FROM %1)").arg(t));
-            if (m_hasRowIds)
-                values.prepend(m_table);
+        // Rows added one after another write the same fields: their text is made once.
+        const QByteArray key(reinterpret_cast<const char*>(written.constData()),
+                             int(written.size() * sizeof(int)));
+        QString& sql = m_insertSql[key];
+        if (sql.isEmpty()) {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            if (!m_autoIncrement) {
+                // The next id past every id ever given, so an old one is never handed out again.
+                const QString t = quoteName(m_table);
+                cols.prepend(QStringLiteral("rowid"));
+                marks.prepend(
+                    m_hasRowIds
+                        ? QStringLiteral("(SELECT max(ifnull((SELECT max(rowid) FROM %1), 0), "
+                                         "ifnull((SELECT HighId FROM MSysRowIds WHERE Name = ?), "
+                                         "0)) + 1)")
+                              .arg(t)
+                        : QStringLiteral("(SELECT ifnull(max(rowid), 0) + 1 FROM %1)").arg(t));
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteName(m_table), cols.join(QLatin1Char(',')),
+                           marks.join(QLatin1Char(',')));
         }
-        const QString sql =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quoteName(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        if (!m_autoIncrement && m_hasRowIds)
+            values.prepend(m_table);
         if (!m_db.runNative(sql, values))
             return failFromDb();
         const qint64 id = sqlite3_last_insert_rowid(m_db.handle());

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 namespace db {
 
@@ -117,6 +118,7 @@ private:
     const QVector<QVariant>* currentValues();
     const QVector<QVariant>* fetchLazy(qint64 id, int pos);
     bool readRow(qint64 id, QVector<QVariant>* values);
+    QVariant defaultOf(int column);
     bool rowExists(qint64 id);
     int column(const QString& name) const;
     bool onRow() const { return m_open && m_at == At::Row; }
@@ -140,7 +142,10 @@ private:
     QString m_table; // underlying table when changes can be written
     QString m_name;
     QStringList m_columns;
-    QVector<FieldDef> m_defs; // per column, when known from the table
+    QVector<FieldDef> m_defs;                    // per column, when known from the table
+    QVector<std::optional<QVariant>> m_defaults; // constant defaults, worked out once
+    QString m_readRowSql;
+    QHash<QByteArray, QString> m_insertSql; // by the columns written
     // A name as spelt by the columns to the first column of that name in any case; made on the
     // first lookup, as loops read fields by name row after row.
     mutable QHash<QString, int> m_columnOfName;
