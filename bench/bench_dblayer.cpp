@@ -1,5 +1,9 @@
 // The database layer against raw sqlite3 calls doing the same work, on the same data: a
-// Patient_Details table of 20,000 reviews with their memos, made with the program's schema.
+// Patient_Details table of 20,000 reviews with their memos, made with the program's schema
+// (its rules included) in two files. The raw side is the SQLite C API on a connection with
+// the layer's own settings (WAL, synchronous FULL, 64 MB page cache, temporaries in memory,
+// the same busy timeout and functions) and reads or binds the same values; each operation
+// reads or writes the same rows on both sides.
 //   build/bench/bench_dblayer [rows]
 // Prints, per operation, the layer's time, the raw time and their ratio.
 #include "db/Database.h"
@@ -62,8 +66,15 @@ bool makeDb(const QString& path) {
 
 sqlite3* rawOpen(const QString& path) {
     sqlite3* h = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    sqlite3_busy_timeout(h, 10000);
     db::JetFunctions::registerOn(h);
+    // The settings Database::open gives its connections.
+    sqlite3_exec(h,
+                 "PRAGMA temp_store=MEMORY; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                 "PRAGMA cache_size=-65536",
+                 nullptr, nullptr, nullptr);
     return h;
 }
 
@@ -87,8 +98,6 @@ int main(int argc, char* argv[]) {
     db::Database d;
     d.open(layerPath);
     sqlite3* raw = rawOpen(rawPath);
-    sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr,
-                 nullptr);
 
     // 1. execute of one insert text, again and again, in one transaction.
     const QString jetInsert = QString::fromLatin1(kInsert);

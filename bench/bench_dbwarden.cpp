@@ -1,6 +1,10 @@
 // Dbwarden's compaction and backup on a generated reviews database (the program's schema,
 // Patient_Details rows with memos of clinical-looking words, a sixth of them deleted again),
-// next to the tools alone: sqlite3's VACUUM INTO, gcab -c -z and zstd -3.
+// next to the tools alone: sqlite3's VACUUM INTO, gcab -c -z and zstd -3. Both compactions
+// start from the same file in the same folder and run with the same page cache (the sqlite3
+// shell's default, which the layer also uses for its VACUUM INTO); Dbwarden also checks the
+// copy (quick_check, every table there) and syncs it before it takes the database's name.
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 //   build/bench/bench_dbwarden [megabytes=100] [runs=3]
 // Prints the median time of each and the sizes written.
 #include "core/Feedback.h"
@@ -114,6 +118,8 @@ double runTool(const QString& program, const QStringList& args, const QString& f
 
 int main(int argc, char** argv) {
     sys::PinLocalTimeZone();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
     const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 3;

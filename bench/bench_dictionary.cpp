@@ -2,10 +2,14 @@
 //   bench_dictionary [--synthetic N] [--artg PATH]
 // With BENCH_EACH set, each keystroke's refresh time is listed too.
 // Runs on the build's artg.mdb (when it holds names) and on N generated names (default
-// 1,000,000). Reports: full load (open to status 0) against building the FTS5 index; refresh
-// latency per keystroke (word list, phrase search and existence checks of the shown phrases)
-// against an FTS5 prefix query (first 11 rows plus the count); and the index's memory against
-// the names' text size.
+// 1,000,000). The typing: the first two words of 12 names spread through the list, typed
+// letter by letter. Both sides get the same names and the same keystrokes in the same run.
+// Reports: full load (open to status 0) against building the FTS5 index; refresh latency per
+// keystroke (word list, phrase search and existence checks of the shown phrases) against an
+// in-memory FTS5 table built with prefix indexes (prefix='1 2 3', its strongest form for
+// typed prefixes) answering the same typed words as prefix terms (first 11 rows plus the
+// count); and the memory the load takes, as the growth of the process's resident size during
+// the load, against the names' text size.
 #include "Words.h"
 #include "clsDictionary.h"
 #include "frmDictionary.h"
@@ -13,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -24,16 +29,32 @@ namespace {
 
 constexpr int kRounds = 5;
 
-const QStringList kQueries = {"p", "pa", "par", "para",     "para 5",  "para 500",
-                              "m", "me", "met", "metf 500", "hep inj", "amox 250 cap"};
+constexpr int kTypedNames = 12;
 
-// Every keystroke of the typing sequence: each query typed letter by letter.
-QStringList keystrokes() {
+// Every keystroke of the typing sequence: the first two words of names spread through the
+// list, in lower case as a user types them, each typed letter by letter.
+QStringList keystrokes(const QStringList& names) {
     QStringList out;
-    for (const QString& q : kQueries)
-        for (int i = 1; i <= q.size(); ++i)
-            out << q.left(i);
+    for (int i = 0; i < kTypedNames && !names.isEmpty(); ++i) {
+        const QString name = names.at(int((qint64(2 * i + 1) * names.size()) / (2 * kTypedNames)));
+        const QString typed =
+            name.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(0, 2).join(' ');
+        for (int k = 1; k <= typed.size(); ++k)
+            if (typed.at(k - 1) != QLatin1Char(' '))
+                out << typed.left(k);
+    }
     return out;
+}
+
+// The process's resident memory, from the kernel's own count.
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }
 
 double percentile(QVector<double> v, double p) {
@@ -112,7 +133,7 @@ struct Figures {
     double loadS = 0, ftsBuildS = 0;
     double coreP50 = 0, coreP95 = 0;
     double p50 = 0, p95 = 0, max = 0, ftsP50 = 0, ftsP95 = 0, ftsMax = 0;
-    qint64 indexBytes = 0, textBytes = 0, utf16Bytes = 0;
+    qint64 indexBytes = 0, grownBytes = 0, textBytes = 0, utf16Bytes = 0;
     int words = 0;
 };
 
@@ -125,6 +146,7 @@ Figures measure(const QString& artg, const QStringList& names) {
 
     clsDictionary d;
     d.setReadOnly(true);
+    const qint64 before = residentBytes();
     QElapsedTimer t;
     t.start();
     QString error;
@@ -135,12 +157,13 @@ Figures measure(const QString& artg, const QStringList& names) {
     while (d.Status() != clsDictionary::Idle)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     f.loadS = t.nsecsElapsed() / 1e9;
+    f.grownBytes = residentBytes() - before;
     f.indexBytes = d.index().memoryUse();
     f.words = d.index().wordCount();
 
     // Each keystroke's time is its best of kRounds runs of the whole typing sequence, so that
     // a busy machine's scheduling does not decide the percentiles (the same for FTS5 below).
-    const QStringList keys = keystrokes();
+    const QStringList keys = keystrokes(names);
     QVector<double> ms(keys.size(), 1e99);
     for (int round = 0; round < kRounds; ++round) {
         for (int k = 0; k < keys.size(); ++k) {
@@ -177,7 +200,8 @@ Figures measure(const QString& artg, const QStringList& names) {
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
     t.restart();
-    sqlite3_exec(db, "CREATE VIRTUAL TABLE f USING fts5(name); BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE VIRTUAL TABLE f USING fts5(name, prefix='1 2 3'); BEGIN", nullptr,
+                 nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO f(rowid, name) VALUES (?, ?)", -1, &ins, nullptr);
     for (int i = 0; i < names.size(); ++i) {
@@ -200,7 +224,9 @@ Figures measure(const QString& artg, const QStringList& names) {
         for (int k = 0; k < keys.size(); ++k) {
             QStringList terms;
             for (const QString& w : keys[k].split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                terms << QLatin1Char('"') + w + QStringLiteral("\"*");
+                terms << QLatin1Char('"') +
+                             QString(w).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                             QStringLiteral("\"*");
             const QByteArray match = terms.join(QStringLiteral(" AND ")).toUtf8();
             t.restart();
             for (sqlite3_stmt* st : {rows, count}) {
@@ -233,10 +259,11 @@ void report(const char* what, int n, const Figures& f) {
                 f.ftsP95, f.ftsMax);
     std::printf("  FTS5 p95 / refresh p95 %8.1f x (target >= 5)\n",
                 f.p95 > 0 ? f.ftsP95 / f.p95 : 0.0);
-    std::printf("  index memory %.1f MB; names %.1f MB as UTF-8 (%.2f x), %.1f MB as UTF-16 "
-                "(%.2f x) (target < 3)\n",
-                f.indexBytes / 1e6, f.textBytes / 1e6, double(f.indexBytes) / f.textBytes,
-                f.utf16Bytes / 1e6, double(f.indexBytes) / f.utf16Bytes);
+    std::printf("  process growth during the load %.1f MB (keyword index alone %.1f MB); names "
+                "%.1f MB as UTF-8 (%.2f x), %.1f MB as UTF-16 (%.2f x) (target <= 3)\n",
+                f.grownBytes / 1e6, f.indexBytes / 1e6, f.textBytes / 1e6,
+                double(f.grownBytes) / f.textBytes, f.utf16Bytes / 1e6,
+                double(f.grownBytes) / f.utf16Bytes);
 }
 
 } // namespace
@@ -251,8 +278,9 @@ int main(int argc, char* argv[]) {
                               : 1000000;
     const QString artg = args.contains("--artg") ? args.value(args.indexOf("--artg") + 1)
                                                  : QStringLiteral(LUMIRA_PROGRAM_DIR "/artg.mdb");
-    std::printf("keystrokes: %lld, each the best of %d runs of the sequence\n",
-                qlonglong(keystrokes().size()), kRounds);
+    std::printf("keystrokes: the first two words of %d names of each list, each keystroke the "
+                "best of %d runs of the sequence\n",
+                kTypedNames, kRounds);
     const QStringList real = QFileInfo::exists(artg) ? readNames(artg) : QStringList();
     if (real.isEmpty())
         std::printf("\nartg.mdb: no names at %s (no product files at build time)\n",

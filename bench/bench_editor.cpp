@@ -1,14 +1,18 @@
 // Times the review editor as the program uses it: one editor opens (ShowPMP) and saves after
 // one change (WriteDatabase) reviews with 30 medications and 10 tests each, several different
 // ones in turn, in databases of 5,000, 20,000 and 100,000 other reviews with 10 medications
-// and 2 tests each (100,000 reviews: about 1,000,000 medication rows). Prints the median of
-// the opens and of the saves for each size.
+// and 2 tests each (100,000 reviews: about 1,000,000 medication rows). Then New Review
+// (CreateReviewRecord: the six rows of a new review) and Next Review (CopyReviewForward of a
+// review with 30 drugs and 10 tests) as the main window runs them. Prints the median of each
+// for each size; the goal is an absolute one (under 50 ms whatever the size), so there is no
+// second side.
 //   build/bench/bench_editor [opens per size] [number of other reviews]...
 #include "db/Database.h"
 #include "editor/frmPMP.h"
 #include "helpers/AppState.h"
 #include "helpers/ReportSections.h"
 #include "helpers/ReviewsDb.h"
+#include "mainwindow/ReviewOps.h"
 #include "store/ReviewSchema.h"
 #include "sys/LocalTimeZone.h"
 #include "ui/MsgBox.h"
@@ -139,9 +143,30 @@ int main(int argc, char* argv[]) {
             }
             pmp.HideAll();
         }
+        QVector<double> news;
+        QVector<double> nexts;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            QString facility = nhid;
+            QString id;
+            db::Error error;
+            t.start();
+            const bool created = CreateReviewRecord(ReviewsDb(), &facility, &id, &error);
+            news << t.nsecsElapsed() / 1e6;
+            t.start();
+            const bool copied =
+                CopyReviewForward(ReviewsDb(), reviews.at(i % reviews.size()), &id, &error);
+            nexts << t.nsecsElapsed() / 1e6;
+            if (!created || !copied) {
+                out << "New or Next failed: " << error.text << Qt::endl;
+                return 1;
+            }
+        }
         out << others << " other reviews: open (ShowPMP) median "
             << QString::number(median(opens), 'f', 2) << " ms, save after one change median "
-            << QString::number(median(saves), 'f', 2) << " ms" << Qt::endl;
+            << QString::number(median(saves), 'f', 2) << " ms, New Review median "
+            << QString::number(median(news), 'f', 2) << " ms, Next Review median "
+            << QString::number(median(nexts), 'f', 2) << " ms" << Qt::endl;
         if (!boxes.shown().isEmpty())
             out << "unexpected message: " << boxes.last().text << Qt::endl;
         SystemParameters().close();

@@ -1,7 +1,9 @@
 // Review exchange files against sqlite3's own dump of the same rows: 5,000 generated reviews
 // (about 10 drugs and 5 tests each, one in three with home review details, realistic texts)
 // exported, imported into an empty database, and imported again over themselves with the
-// file's version kept.
+// file's version kept. The anchor: sqlite3's .dump of the same tables, and that dump loaded
+// by the sqlite3 shell into a new file with the layer's settings (WAL, synchronous FULL,
+// 64 MB page cache, temporaries in memory) in one transaction, as the import runs in one.
 //   build/bench/bench_exchange [reviews]
 //   build/bench/bench_exchange --seeds DIR   writes small real exports for the fuzz corpus
 // LUMIRA_BENCH_CACHE_MB=N gives the importing connection an N MB page cache first.
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -162,6 +165,20 @@ int main(int argc, char** argv) {
     const bool dumped = p.waitForFinished(120000) && p.exitCode() == 0;
     const QString dumpTime = t.text();
     const qint64 dumpBytes = QFileInfo(dump).size();
+    // The dump loaded again, with the settings the layer gives the importing connection.
+    QProcess load;
+    load.setStandardOutputFile(QProcess::nullDevice());
+    QFile dumpFile(dump);
+    QByteArray script = "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n"
+                        "PRAGMA cache_size=-65536;\nPRAGMA temp_store=MEMORY;\n";
+    if (dumpFile.open(QIODevice::ReadOnly))
+        script += dumpFile.readAll();
+    t.restart();
+    load.start(QStringLiteral("sqlite3"), {tmp.filePath("c.mdb")});
+    load.write(script);
+    load.closeWriteChannel();
+    const bool loaded = dumped && load.waitForFinished(120000) && load.exitCode() == 0;
+    const QString loadTime = t.text();
     QProcess gz;
     gz.setStandardOutputFile(tmp.filePath("dump.sql.gz"));
     gz.start(QStringLiteral("gzip"), {QStringLiteral("-c"), dump});
@@ -175,6 +192,8 @@ int main(int argc, char** argv) {
     if (dumped) {
         out << "sqlite3 .dump:     " << dumpTime << " wall, " << dumpBytes << " bytes, gzip "
             << gzBytes << " bytes" << Qt::endl;
+        out << "sqlite3 reload:    " << (loaded ? loadTime : QStringLiteral("failed"))
+            << " (the dump into a new file)" << Qt::endl;
     } else {
         out << "sqlite3 .dump:     failed (" << p.errorString() << ")" << Qt::endl;
     }

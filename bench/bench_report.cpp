@@ -1,5 +1,6 @@
 // Report engine speed: one PMP of a review with 30 drugs to PDF, a CMR batch of 500 reviews to
-// one PDF, and the same text printed by a bare QTextDocument (the floor).
+// one PDF, and the same text printed by a bare QTextDocument (the floor: the same words on the
+// same pages, without the engine). Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 //   bench_report [--reviews N] [--runs N]
 // With --samples DIR: writes every report of a filled facility review and a filled home review
 // to DIR as PDF and RTF, for looking at.
@@ -227,6 +228,8 @@ int bench(int reviews, int runs) {
 
 int main(int argc, char** argv) {
     sys::PinLocalTimeZone();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int samplesAt = args.indexOf(QStringLiteral("--samples"));

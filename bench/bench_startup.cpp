@@ -1,9 +1,14 @@
-// Times the main program's start-up steps (everything before the five-second hand-over) and
-// the database operations they rest on, on a reviews database of a realistic size.
-//   build/bench/bench_startup [reviews]
+// Times the main program's start-up steps (everything before the five-second hand-over:
+// databases checked and opened, servers started, phrases loaded) and the database operations
+// they rest on, on reviews databases of 5,000, 20,000 and 100,000 reviews with 10 medication
+// rows each (100,000 reviews: 1,000,000 rows), in a program folder holding the build's own
+// executables, templates and drug list. The goal is absolute (under 300 ms whatever the
+// size), so there is no second side. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+//   build/bench/bench_startup [reviews]...
 #include "db/Database.h"
 #include "db/Recordset.h"
 #include "helpers/AppState.h"
+#include "helpers/ReviewsDb.h"
 #include "startup/Databases.h"
 #include "startup/Servers.h"
 #include "startup/ShutDown.h"
@@ -12,8 +17,10 @@
 #include "ui/MsgBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUuid>
@@ -37,7 +44,7 @@ void fill(const QString& path, int reviews) {
                    QDate(2020, 1, 1).addDays(i % 2000),
                    QDateTime(QDate(2024, 1, 1).addDays(i % 700), QTime(10, 0)), id,
                    QStringLiteral("NH%1").arg(i % 12)});
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < 10; ++k)
             d.execute(
                 QStringLiteral(
                     "INSERT INTO DRUGS (NAME, ReviewID, SeqAdd, SeqDisplay) VALUES (?, ?, ?, ?)"),
@@ -46,16 +53,16 @@ void fill(const QString& path, int reviews) {
     d.commitTrans();
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    sys::PinLocalTimeZone();
-    QApplication app(argc, argv);
-    const int reviews = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
+// One start-up on a fresh program folder; false when the steps failed.
+bool startUp(int reviews, QTextStream& out) {
     QTemporaryDir dir;
     const QDir bin(QStringLiteral(LUMIRA_PROGRAM_DIR));
-    for (const char* f : {"LMBlank.mdb", "LMNtsBlk.mdb", "lmhelp", "BWLogo2.avi"})
-        QFile::link(bin.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
+    // Everything the program folder holds but the data: executables, templates, drug list.
+    for (const QString& f : bin.entryList(QDir::Files)) {
+        if (f.startsWith(QLatin1String("Lumira.mdb")) || f.startsWith(QLatin1String("LMNotes.mdb")))
+            continue;
+        QFile::link(bin.filePath(f), dir.filePath(f));
+    }
     QFile::copy(bin.filePath(QStringLiteral("LMBlank.mdb")),
                 dir.filePath(QStringLiteral("Lumira.mdb")));
     QFile::copy(bin.filePath(QStringLiteral("LMNtsBlk.mdb")),
@@ -87,12 +94,41 @@ int main(int argc, char* argv[]) {
     drugs.close();
     ShutDown();
 
-    QTextStream out(stdout);
-    out << "reviews: " << reviews << " (" << reviews * 8 << " medication rows), filled in "
+    out << "reviews: " << reviews << " (" << reviews * 10 << " medication rows), filled in "
         << fillMs << " ms\n";
-    out << "start-up steps to 'Loaded.' (then the 5 s hand-over): " << stepsMs << " ms"
+    out << "  start-up steps to 'Loaded.' (then the 5 s hand-over): " << stepsMs << " ms"
         << (ok ? "" : " (FAILED)") << "\n";
-    out << "open Patient_Details ordered (" << rows << " rows): " << openMs << " ms\n";
-    out << "open DRUGS as a table and order by DrugDisplayOrder: " << drugsMs << " ms\n";
+    if (!ok && !boxes.shown().isEmpty())
+        out << "  message: " << boxes.last().text << "\n";
+    out << "  open Patient_Details ordered (" << rows << " rows): " << openMs << " ms\n";
+    out << "  open DRUGS as a table and order by DrugDisplayOrder: " << drugsMs << " ms\n";
+    out.flush();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    sys::PinLocalTimeZone();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {5000, 20000, 100000};
+    QTextStream out(stdout);
+    if (sizes.size() == 1)
+        return startUp(sizes.first(), out) ? 0 : 1;
+    // Each size in a process of its own, as the program starts: nothing left from the last.
+    bool ok = true;
+    for (const int reviews : sizes) {
+        QProcess one;
+        one.setProcessChannelMode(QProcess::ForwardedChannels);
+        one.start(QCoreApplication::applicationFilePath(), {QString::number(reviews)});
+        ok = one.waitForFinished(-1) && one.exitStatus() == QProcess::NormalExit &&
+             one.exitCode() == 0 && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -82,6 +82,7 @@ int clsDictionary::InitLoadPhrases(const QString& sPhrasesDBPath, const QString&
     m_loadTime = now.msecsSinceStartOfDay() / 1000.0;
     m_loadStartMs = monotonic().elapsed();
     m_status = Loading;
+    m_checked.clear();
     if (!m_table.open(sPhrasesDBPath, sPhrasesTable, sIndexName, sPhraseIDField, sKeywordsField,
                       sPhraseTextField, m_readOnly)) {
         errorText = m_table.error().text;
@@ -273,15 +274,21 @@ void clsDictionary::showPhrases() {
     {
         // The checks read one state of the file, locked once rather than once per statement.
         const db::ReadSnapshot snapshot(m_table.database());
+        m_checked.begin(m_table.database());
         dict::ChooseShown(
             found.phrases, m_form->MaxMatchesDisplayed(),
             [&](qint32 n) {
-                QString keywords;
-                QString text;
-                if (!m_table.readPhrase(PhraseUIDAt(n), &keywords, &text))
+                const dict::CheckedPhrases::Row* row = m_checked.find(n);
+                dict::CheckedPhrases::Row read;
+                if (!row) {
+                    read.exists = m_table.readPhrase(PhraseUIDAt(n), &read.keywords, &read.text);
+                    m_checked.store(n, read);
+                    row = &read;
+                }
+                if (!row->exists)
                     return false;
                 if (kept.size() < m_form->MaxMatchesDisplayed())
-                    kept.append({n, keywords, text});
+                    kept.append({n, row->keywords, row->text});
                 return true;
             },
             stillWanted, &more);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckedPhrases.h"
 #include "KeywordIndex.h"
 #include "PhraseTable.h"
 
@@ -101,6 +102,7 @@ private:
 
     frmDictionary* m_form; // owned
     dict::PhraseTable m_table;
+    dict::CheckedPhrases m_checked; // rows the last lookups read, while the file is unchanged
     dict::KeywordIndex m_index;
     QVector<QVariant> m_ids; // phrase number n is at n - 1
     qint32 m_highestId = std::numeric_limits<qint32>::min();

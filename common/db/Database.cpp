@@ -368,6 +368,7 @@ void Database::close() {
 
 void Database::updateHook(void* self, int, const char*, const char* table, long long) {
     auto* db = static_cast<Database*>(self);
+    ++db->m_changeCount;
     for (TableCounter& t : db->m_tableSerials) {
         if (qstrcmp(t.name.constData(), table) == 0) {
             ++t.serial;
@@ -1327,7 +1328,12 @@ bool Database::compactTo(const QString& destination) {
         setError(3204, QStringLiteral("Database '%1' already exists.").arg(destination));
         return false;
     }
-    if (!runNative(QStringLiteral("VACUUM INTO ?"), {destination}))
+    // The copy reads each page once: the large page cache the connection keeps for long
+    // transactions only costs time here (the new file's cache takes the same size).
+    sqlite3_exec(m_handle, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
+    const bool copied = runNative(QStringLiteral("VACUUM INTO ?"), {destination});
+    sqlite3_exec(m_handle, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    if (!copied)
         return false;
     ::chmod(QFile::encodeName(destination).constData(), S_IRUSR | S_IWUSR);
     return true;

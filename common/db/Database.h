@@ -128,6 +128,8 @@ public:
     // another connection commits. Recordsets compare them to know when they are stale.
     quint64 tableSerial(const QString& table) const;
     quint64 rollbackEpoch() const { return m_rollbackEpoch; }
+    // Moves with every change through this connection, to any table, and every rollback.
+    quint64 changeCount() const { return m_changeCount + m_rollbackEpoch; }
     quint64 dataVersion();
 
     // For tests.
@@ -189,6 +191,7 @@ private:
         quint64 serial = 0;
     };
     QVector<TableCounter> m_tableSerials;
+    quint64 m_changeCount = 0;
     quint64 m_rollbackEpoch = 0;
     // beginTrans opened a transaction that is not yet committed or rolled back.
     bool m_writeTransaction = false;

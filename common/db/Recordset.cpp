@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <sqlite3.h>
 
 namespace db {
@@ -88,6 +89,9 @@ void Recordset::close() {
     m_columns.clear();
     m_columnOfName.clear();
     m_defs.clear();
+    m_defaults.clear();
+    m_readRowSql.clear();
+    m_insertSql.clear();
     m_buffer.clear();
     m_original.clear();
     m_dirty.clear();
@@ -160,11 +164,18 @@ bool Recordset::openTable(const QString& table) {
     return true;
 }
 
-bool Recordset::listTable() {
+bool Recordset::listTable(int limit) {
     m_db.clearError();
-    // Ids only: a table of memos is not read to open it.
-    Statement stmt = m_db.prepareNative(
-        QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoteName(m_table), orderBy()), {});
+    // Ids only: a table of memos is not read to open it; and only the first ones, so opening
+    // or going back to the first row does not grow with the table.
+    QString sql =
+        QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoteName(m_table), orderBy());
+    QVariantList params;
+    if (limit >= 0) {
+        sql += QStringLiteral(" LIMIT ?");
+        params << limit;
+    }
+    Statement stmt = m_db.prepareNative(sql, params);
     if (!stmt)
         return failFromDb();
     QVector<qint64> ids;
@@ -176,13 +187,19 @@ bool Recordset::listTable() {
         return failFromDb();
     }
     setRows(ids);
+    m_complete = limit < 0 || ids.size() < limit;
     m_cache.clear();
     m_listValid = true;
     markSeen();
+    m_cacheSerial = m_seenSerial;
+    m_cacheEpoch = m_seenEpoch;
     m_seenVersion = m_db.dataVersion();
     // Keep the place: the current row where it now is, or the place it was deleted from.
     if (m_at == At::Row || m_at == At::Deleted) {
         const int p = positionOf(m_curId);
+        const bool beyond = m_at == At::Row ? p < 0 : m_pos > m_ids.size();
+        if (beyond && !m_complete)
+            return listTable(-1);
         if (p >= 0 && m_at == At::Row) {
             m_pos = p;
         } else {
@@ -191,6 +208,62 @@ bool Recordset::listTable() {
         }
     }
     return true;
+}
+
+// The next batch of ids after those read, twice as many as so far.
+bool Recordset::appendIds() {
+    if (m_complete)
+        return true;
+    const int want = qMax(kFirstIds, int(m_ids.size()));
+    QString sql;
+    QVariantList params;
+    if (m_indexFields.isEmpty()) {
+        // In rowid order the last id read marks the place, whatever others changed meanwhile.
+        sql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT ?")
+                  .arg(quoteName(m_table));
+        params << (m_ids.isEmpty() ? std::numeric_limits<qint64>::min() : m_ids.last()) << want;
+    } else {
+        sql = QStringLiteral("SELECT rowid FROM %1 ORDER BY %2 LIMIT ? OFFSET ?")
+                  .arg(quoteName(m_table), orderBy());
+        params << want << int(m_ids.size());
+    }
+    m_db.clearError();
+    Statement stmt = m_db.prepareNative(sql, params);
+    if (!stmt)
+        return failFromDb();
+    int got = 0;
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW) {
+        m_ids << sqlite3_column_int64(stmt.get(), 0);
+        ++got;
+    }
+    if (rc != SQLITE_DONE) {
+        m_db.setEngineError(kEngineFailure);
+        return failFromDb();
+    }
+    m_complete = got < want;
+    m_positionsValid = false;
+    return true;
+}
+
+bool Recordset::completeList() {
+    while (!m_complete)
+        if (!appendIds())
+            return false;
+    return true;
+}
+
+// Before a move reads ids past those read: in index order the next ones are found by their
+// place, which rows others added or deleted meanwhile would shift, so the list is read again.
+bool Recordset::beforeReading(int pos) {
+    if (m_complete || pos < m_ids.size() || m_indexFields.isEmpty() ||
+        m_db.dataVersion() == m_seenVersion)
+        return true;
+    return listTable(-1);
+}
+
+bool Recordset::cacheOutdated() const {
+    return m_db.tableSerial(m_table) != m_cacheSerial || m_db.rollbackEpoch() != m_cacheEpoch;
 }
 
 void Recordset::markSeen() {
@@ -290,6 +363,9 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
     m_columns.clear();
     m_columnOfName.clear();
     m_defs.clear();
+    m_defaults.clear();
+    m_readRowSql.clear();
+    m_insertSql.clear();
     m_db.clearError();
     Statement stmt = m_db.prepareNative(sql, params);
     if (!stmt) {
@@ -418,7 +494,10 @@ int Recordset::recordCount() const {
     auto* self = const_cast<Recordset*>(this);
     if (!m_open || !self->ensureList(true))
         return 0;
-    return int(m_ids.size());
+    if (m_complete)
+        return int(m_ids.size());
+    // Counting is cheaper than reading every id.
+    return self->m_db.scalar(QStringLiteral("SELECT count(*) FROM ") + quoteName(m_table)).toInt();
 }
 
 int Recordset::absolutePosition() const {
@@ -430,6 +509,9 @@ int Recordset::absolutePosition() const {
 
 bool Recordset::moveTo(int pos) {
     m_editMode = EditMode::None;
+    while (pos >= m_ids.size() && !m_complete)
+        if (!appendIds())
+            break;
     if (pos < 0) {
         m_at = At::Bof;
         m_pos = -1;
@@ -449,6 +531,11 @@ bool Recordset::setAbsolutePosition(int position) {
     m_error.clear();
     if (!resolvePosition())
         return false;
+    if (position >= 0 && !beforeReading(position))
+        return false;
+    while (position >= m_ids.size() && !m_complete)
+        if (!appendIds())
+            return false;
     if (position < 0 || position >= m_ids.size())
         return fail(kNoCurrentRecord);
     return moveTo(position);
@@ -456,6 +543,8 @@ bool Recordset::setAbsolutePosition(int position) {
 
 bool Recordset::moveFirst() {
     m_error.clear();
+    if (m_lazy && stale(true))
+        m_at = At::Bof; // the current row's place is not needed to read the list again
     if (!ensureList(true))
         return false;
     return moveTo(m_ids.isEmpty() ? int(m_ids.size()) : 0) || fail(kNoCurrentRecord);
@@ -463,7 +552,7 @@ bool Recordset::moveFirst() {
 
 bool Recordset::moveLast() {
     m_error.clear();
-    if (!ensureList(true))
+    if (!ensureList(true) || !completeList())
         return false;
     return moveTo(m_ids.isEmpty() ? int(m_ids.size()) : int(m_ids.size()) - 1) ||
            fail(kNoCurrentRecord);
@@ -474,6 +563,8 @@ bool Recordset::moveNext() {
     if (!m_open || m_at == At::Eof)
         return fail(kNoCurrentRecord);
     if (!resolvePosition())
+        return false;
+    if (!beforeReading(m_at == At::Row ? m_pos + 1 : qMax(m_pos, 0)))
         return false;
     switch (m_at) {
     case At::Bof:
@@ -497,6 +588,8 @@ bool Recordset::movePrevious() {
         return fail(kNoCurrentRecord);
     if (!resolvePosition())
         return false;
+    if (m_at == At::Eof && !completeList())
+        return false;
     switch (m_at) {
     case At::Eof:
         moveTo(int(m_ids.size()) - 1);
@@ -513,13 +606,35 @@ bool Recordset::movePrevious() {
 
 // ---------------------------------------------------------------- values
 
+// A field's default for AddNew. A constant is worked out once per open; an expression such as
+// the date of today each time.
+QVariant Recordset::defaultOf(int c) {
+    static const QRegularExpression constant(
+        QStringLiteral("^\\s*(?:[-+]?\\d+(?:\\.\\d+)?|'(?:[^']|'')*'|\"(?:[^\"]|\"\")*\"|"
+                       "true|false|null)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (m_defaults.size() != m_defs.size())
+        m_defaults = QVector<std::optional<QVariant>>(m_defs.size());
+    if (m_defaults.at(c))
+        return *m_defaults.at(c);
+    const QString& text = m_defs.at(c).defaultValue;
+    bool ok = false;
+    const QVariant value = coerce(c, m_db.scalar(QStringLiteral("SELECT ") + text), &ok);
+    const QVariant result = ok ? value : QVariant();
+    if (constant.match(text).hasMatch())
+        m_defaults[c] = result;
+    return result;
+}
+
 bool Recordset::readRow(qint64 id, QVector<QVariant>* values) {
-    QStringList cols;
-    for (const FieldDef& d : std::as_const(m_defs))
-        cols << quoteName(d.name);
-    Statement stmt = m_db.prepareNative(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                            .arg(cols.join(QLatin1Char(',')), quoteName(m_table)),
-                                        {id});
+    if (m_readRowSql.isEmpty()) {
+        QStringList cols;
+        for (const FieldDef& d : std::as_const(m_defs))
+            cols << quoteName(d.name);
+        m_readRowSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                           .arg(cols.join(QLatin1Char(',')), quoteName(m_table));
+    }
+    Statement stmt = m_db.prepareNative(m_readRowSql, {id});
     if (!stmt)
         return failFromDb();
     const int rc = stmt.step();
@@ -600,6 +715,15 @@ const QVector<QVariant>* Recordset::currentValues() {
         return nullptr;
     }
     if (m_lazy) {
+        if (m_pos < 0) {
+            // A row found by Seek is read without finding its place among the ids.
+            if (cacheOutdated()) {
+                m_cache.clear();
+                m_cacheSerial = m_db.tableSerial(m_table);
+                m_cacheEpoch = m_db.rollbackEpoch();
+            }
+            return fetchLazy(m_curId, -1);
+        }
         if (stale(false)) {
             if (!listTable())
                 return nullptr;
@@ -747,10 +871,7 @@ bool Recordset::addNew() {
             m_buffer[c] = qMax(maxSeq.toLongLong(), maxId.toLongLong()) + 1;
             m_dirty[c] = true;
         } else if (!d.defaultValue.isEmpty()) {
-            bool ok = false;
-            const QVariant dv =
-                coerce(c, m_db.scalar(QStringLiteral("SELECT ") + d.defaultValue), &ok);
-            m_buffer[c] = ok ? dv : QVariant();
+            m_buffer[c] = defaultOf(c);
         } else if (d.type == dbBoolean) {
             m_buffer[c] = false;
         }
@@ -815,26 +936,32 @@ bool Recordset::update() {
     const bool wasFresh = m_lazy && !stale(false);
     m_db.clearError();
     if (m_editMode == EditMode::Add) {
-        QStringList marks;
-        for (int i = 0; i < cols.size(); ++i)
-            marks << QStringLiteral("?");
-        if (!m_autoIncrement) {
-            // The next id past every id ever given, so an old one is never handed out again.
-            const QString t = quoteName(m_table);
-            cols.prepend(QStringLiteral("rowid"));
-            marks.prepend(
-                m_hasRowIds
-                    ? QStringLiteral("(SELECT max(ifnull((SELECT max(rowid) FROM %1), 0), "
-                                     "ifnull((SELECT HighId FROM MSysRowIds WHERE Name = ?), 0)) "
-                                     "+ 1)")
-                          .arg(t)
-                    : QStringLiteral("(SELECT ifnull(max(rowid), 0) + 1 FROM %1)").arg(t));
-            if (m_hasRowIds)
-                values.prepend(m_table);
+        // Rows added one after another write the same fields: their text is made once.
+        const QByteArray key(reinterpret_cast<const char*>(written.constData()),
+                             int(written.size() * sizeof(int)));
+        QString& sql = m_insertSql[key];
+        if (sql.isEmpty()) {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            if (!m_autoIncrement) {
+                // The next id past every id ever given, so an old one is never handed out again.
+                const QString t = quoteName(m_table);
+                cols.prepend(QStringLiteral("rowid"));
+                marks.prepend(
+                    m_hasRowIds
+                        ? QStringLiteral("(SELECT max(ifnull((SELECT max(rowid) FROM %1), 0), "
+                                         "ifnull((SELECT HighId FROM MSysRowIds WHERE Name = ?), "
+                                         "0)) + 1)")
+                              .arg(t)
+                        : QStringLiteral("(SELECT ifnull(max(rowid), 0) + 1 FROM %1)").arg(t));
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteName(m_table), cols.join(QLatin1Char(',')),
+                           marks.join(QLatin1Char(',')));
         }
-        const QString sql =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quoteName(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        if (!m_autoIncrement && m_hasRowIds)
+            values.prepend(m_table);
         if (!m_db.runNative(sql, values))
             return failFromDb();
         const qint64 id = sqlite3_last_insert_rowid(m_db.handle());
@@ -843,7 +970,9 @@ bool Recordset::update() {
             return false;
         if (m_lazy) {
             if (wasFresh && m_indexFields.isEmpty()) {
-                m_ids << id;
+                // The highest id: last in the list, or read with the ids not read yet.
+                if (m_complete)
+                    m_ids << id;
                 m_positionsValid = false;
                 markSeen();
             } else {
@@ -937,6 +1066,8 @@ bool Recordset::deleteRow() {
 
 bool Recordset::findInTable(const QString& criteria, const QVariantList& params, int from,
                             int step) {
+    if (!completeList())
+        return false;
     // A table recordset's fields are the table's: the engine evaluates the criteria there.
     const Translation t = m_db.translate(QStringLiteral("SELECT rowid FROM [") + m_table +
                                          QStringLiteral("] WHERE ") + criteria);
@@ -1025,7 +1156,7 @@ bool Recordset::findFirst(const QString& criteria, const QVariantList& params) {
 }
 
 bool Recordset::findLast(const QString& criteria, const QVariantList& params) {
-    if (!ensureList(true))
+    if (!ensureList(true) || !completeList())
         return false;
     return find(criteria, params, int(m_ids.size()) - 1, -1);
 }
@@ -1041,7 +1172,7 @@ bool Recordset::findNext(const QString& criteria, const QVariantList& params) {
 }
 
 bool Recordset::findPrevious(const QString& criteria, const QVariantList& params) {
-    if (!resolvePosition())
+    if (!resolvePosition() || (m_at == At::Eof && !completeList()))
         return false;
     const int from = m_at == At::Row || m_at == At::Deleted ? m_pos - 1
                      : m_at == At::Eof                      ? int(m_ids.size()) - 1
@@ -1098,9 +1229,8 @@ bool Recordset::seek(const QString& op, const QVariantList& keys) {
         m_curId = sqlite3_column_int64(stmt.get(), 0);
         m_at = At::Row;
         m_noMatch = false;
-        m_pos = (!stale(false) && positionOf(m_curId) >= 0) ? positionOf(m_curId) : -1;
-        if (m_pos < 0)
-            m_listValid = false;
+        // Its place in the list is found when a move needs it.
+        m_pos = stale(false) ? -1 : positionOf(m_curId);
     } else {
         m_at = At::Eof;
         m_pos = int(m_ids.size());
@@ -1118,6 +1248,8 @@ bool Recordset::setBookmark(const QVariant& bookmark) {
     m_error.clear();
     if (!bookmark.isValid() || !resolvePosition())
         return fail(3159, QStringLiteral("Not a valid bookmark."));
+    if (positionOf(bookmark.toLongLong()) < 0 && !completeList())
+        return false;
     const int p = positionOf(bookmark.toLongLong());
     if (p < 0)
         return fail(3159, QStringLiteral("Not a valid bookmark."));

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 namespace db {
 
@@ -21,13 +22,14 @@ enum class EditMode { None, Edit, Add };
 //
 // Rows are identified by SQLite's rowid, which the table rules never give twice (see
 // Database::ensureTableRules), so a row is never mistaken for another. A table recordset
-// reads only the ids at open, in index order, and each row's values when it is visited; it
-// sees rows that others added or deleted when it next moves to the first or last row, seeks,
-// finds or counts. A query recordset reads its rows when it opens. Every change is written at
-// once (inside the caller's transaction, if any): Edit reads the row as it is now, and Update
-// or Delete of a row that another connection deleted fails with 3167, Update of a field that
-// another connection changed since Edit with 3197; nothing is written then. Fields this
-// recordset did not change may have been changed by others meanwhile.
+// reads the ids in index order a batch at a time as moves reach them (so opening it costs the
+// same whatever the table's size), and each row's values when it is visited; it sees rows that
+// others added or deleted when it next moves to the first or last row, seeks, finds or counts. A
+// query recordset reads its rows when it opens. Every change is written at once (inside the
+// caller's transaction, if any): Edit reads the row as it is now, and Update or Delete of a row
+// that another connection deleted fails with 3167, Update of a field that another connection
+// changed since Edit with 3197; nothing is written then. Fields this recordset did not change may
+// have been changed by others meanwhile.
 class Recordset {
 public:
     explicit Recordset(Database& db);
@@ -100,9 +102,14 @@ public:
 
 private:
     enum class At { Bof, Row, Eof, Deleted };
+    static constexpr int kFirstIds = 64; // ids a table recordset reads first
 
     bool load(const QString& sql, const QVariantList& params);
-    bool listTable();
+    bool listTable(int limit = kFirstIds);
+    bool appendIds();
+    bool completeList();
+    bool beforeReading(int pos);
+    bool cacheOutdated() const;
     bool ensureList(bool checkOthers);
     bool stale(bool checkOthers) const;
     void markSeen();
@@ -111,6 +118,7 @@ private:
     const QVector<QVariant>* currentValues();
     const QVector<QVariant>* fetchLazy(qint64 id, int pos);
     bool readRow(qint64 id, QVector<QVariant>* values);
+    QVariant defaultOf(int column);
     bool rowExists(qint64 id);
     int column(const QString& name) const;
     bool onRow() const { return m_open && m_at == At::Row; }
@@ -134,7 +142,10 @@ private:
     QString m_table; // underlying table when changes can be written
     QString m_name;
     QStringList m_columns;
-    QVector<FieldDef> m_defs; // per column, when known from the table
+    QVector<FieldDef> m_defs;                    // per column, when known from the table
+    QVector<std::optional<QVariant>> m_defaults; // constant defaults, worked out once
+    QString m_readRowSql;
+    QHash<QByteArray, QString> m_insertSql; // by the columns written
     // A name as spelt by the columns to the first column of that name in any case; made on the
     // first lookup, as loops read fields by name row after row.
     mutable QHash<QString, int> m_columnOfName;
@@ -148,12 +159,15 @@ private:
     QHash<qint64, QVector<QVariant>> m_cache; // visited rows of a table recordset
     int m_lastFetchPos = -2;
     bool m_listValid = false;
+    bool m_complete = true; // m_ids holds every row, not only the first ones
+    quint64 m_cacheSerial = 0;
+    quint64 m_cacheEpoch = 0;
     quint64 m_seenSerial = 0;
     quint64 m_seenEpoch = 0;
     quint64 m_seenVersion = 0;
 
     At m_at = At::Bof;
-    int m_pos = -1;     // index in m_ids; -1 when not known yet (after a Seek)
+    int m_pos = -1;     // index in m_ids; -1 when not known yet (after a Seek or open)
     qint64 m_curId = 0; // the current (or just deleted) row
 
     EditMode m_editMode = EditMode::None;

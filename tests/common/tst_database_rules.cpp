@@ -109,6 +109,116 @@ private slots:
                  25 * 1025); // 1001 + 1003 + ... + 1049
     }
 
+    // A long table is read a batch of ids at a time as the walk reaches them: every row is
+    // visited once in the index's order, rows another connection deletes ahead are not visited,
+    // rows it adds ahead are, and one it deletes behind shifts nothing.
+    void tableRecordsetWalksPastTheIdsReadFirst_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("rowid order") << QString() << QStringLiteral("rowid");
+        QTest::newRow("index with Null keys")
+            << QStringLiteral("Names") << QStringLiteral("Surname, Given, rowid");
+    }
+    void tableRecordsetWalksPastTheIdsReadFirst() {
+        QFETCH(QString, index);
+        QFETCH(QString, order);
+        const QString p = newPath();
+        Database a;
+        QVERIFY(a.create(p));
+        QVERIFY(makePeople(a));
+        const int rows = 300;
+        QVERIFY(a.beginTrans());
+        for (int i = 0; i < rows; ++i) // every seventh surname Null; names out of id order
+            QVERIFY(a.execute(
+                QStringLiteral("INSERT INTO People (ID, Surname) VALUES (?, ?)"),
+                {QString::number(i), i % 7 == 0 ? QVariant()
+                                                : QVariant(QStringLiteral("S%1").arg(
+                                                      (i * 37) % rows, 3, 10, QLatin1Char('0')))}));
+        QVERIFY(a.commitTrans());
+        const auto idsInOrder = [&]() {
+            QStringList ids;
+            Recordset q(a);
+            if (q.open(QStringLiteral("SELECT ID FROM People ORDER BY ") + order,
+                       RecordsetType::Snapshot))
+                for (; !q.eof(); q.moveNext())
+                    ids << q.value(0).toString();
+            return ids;
+        };
+        const QStringList before = idsInOrder();
+        QCOMPARE(before.size(), rows);
+
+        Recordset rs(a);
+        QVERIFY(rs.openTable(QStringLiteral("People")));
+        if (!index.isEmpty())
+            QVERIFY(rs.setIndex(index));
+        QCOMPARE(rs.recordCount(), rows);
+        QStringList seen;
+        for (int i = 0; i < 10; ++i, rs.moveNext())
+            seen << rs.value(QStringLiteral("ID")).toString();
+
+        Database b;
+        QVERIFY(b.open(p));
+        QVERIFY(b.execute(QStringLiteral("DELETE FROM People WHERE ID = ?"), {before.at(5)}));
+        QVERIFY(b.execute(QStringLiteral("DELETE FROM People WHERE ID = ?"), {before.last()}));
+        QVERIFY(b.execute(QStringLiteral("INSERT INTO People (ID, Surname) VALUES ('new', 'zz')")));
+        a.idle();
+        while (!rs.eof()) {
+            QVERIFY2(rs.value(QStringLiteral("ID")).isValid(), qPrintable(rs.lastError().text));
+            seen << rs.value(QStringLiteral("ID")).toString();
+            QVERIFY(rs.moveNext());
+        }
+        QStringList expected = before.mid(0, 10) + before.mid(10, rows - 11);
+        expected << QStringLiteral("new");
+        QCOMPARE(seen, expected);
+
+        QCOMPARE(rs.recordCount(), rows - 1);
+        QVERIFY(rs.movePrevious());
+        QCOMPARE(rs.value(QStringLiteral("ID")).toString(), QStringLiteral("new"));
+        QCOMPARE(rs.absolutePosition(), rows - 2);
+        QVERIFY(rs.setAbsolutePosition(200));
+        QCOMPARE(rs.value(QStringLiteral("ID")).toString(), idsInOrder().at(200));
+    }
+
+    // A recordset opened on a long table adds rows, seeks one far beyond the ids it read and
+    // changes it, and counts, as it did with every id read at open.
+    void tableRecordsetWritesBeyondTheIdsRead() {
+        Database d;
+        QVERIFY(d.create(newPath()));
+        QVERIFY(makePeople(d));
+        const int rows = 500;
+        QVERIFY(d.beginTrans());
+        for (int i = 0; i < rows; ++i)
+            QVERIFY(addPerson(d, QString::number(100000 + i), QStringLiteral("N%1").arg(i)));
+        QVERIFY(d.commitTrans());
+        Recordset rs(d);
+        QVERIFY(rs.openTable(QStringLiteral("People")));
+        QVERIFY(rs.addNew());
+        QVERIFY(rs.setValue(QStringLiteral("ID"), QStringLiteral("added")));
+        QVERIFY(rs.update());
+        QCOMPARE(rs.value(QStringLiteral("ID")).toString(), QStringLiteral("100000"));
+        QCOMPARE(rs.recordCount(), rows + 1);
+        QVERIFY(rs.setBookmark(rs.lastModified()));
+        QCOMPARE(rs.absolutePosition(), rows);
+
+        QVERIFY(rs.setIndex(QStringLiteral("PrimaryKey")));
+        QVERIFY(rs.seek(QStringLiteral("="), {QStringLiteral("100450")}));
+        QVERIFY(!rs.noMatch());
+        QVERIFY(rs.edit());
+        QVERIFY(rs.setValue(QStringLiteral("Visits"), 7));
+        QVERIFY(rs.update());
+        QCOMPARE(rs.value(QStringLiteral("Visits")).toInt(), 7);
+        QCOMPARE(rs.absolutePosition(), 450);
+        QVERIFY(rs.moveNext());
+        QCOMPARE(rs.value(QStringLiteral("ID")).toString(), QStringLiteral("100451"));
+        QVERIFY(rs.seek(QStringLiteral("="), {QStringLiteral("100460")}));
+        QVERIFY(rs.deleteRow());
+        QVERIFY(rs.moveNext());
+        QCOMPARE(rs.value(QStringLiteral("ID")).toString(), QStringLiteral("100461"));
+        QVERIFY(rs.moveLast());
+        QCOMPARE(rs.value(QStringLiteral("ID")).toString(), QStringLiteral("added"));
+        QCOMPARE(rs.recordCount(), rows);
+    }
+
     // Rollback takes back what every open recordset showed.
     void rollbackRefreshesEveryRecordset() {
         Database d;

@@ -1,5 +1,6 @@
 // One clsDictionary driven in-process: loading and its states, lookups by keystrokes, the lookup
 // window's keys, and adding, editing and deleting phrases.
+#include "CheckedPhrases.h"
 #include "clsDictionary.h"
 #include "db/Database.h"
 #include "frmDictionary.h"
@@ -485,6 +486,47 @@ private slots:
         QVERIFY(!shot.isNull());
         if (!folder.isEmpty())
             QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("dictionary-amox.png"))));
+    }
+
+    // The rows a lookup checked are asked for again only once this connection or another one
+    // changed the file, or a rollback took a change back.
+    void checkedPhrasesLastWhileTheFileIsUnchanged_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another connection writes") << QStringLiteral("other");
+        QTest::newRow("this connection writes") << QStringLiteral("own");
+        QTest::newRow("this connection rolls back") << QStringLiteral("rollback");
+    }
+    void checkedPhrasesLastWhileTheFileIsUnchanged() {
+        QFETCH(QString, change);
+        db::Database mine;
+        QVERIFY(mine.open(m_fx->path));
+        dict::CheckedPhrases checked;
+        checked.begin(mine);
+        checked.store(7, {true, QStringLiteral("amox"), QStringLiteral("Amoxycillin")});
+        checked.store(8, {false, QString(), QString()});
+        QVERIFY(mine.scalar(QStringLiteral("select count(*) from Abbr")).isValid());
+        checked.begin(mine);
+        QVERIFY(checked.find(7) && checked.find(7)->exists);
+        QCOMPARE(checked.find(7)->text, QStringLiteral("Amoxycillin"));
+        QVERIFY(checked.find(8) && !checked.find(8)->exists);
+
+        const QString insert = QStringLiteral("insert into Abbr values (9, 'x', 'y')");
+        if (change == QLatin1String("other")) {
+            m_fx->exec(insert);
+        } else if (change == QLatin1String("own")) {
+            QVERIFY(mine.execute(insert));
+        } else {
+            // Rows read inside the transaction saw the insert that the rollback takes back.
+            QVERIFY(mine.beginTrans());
+            QVERIFY(mine.execute(insert));
+            checked.begin(mine);
+            checked.store(7, {true, QStringLiteral("amox"), QStringLiteral("Amoxycillin")});
+            checked.store(8, {true, QStringLiteral("x"), QStringLiteral("y")});
+            QVERIFY(mine.rollback());
+        }
+        checked.begin(mine);
+        QVERIFY(!checked.find(7));
+        QVERIFY(!checked.find(8));
     }
 
     void readOnlyTableIsNeverWritten() {
