@@ -155,6 +155,22 @@ bool SchemaPatches::retried(const std::function<bool()>& step) {
     }
 }
 
+int SchemaPatches::inOneTransaction(const std::function<int()>& walk) {
+    if (!m_db.beginTrans())
+        return failWith(m_db.lastError());
+    const int r = walk();
+    if (r == 0) {
+        m_db.rollback();
+        return 0;
+    }
+    if (!m_db.commitTrans()) {
+        const db::Error e = m_db.lastError();
+        m_db.rollback();
+        return failWith(e);
+    }
+    return r;
+}
+
 void SchemaPatches::DropColumnAndIndex(const QString& table, const QString& column) {
     m_db.execute(QStringLiteral("DROP INDEX [") + column + QStringLiteral("] ON [") + table +
                  QLatin1Char(']'));
@@ -218,33 +234,36 @@ int SchemaPatches::ConvertKeyColumns(const QString& table, bool primaryKey,
                                 QStringLiteral("] Text(40)"));
         });
 
-    if (walkReview || walkOwn) {
-        db::Recordset rs(m_db);
-        if (!retried(
-                [&] { return rs.openTable(table) || (m_db.restoreError(rs.lastError()), false); }))
-            return failWith(rs.lastError());
-        while (!rs.eof()) {
-            bool ok = retried([&] {
-                if (!rs.edit())
-                    return m_db.restoreError(rs.lastError()), false;
-                if (walkReview)
-                    rs.setValue(QStringLiteral("ReviewID"),
-                                MapOldKey(rs.value(reviewKey), QStringLiteral("ReviewID")));
-                if (walkOwn)
-                    rs.setValue(newKey, MapOldKey(rs.value(ownKey), newKey));
-                if (rs.update())
-                    return true;
-                const db::Error e = rs.lastError();
-                rs.cancelUpdate();
-                m_db.restoreError(e);
-                return false;
-            });
-            if (!ok)
-                return failWith(m_db.lastError());
-            rs.moveNext();
-        }
-        rs.close();
-    }
+    if ((walkReview || walkOwn) && !inOneTransaction([&] {
+            db::Recordset rs(m_db);
+            if (!retried([&] {
+                    return rs.openTable(table) || (m_db.restoreError(rs.lastError()), false);
+                }))
+                return failWith(rs.lastError());
+            while (!rs.eof()) {
+                bool ok = retried([&] {
+                    if (!rs.edit())
+                        return m_db.restoreError(rs.lastError()), false;
+                    if (walkReview)
+                        rs.setValue(QStringLiteral("ReviewID"),
+                                    MapOldKey(rs.value(reviewKey), QStringLiteral("ReviewID")));
+                    if (walkOwn)
+                        rs.setValue(newKey, MapOldKey(rs.value(ownKey), newKey));
+                    if (rs.update())
+                        return true;
+                    const db::Error e = rs.lastError();
+                    rs.cancelUpdate();
+                    m_db.restoreError(e);
+                    return false;
+                });
+                if (!ok)
+                    return failWith(m_db.lastError());
+                rs.moveNext();
+            }
+            rs.close();
+            return -1;
+        }))
+        return 0;
 
     m_db.execute(QStringLiteral("DROP INDEX PrimaryKey ON [") + table + QLatin1Char(']'));
     m_db.clearError();
@@ -402,20 +421,22 @@ int SchemaPatches::patch2() {
         return failWith(rs.lastError());
     if (!rs.hasField(QStringLiteral("SeqDisplay")) || !rs.hasField(QStringLiteral("SeqAdd")))
         return failWith({db::kNoSuchItem, db::errorText(db::kNoSuchItem), {}});
-    QVariant previous = 0;
-    int counter = 0;
-    while (!rs.eof()) {
-        const QVariant key = rs.value(QStringLiteral("PatientKey"));
-        if (key.isNull() != previous.isNull() || key.toLongLong() != previous.toLongLong())
-            counter = 0;
-        previous = key;
-        ++counter;
-        if (!rs.edit() || !rs.setValue(QStringLiteral("SeqAdd"), counter) ||
-            !rs.setValue(QStringLiteral("SeqDisplay"), double(counter)) || !rs.update() ||
-            (!rs.moveNext() && rs.lastError().isSet()))
-            return failWith(rs.lastError());
-    }
-    return -1;
+    return inOneTransaction([&] {
+        QVariant previous = 0;
+        int counter = 0;
+        while (!rs.eof()) {
+            const QVariant key = rs.value(QStringLiteral("PatientKey"));
+            if (key.isNull() != previous.isNull() || key.toLongLong() != previous.toLongLong())
+                counter = 0;
+            previous = key;
+            ++counter;
+            if (!rs.edit() || !rs.setValue(QStringLiteral("SeqAdd"), counter) ||
+                !rs.setValue(QStringLiteral("SeqDisplay"), double(counter)) || !rs.update() ||
+                (!rs.moveNext() && rs.lastError().isSet()))
+                return failWith(rs.lastError());
+        }
+        return -1;
+    });
 }
 
 int SchemaPatches::patch3() {
@@ -714,20 +735,25 @@ int SchemaPatches::patch16() {
             return failWith(reviews.lastError());
         if (!drugs.openTable(QStringLiteral("DRUGS")))
             return failWith(drugs.lastError());
-        for (; !drugs.eof(); drugs.moveNext()) {
-            if (!drugs.edit())
-                return failWith(drugs.lastError());
-            if (!isDate(drugs.value(QStringLiteral("ModDate")))) {
-                reviews.seek(QStringLiteral("="), {drugs.value(QStringLiteral("ReviewID"))});
-                if (!reviews.noMatch())
-                    drugs.setValue(QStringLiteral("ModDate"),
-                                   reviews.value(QStringLiteral("IVRDate")));
-            }
-            drugs.setValue(QStringLiteral("DrugLookup"),
-                           DrugLookupKey(drugs.value(QStringLiteral("NAME")).toString()));
-            if (!drugs.update())
-                return failWith(drugs.lastError());
-        }
+        if (!inOneTransaction([&] {
+                for (; !drugs.eof(); drugs.moveNext()) {
+                    if (!drugs.edit())
+                        return failWith(drugs.lastError());
+                    if (!isDate(drugs.value(QStringLiteral("ModDate")))) {
+                        reviews.seek(QStringLiteral("="),
+                                     {drugs.value(QStringLiteral("ReviewID"))});
+                        if (!reviews.noMatch())
+                            drugs.setValue(QStringLiteral("ModDate"),
+                                           reviews.value(QStringLiteral("IVRDate")));
+                    }
+                    drugs.setValue(QStringLiteral("DrugLookup"),
+                                   DrugLookupKey(drugs.value(QStringLiteral("NAME")).toString()));
+                    if (!drugs.update())
+                        return failWith(drugs.lastError());
+                }
+                return -1;
+            }))
+            return 0;
     }
     run(QStringLiteral("CREATE INDEX DrugLookupExact ON DRUGS(Name, ModDate)"));
     run(QStringLiteral("CREATE INDEX DrugLookup ON DRUGS(DrugLookup, ModDate)"));
@@ -760,16 +786,19 @@ int SchemaPatches::patch17() {
                         "Patient_Details.ReviewID   and (WorkflowComplete is Null or "
                         "WorkflowComplete = 0)"),
                     db::RecordsetType::Snapshot)) {
-            for (; !rs.eof(); rs.moveNext()) {
-                // Patient details and medications were recorded by every earlier version.
-                WorkflowMask o = ComputeWorkflowComplete(rs, rs, rs, &rs, &rs) | 48;
-                if ((o & 63) == 63 && ((o & 768) == 768 || (o & 4096) != 0))
-                    o |= 167772160;
-                // The identifier comes from the file: bound, never pasted into the text.
-                run(QStringLiteral("UPDATE Patient_Details set WorkflowComplete = ? where "
-                                   "ReviewID = ?"),
-                    {MaskToLong(o), rs.value(QStringLiteral("ReviewID"))});
-            }
+            inOneTransaction([&] {
+                for (; !rs.eof(); rs.moveNext()) {
+                    // Patient details and medications were recorded by every earlier version.
+                    WorkflowMask o = ComputeWorkflowComplete(rs, rs, rs, &rs, &rs) | 48;
+                    if ((o & 63) == 63 && ((o & 768) == 768 || (o & 4096) != 0))
+                        o |= 167772160;
+                    // The identifier comes from the file: bound, never pasted into the text.
+                    run(QStringLiteral("UPDATE Patient_Details set WorkflowComplete = ? where "
+                                       "ReviewID = ?"),
+                        {MaskToLong(o), rs.value(QStringLiteral("ReviewID"))});
+                }
+                return -1;
+            });
         } else {
             m_pending = rs.lastError();
         }

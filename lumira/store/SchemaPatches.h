@@ -69,6 +69,9 @@ private:
     void advance();
     // Runs step, again while it fails because the file is busy.
     bool retried(const std::function<bool()>& step);
+    // Runs a row-by-row walk as one transaction: one write to disk instead of one per row,
+    // and an interrupted walk leaves no half-converted table behind.
+    int inOneTransaction(const std::function<int()>& walk);
     int failWith(const db::Error& error); // 0, with error pending
 
     int patch1();
