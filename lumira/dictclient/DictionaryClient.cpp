@@ -164,6 +164,11 @@ void DictionaryClient::setCaption(const QString& caption) {
         p->setCaption(caption);
 }
 
+QString DictionaryClient::ListNote() {
+    auto* p = proxy();
+    return p ? p->listNote() : m_listNote;
+}
+
 QString DictionaryClient::Caption() {
     auto* p = proxy();
     return p ? p->caption() : m_caption;

@@ -53,6 +53,7 @@ public:
     void setOwnTable(const Table& table) { m_ownTable = table; }
     // The line the lookup window shows at its foot (where the phrases come from).
     void setListNote(const QString& note);
+    QString ListNote();
 
     // Opens the table and schedules loading. False with errorNumber()/errorText() when the
     // table cannot be opened (the dictionary then stays at status 3).

@@ -6,6 +6,7 @@
 #include "DrugList.h"
 #include "helpers/AppState.h"
 #include "helpers/DrugListFile.h"
+#include "mainwindow/frmAboutLM.h"
 #include "options/frmDrugListUpdate.h"
 #include "ui/MsgBox.h"
 
@@ -105,12 +106,33 @@ private slots:
                            "products (November 2024); Health Canada Drug Product Database")));
         testsupport::shoot(&w, QStringLiteral("drug-list-update.png"));
 
+        // The restarted lookup window names the new list's sources, as the reports do.
+        QCOMPARE(lumira::DrugsDictionary().ListNote(), w.lblCurrent->text());
         QVERIFY(fileBytes(list()) != m_before);
         QVERIFY(!QFile::exists(list() + QStringLiteral(".previous")));
         QVERIFY(!QFile::exists(list() + QStringLiteral(".new")));
         const QString found = testsupport::lookupDrug();
         QVERIFY2(found.contains(QStringLiteral("acetaminophen (paracetamol) 500mg")),
                  qPrintable(found));
+    }
+
+    // The About window and the lookup name the list in use, and say nothing without one.
+    void listInUseIsNamed() {
+        const QString line = QStringLiteral("Drug list in use: US Food and Drug Administration, "
+                                            "Orange Book products (January 2020)");
+        QVERIFY(testsupport::startScriptedDrugs(""));
+        QCOMPARE(lumira::DrugsDictionary().ListNote(), line);
+        {
+            frmAboutLM about;
+            auto* label = about.findChild<QLabel*>(QStringLiteral("lblDrugList"));
+            QVERIFY(label);
+            QCOMPARE(label->text(), line);
+        }
+        lumira::DrugsDictionary().release();
+        QVERIFY(QFile::remove(list()));
+        lumira::state().ProgramDir = m_dir->path(); // and no list in the program folder either
+        frmAboutLM about;
+        QVERIFY(!about.findChild<QLabel*>(QStringLiteral("lblDrugList")));
     }
 
     void damagedOrForeignFilesLeaveTheList_data() {
