@@ -467,9 +467,9 @@ void frmDictionary::openEdit(int shownIndex) {
     if (!Editable && (shownIndex < 0 ? !OwnEntries : !m_own[shownIndex])) {
         // Say why nothing opens, and what can be done instead.
         if (shownIndex >= 0)
-            ui::MsgBox(OwnEntries ? QStringLiteral("This entry comes from the list supplied with "
-                                                   "Lumira and cannot be changed here.\n\nUse "
-                                                   "\"( Add new entry...)\" to add your own.")
+            ui::MsgBox(OwnEntries ? QStringLiteral("This entry is part of the list and cannot be "
+                                                   "changed here.\n\nUse \"( Add new "
+                                                   "entry...)\" to add your own.")
                                   : QStringLiteral("This list cannot be changed."),
                        ui::Icon::Information, ui::Buttons::Ok,
                        windowTitle() + QStringLiteral(" - Edit Entry"), this);

@@ -560,11 +560,9 @@ private slots:
             QTest::mousePress(d.form()->phraseLabel(listed), Qt::RightButton);
             QTRY_COMPARE(boxes.shown().size(), 1);
             QCOMPARE(boxes.last().title, QStringLiteral("Drugs List - Edit Entry"));
-            QCOMPARE(
-                boxes.last().text,
-                QStringLiteral("This entry comes from the list supplied with Lumira and cannot "
-                               "be changed here.\n\nUse \"( Add new entry...)\" to add your "
-                               "own."));
+            QCOMPARE(boxes.last().text,
+                     QStringLiteral("This entry is part of the list and cannot be changed here.\n\n"
+                                    "Use \"( Add new entry...)\" to add your own."));
         }
         // The user's own: edited in its table.
         const auto edited = onModal([](QWidget* w) {
