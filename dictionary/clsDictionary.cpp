@@ -55,6 +55,7 @@ clsDictionary::~clsDictionary() {
     m_form->unload();
     delete m_form;
     m_table.close();
+    m_own.close();
 }
 
 QString clsDictionary::Caption() const {
@@ -90,10 +91,53 @@ int clsDictionary::InitLoadPhrases(const QString& sPhrasesDBPath, const QString&
     }
     m_form->SeparateKeywords = m_table.separateKeywords();
     m_form->Editable = !m_readOnly;
+    m_form->OwnEntries = m_own.isOpen();
     m_status = LoadDue;
     m_form->startBackgroundTimer();
     errorText.clear();
     return 0;
+}
+
+int clsDictionary::InitOwnPhrases(const QString& sPhrasesDBPath, const QString& sPhrasesTable,
+                                  const QString& sIndexName, const QString& sPhraseIDField,
+                                  const QString& sKeywordsField, const QString& sPhraseTextField,
+                                  QString& errorText) {
+    if (!m_own.open(sPhrasesDBPath, sPhrasesTable, sIndexName, sPhraseIDField, sKeywordsField,
+                    sPhraseTextField, false)) {
+        errorText = m_own.error().text;
+        return m_own.error().number;
+    }
+    errorText.clear();
+    return 0;
+}
+
+QString clsDictionary::ListNote() const {
+    return m_form->listNote();
+}
+
+void clsDictionary::setListNote(const QString& note) {
+    m_form->setListNote(note);
+}
+
+dict::PhraseTable& clsDictionary::tableOf(qint32 n) {
+    return m_ownNumbers.contains(n) ? m_own : m_table;
+}
+
+bool clsDictionary::readOwnPhrases() {
+    // A few rows the user typed: read at once, before the list.
+    if (!m_own.isOpen())
+        return true;
+    if (!m_own.startReading())
+        return false;
+    QVariant id;
+    QString keywords;
+    while (!m_own.atEnd()) {
+        const bool ok = m_own.readRow(&id, &keywords);
+        m_index.IndexPhraseKeywords(addOwnPhraseUID(id), keywords);
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 void clsDictionary::backgroundTick() {
@@ -105,7 +149,7 @@ void clsDictionary::backgroundTick() {
 
 void clsDictionary::LoadAllPhrases() {
     m_status = Loading;
-    if (!m_table.startReading())
+    if (!readOwnPhrases() || !m_table.startReading())
         return; // stays loading for good, as a failed open does
     m_total = m_table.rowCount();
     m_done = 0;
@@ -158,6 +202,17 @@ qint32 clsDictionary::AddPhraseUID(const QVariant& id) {
             m_highestId = qint32(v);
     }
     return qint32(m_ids.size());
+}
+
+qint32 clsDictionary::addOwnPhraseUID(const QVariant& id) {
+    m_ids.append(id);
+    const qint32 n = qint32(m_ids.size());
+    m_ownNumbers.insert(n);
+    bool ok = false;
+    const qint64 v = id.toLongLong(&ok);
+    if (ok && v > m_highestOwnId && v <= std::numeric_limits<qint32>::max())
+        m_highestOwnId = qint32(v);
+    return n;
 }
 
 QVariant clsDictionary::PhraseUIDAt(qint32 n) const {
@@ -268,6 +323,7 @@ void clsDictionary::showPhrases() {
         qint32 n;
         QString keywords;
         QString text;
+        bool own;
     };
     QVector<Kept> kept;
     bool more = false;
@@ -278,17 +334,20 @@ void clsDictionary::showPhrases() {
         dict::ChooseShown(
             found.phrases, m_form->MaxMatchesDisplayed(),
             [&](qint32 n) {
-                const dict::CheckedPhrases::Row* row = m_checked.find(n);
+                // Own phrases live in another file, so only the list's rows are kept.
+                const bool own = isOwnPhrase(n);
+                const dict::CheckedPhrases::Row* row = own ? nullptr : m_checked.find(n);
                 dict::CheckedPhrases::Row read;
                 if (!row) {
-                    read.exists = m_table.readPhrase(PhraseUIDAt(n), &read.keywords, &read.text);
-                    m_checked.store(n, read);
+                    read.exists = tableOf(n).readPhrase(PhraseUIDAt(n), &read.keywords, &read.text);
+                    if (!own)
+                        m_checked.store(n, read);
                     row = &read;
                 }
                 if (!row->exists)
                     return false;
                 if (kept.size() < m_form->MaxMatchesDisplayed())
-                    kept.append({n, row->keywords, row->text});
+                    kept.append({n, row->keywords, row->text, own});
                 return true;
             },
             stillWanted, &more);
@@ -297,7 +356,7 @@ void clsDictionary::showPhrases() {
     if (more)
         m_form->showMoreNotice();
     for (const Kept& k : std::as_const(kept))
-        if (!m_form->AddPhrase(k.n, k.keywords, k.text))
+        if (!m_form->AddPhrase(k.n, k.keywords, k.text, k.own))
             break;
 }
 
@@ -316,11 +375,12 @@ QString clsDictionary::ModalClientLookup(const QString& sStartingText, int iSele
     m_form->setKeywordText(sStartingText, iSelectStart, nSelectLength);
     RequestRefresh();
     m_form->showEditHint(m_allowEdit);
-    m_form->showAddButton(m_allowAdd && !m_readOnly);
+    m_form->showAddButton(m_allowAdd && (!m_readOnly || m_own.isOpen()));
     if (bReturnIfUnique) {
         QVariant id;
         QString text;
-        if (m_table.uniqueMatch(sStartingText, &id, &text)) {
+        if (m_table.uniqueMatch(sStartingText, &id, &text) ||
+            (m_own.isOpen() && m_own.uniqueMatch(sStartingText, &id, &text))) {
             m_selectedUid = id;
             m_selectedKeywords = sStartingText;
             m_selectedText = text;
@@ -407,17 +467,20 @@ void clsDictionary::reportFailure(const QString& what, const QString& titleSuffi
 }
 
 void clsDictionary::newPhraseSaved(const QString& keywords, const QString& text) {
+    // With a table of the user's own, new phrases go there: the other is not written.
+    const bool own = m_own.isOpen();
+    dict::PhraseTable& table = own ? m_own : m_table;
     QVariant id;
-    if (!m_table.addPhrase(
-            keywords, text, m_highestId,
+    if (!table.addPhrase(
+            keywords, text, own ? m_highestOwnId : m_highestId,
             [this](const QVariant& p) { return raiseRequestNewPhraseUID(p); }, &id)) {
         reportFailure(QStringLiteral("Could not Add due to error %1:\n%2")
-                          .arg(m_table.error().number)
-                          .arg(m_table.error().text),
+                          .arg(table.error().number)
+                          .arg(table.error().text),
                       QStringLiteral(" Add"));
         return;
     }
-    m_index.IndexPhraseKeywords(AddPhraseUID(id), keywords);
+    m_index.IndexPhraseKeywords(own ? addOwnPhraseUID(id) : AddPhraseUID(id), keywords);
     m_currentKeyword.clear();
     m_index.clearCache();
     RequestRefresh();
@@ -425,10 +488,11 @@ void clsDictionary::newPhraseSaved(const QString& keywords, const QString& text)
 
 void clsDictionary::editedPhraseSaved(qint32 n, const QString& keywords, const QString& text) {
     bool found = false;
-    if (!m_table.editPhrase(PhraseUIDAt(n), keywords, text, &found)) {
+    dict::PhraseTable& table = tableOf(n);
+    if (!table.editPhrase(PhraseUIDAt(n), keywords, text, &found)) {
         reportFailure(QStringLiteral("Could not Save due to error %1:\n%2")
-                          .arg(m_table.error().number)
-                          .arg(m_table.error().text),
+                          .arg(table.error().number)
+                          .arg(table.error().text),
                       QStringLiteral(" Add"));
         return;
     }
@@ -443,10 +507,11 @@ void clsDictionary::editedPhraseSaved(qint32 n, const QString& keywords, const Q
 
 void clsDictionary::deletePhrase(qint32 n) {
     bool found = false;
-    if (!m_table.deletePhrase(PhraseUIDAt(n), &found)) {
+    dict::PhraseTable& table = tableOf(n);
+    if (!table.deletePhrase(PhraseUIDAt(n), &found)) {
         reportFailure(QStringLiteral("Could not Delete due to error %1:\n%2")
-                          .arg(m_table.error().number)
-                          .arg(m_table.error().text),
+                          .arg(table.error().number)
+                          .arg(table.error().text),
                       QStringLiteral(" Delete"));
         return;
     }

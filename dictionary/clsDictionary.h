@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -30,6 +31,7 @@ class clsDictionary : public QObject {
     Q_PROPERTY(int Status READ Status)
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
+    Q_PROPERTY(QString ListNote READ ListNote WRITE setListNote)
 public:
     enum : int { Idle = 0, Refreshing = 2, Loading = 3, RefreshWanted = 18, LoadDue = 19 };
 
@@ -62,6 +64,17 @@ public:
                         const QString& sIndexName, const QString& sPhraseIDField,
                         const QString& sKeywordsField, const QString& sPhraseTextField,
                         QString& errorText);
+    // The user's own phrases, kept in a writable table of their own beside a read-only one: offered
+    // with the others and marked, and the only ones added, edited or deleted. Called before
+    // InitLoadPhrases; 0 and an empty text when the table is open.
+    int InitOwnPhrases(const QString& sPhrasesDBPath, const QString& sPhrasesTable,
+                       const QString& sIndexName, const QString& sPhraseIDField,
+                       const QString& sKeywordsField, const QString& sPhraseTextField,
+                       QString& errorText);
+    // A line under the window's title saying where the phrases come from; empty: none.
+    QString ListNote() const;
+    void setListNote(const QString& note);
+    bool isOwnPhrase(qint32 n) const { return m_ownNumbers.contains(n); }
     QString CurrentKeyword(const QString& sKeywords, int iSelPos, QString& sKeywordsOut,
                            int& iSelPosOut);
     // Where the client listens for the events, on the connection this object was created over.
@@ -96,6 +109,10 @@ private:
     void editedPhraseSaved(qint32 n, const QString& keywords, const QString& text);
     void deletePhrase(qint32 n);
     qint32 AddPhraseUID(const QVariant& id);
+    qint32 addOwnPhraseUID(const QVariant& id);
+    bool readOwnPhrases();
+    // The table phrase number n lives in.
+    dict::PhraseTable& tableOf(qint32 n);
     void raiseLookupResult(bool matched);
     QVariant raiseRequestNewPhraseUID(const QVariant& proposed);
     void reportFailure(const QString& what, const QString& titleSuffix);
@@ -103,6 +120,9 @@ private:
     frmDictionary* m_form; // owned
     dict::PhraseTable m_table;
     dict::CheckedPhrases m_checked; // rows the last lookups read, while the file is unchanged
+    dict::PhraseTable m_own;        // the user's own phrases, when open
+    QSet<qint32> m_ownNumbers;
+    qint32 m_highestOwnId = std::numeric_limits<qint32>::min();
     dict::KeywordIndex m_index;
     QVector<QVariant> m_ids; // phrase number n is at n - 1
     qint32 m_highestId = std::numeric_limits<qint32>::min();

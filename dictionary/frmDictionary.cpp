@@ -5,6 +5,7 @@
 #include "Words.h"
 #include "frmDictionaryEdit.h"
 #include "ui/BoldLabel.h"
+#include "ui/MsgBox.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -21,6 +22,15 @@
 #include <QTimer>
 #include <cmath>
 
+namespace {
+// The list note sits below the window's own controls, which then grows to hold it.
+constexpr int kHeight = 6885;
+constexpr int kNoteTop = 6870;
+constexpr int kNoteHeight = 600;
+// Marks a phrase of the user's own among the others.
+const QString kOwnMark = QStringLiteral("(own) ");
+} // namespace
+
 frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmDictionary"));
     // A tool window stays out of the taskbar; no maximise or minimise box.
@@ -33,7 +43,7 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
                        QStringLiteral("DejaVu Sans")});
     small.setPointSizeF(8.25);
     setFont(small);
-    setFixedSize(ui::Twips::toPixels(QSize(5775, 6885)));
+    setFixedSize(ui::Twips::toPixels(QSize(5775, kHeight)));
 
     auto* heading = ui::BoldLabel(this, "lblHeading", QStringLiteral("1 ... 2 ... 3 !"));
     ui::Twips::place(heading, 300, 0, 5040, 255);
@@ -145,6 +155,13 @@ frmDictionary::frmDictionary(QWidget* parent) : QWidget(parent) {
     m_cmdAddPhrase->setObjectName(QStringLiteral("cmdAddPhrase"));
     ui::Twips::place(m_cmdAddPhrase, 4140, 6540, 1575, 315);
     m_cmdAddPhrase->hide();
+    m_lblListNote = new QLabel(this);
+    m_lblListNote->setObjectName(QStringLiteral("lblListNote"));
+    m_lblListNote->setWordWrap(true);
+    m_lblListNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lblListNote->setForegroundRole(QPalette::PlaceholderText);
+    ui::Twips::place(m_lblListNote, 60, kNoteTop, 5655, kNoteHeight);
+    m_lblListNote->hide();
 
     m_tmrBackground = new QTimer(this);
     m_tmrBackground->setObjectName(QStringLiteral("tmrBackground"));
@@ -197,7 +214,20 @@ void frmDictionary::ClearPhrases() {
     m_lblPhraseFill->move(m_picPhrases->contentsRect().topLeft());
 }
 
-bool frmDictionary::AddPhrase(qint32 phraseNumber, const QString& keywords, const QString& text) {
+void frmDictionary::setListNote(const QString& note) {
+    m_lblListNote->setText(note);
+    m_lblListNote->setToolTip(note);
+    m_lblListNote->setVisible(!note.isEmpty());
+    setFixedSize(
+        ui::Twips::toPixels(QSize(5775, note.isEmpty() ? kHeight : kNoteTop + kNoteHeight + 60)));
+}
+
+QString frmDictionary::listNote() const {
+    return m_lblListNote->text();
+}
+
+bool frmDictionary::AddPhrase(qint32 phraseNumber, const QString& keywords, const QString& text,
+                              bool own) {
     const auto refuse = [this] {
         m_lblMore->show();
         return false;
@@ -205,7 +235,8 @@ bool frmDictionary::AddPhrase(qint32 phraseNumber, const QString& keywords, cons
     if (m_shown >= MaxMatches)
         return refuse();
     const QString full =
-        SeparateKeywords ? QLatin1Char('[') + keywords + QStringLiteral("]\n") + text : keywords;
+        (own ? kOwnMark : QString()) +
+        (SeparateKeywords ? QLatin1Char('[') + keywords + QStringLiteral("]\n") + text : keywords);
     const int n = m_shown;
     const QRect inner = m_picPhrases->contentsRect();
     QLabel* label = m_lblPhrase[n];
@@ -250,6 +281,7 @@ bool frmDictionary::AddPhrase(qint32 phraseNumber, const QString& keywords, cons
     m_ids[n] = phraseNumber;
     m_keywords[n] = keywords;
     m_texts[n] = text;
+    m_own[n] = own;
     ++m_shown;
     return true;
 }
@@ -430,8 +462,19 @@ void frmDictionary::ToggleWordAtRow(int offset) {
 }
 
 void frmDictionary::openEdit(int shownIndex) {
-    if (shownIndex >= m_shown || !Editable)
+    if (shownIndex >= m_shown)
         return;
+    if (!Editable && (shownIndex < 0 ? !OwnEntries : !m_own[shownIndex])) {
+        // Say why nothing opens, and what can be done instead.
+        if (shownIndex >= 0)
+            ui::MsgBox(OwnEntries ? QStringLiteral("This entry is part of the list and cannot be "
+                                                   "changed here.\n\nUse \"( Add new "
+                                                   "entry...)\" to add your own.")
+                                  : QStringLiteral("This list cannot be changed."),
+                       ui::Icon::Information, ui::Buttons::Ok,
+                       windowTitle() + QStringLiteral(" - Edit Entry"), this);
+        return;
+    }
     auto* edit = new frmDictionaryEdit(this);
     mfrmEdit = edit;
     edit->setSeparateKeywords(SeparateKeywords);

@@ -36,8 +36,11 @@ public:
     QString SelectedPhraseKeywords;
     qint32 SelectedPhraseID = 0;
     QPointer<frmDictionaryEdit> mfrmEdit;
-    // False for a dictionary that cannot be written: no edit window opens.
+    // False for a dictionary that cannot be written: no edit window opens for its phrases.
     bool Editable = true;
+    // The user's own phrases are kept apart and stay editable (and new phrases go there) even
+    // when the rest cannot be written.
+    bool OwnEntries = false;
 
     void setSingleKeyword(bool single);
     bool singleKeyword() const { return m_single; }
@@ -45,7 +48,9 @@ public:
     int MaxMatchesDisplayed() const { return MaxMatches; }
     void ClearPhrases();
     // Places a phrase below the shown ones; false (and the refine notice) when there is no room.
-    bool AddPhrase(qint32 phraseNumber, const QString& keywords, const QString& text);
+    // own: one of the user's own phrases, marked as such.
+    bool AddPhrase(qint32 phraseNumber, const QString& keywords, const QString& text,
+                   bool own = false);
     void SynchroniseKeywordLists() {}
     void ChoosePhrase(int i);
 
@@ -64,6 +69,9 @@ public:
     QVector<QPair<int, bool>> wordSelection() const;
     void setWordCountCaption(const QString& caption);
     void showMoreNotice();
+    // The line at the foot of the window saying where the phrases come from; empty hides it.
+    void setListNote(const QString& note);
+    QString listNote() const;
     void startBackgroundTimer();
     void BringToFront();
     void FocusKeywordBox();
@@ -118,6 +126,7 @@ private:
     std::array<QLabel*, MaxMatches> m_lblPhrase{};
     QLabel* m_lblPhraseFill;
     QLabel* m_lblMore;
+    QLabel* m_lblListNote;
     QPushButton* m_cmdAddPhrase;
     QTimer* m_tmrBackground;
 
@@ -132,6 +141,7 @@ private:
     std::array<qint32, MaxMatches> m_ids{};
     std::array<QString, MaxMatches> m_keywords;
     std::array<QString, MaxMatches> m_texts;
+    std::array<bool, MaxMatches> m_own{};
     // The last fitting of each phrase label: the same text in the same room fits the same
     // way, so typing on while the same phrases stay shown lays no text out again.
     struct Fit {

@@ -1,5 +1,7 @@
 #include "DrugList.h"
 
+#include "DrugNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -179,7 +181,8 @@ QList<Product> uniqueProducts(QList<Product> products) {
     return out;
 }
 
-DrugListBuilder::DrugListBuilder(Opener opener) : opener_(std::move(opener)) {
+DrugListBuilder::DrugListBuilder(Opener opener)
+    : opener_(std::move(opener)), pairs_(shippedNamePairs()) {
     if (!opener_)
         opener_ = [](const QString& path) { return std::make_unique<UnzipArchive>(path); };
 }
@@ -244,12 +247,16 @@ bool DrugListBuilder::build(const QStringList& inputs, const QString& outPath) {
     QList<Product> all;
     QList<int> readCounts;
     for (int i = 0; i < files.size(); ++i) {
+        if (progress_)
+            progress_(i, int(files.size()), files.at(i).path);
         QList<Product> products;
         int read = 0;
         if (!readFile(files.at(i), &products, &read))
             return false;
-        for (Product& p : products)
+        for (Product& p : products) {
             p.source = i;
+            p.name = withOtherNames(p.name, pairs_, kMaxNameLength);
+        }
         all += products;
         readCounts << read;
     }
@@ -272,6 +279,8 @@ bool DrugListBuilder::build(const QStringList& inputs, const QString& outPath) {
         messages_ << QStringLiteral("no drug product files found; %1 holds no drugs")
                          .arg(QFileInfo(outPath).fileName());
     }
+    if (progress_)
+        progress_(int(files.size()), int(files.size()), QString());
     if (!writeDrugList(outPath, drugs, sources, &error_))
         return false;
     rows_ = int(drugs.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListFiles.h"
+#include "OtherNames.h"
 #include "ProductFiles.h"
 
 #include <QDate>
@@ -41,6 +42,13 @@ public:
     // empty, with a ListSource row saying so.
     bool build(const QStringList& inputs, const QString& outPath);
 
+    // The other international names added to the names; the shipped table by default.
+    void setNamePairs(QList<NamePair> pairs) { pairs_ = std::move(pairs); }
+    // Told before each product file is read (done of total, the file) and before the list is
+    // written (done == total, no file).
+    using Progress = std::function<void(int done, int total, const QString& file)>;
+    void setProgress(Progress progress) { progress_ = std::move(progress); }
+
     const QStringList& messages() const { return messages_; }
     const QString& errorText() const { return error_; }
     int rowCount() const { return rows_; }
@@ -49,6 +57,8 @@ private:
     bool readFile(const ListFile& file, QList<Product>* products, int* read);
 
     Opener opener_;
+    QList<NamePair> pairs_;
+    Progress progress_;
     QStringList messages_;
     QString error_;
     int rows_ = 0;

@@ -1,5 +1,6 @@
 // Builds the drug list artg.mdb from the public product files (see README.md).
 #include "DrugList.h"
+#include "ListCheck.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,6 +36,12 @@ int main(int argc, char* argv[]) {
         std::printf("mkartg: %s\n", qPrintable(m));
     if (!ok) {
         std::fprintf(stderr, "mkartg: %s\n", qPrintable(builder.errorText()));
+        return 1;
+    }
+    // Read back as the program's update does, without its sample names: any files may be given.
+    QString why;
+    if (!artg::checkDrugList(parser.value(out), builder.rowCount(), {}, &why)) {
+        std::fprintf(stderr, "mkartg: %s\n", qPrintable(why));
         return 1;
     }
     std::printf("mkartg: wrote %s: %d drugs in %.2f s\n", qPrintable(parser.value(out)),

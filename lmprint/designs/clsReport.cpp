@@ -1,7 +1,7 @@
 #include "clsReport.h"
 
 #include "Designs.h"
-#include "DrugListSource.h"
+#include "db/DrugListSource.h"
 
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -78,13 +78,13 @@ bool clsReport::Prepare(const QString& kind, const QString& formula) {
         m_kind = kind;
         if (!*slot) {
             if (kind == QLatin1String("CMR"))
-                *slot = crCMR(DrugListSourceLine(m_context.drugListPath));
+                *slot = crCMR(db::DrugListSourceLine(m_context.drugListPath));
             else if (kind == QLatin1String("IRF"))
                 *slot = crIRF();
             else if (kind == QLatin1String("PAT"))
                 *slot = crPAT();
             else
-                *slot = crPMP(DrugListSourceLine(m_context.drugListPath));
+                *slot = crPMP(db::DrugListSourceLine(m_context.drugListPath));
             if (m_context.database)
                 ApplySectionSettings(**slot, *m_context.database);
         }

@@ -79,17 +79,44 @@ bool DictionaryClient::applySettings() {
     m_proxy->setReadOnly(m_readOnly);
     if (!m_caption.isNull())
         m_proxy->setCaption(m_caption);
+    if (!m_listNote.isEmpty())
+        m_proxy->setListNote(m_listNote);
     if (!m_initialised)
         return true;
     QString errorText;
+    QDBusError callError;
+    const int number = initLoad(&errorText, &callError);
+    if (callError.isValid())
+        m_error = m_object.process().describe(callError);
+    else if (number != 0)
+        m_error = errorText;
+    return !callError.isValid() && number == 0;
+}
+
+int DictionaryClient::initLoad(QString* errorText, QDBusError* callError) {
+    if (!m_ownTable.dbPath.isEmpty()) {
+        const QDBusReply<int> own = m_proxy->InitOwnPhrases(
+            m_ownTable.dbPath, m_ownTable.table, m_ownTable.index, m_ownTable.idField,
+            m_ownTable.keywordsField, m_ownTable.textField, *errorText);
+        if (!own.isValid()) {
+            *callError = own.error();
+            return 0;
+        }
+        if (own.value() != 0)
+            return own.value();
+    }
     const QDBusReply<int> reply =
         m_proxy->InitLoadPhrases(m_table.dbPath, m_table.table, m_table.index, m_table.idField,
-                                 m_table.keywordsField, m_table.textField, errorText);
+                                 m_table.keywordsField, m_table.textField, *errorText);
     if (!reply.isValid())
-        m_error = m_object.process().describe(reply.error());
-    else if (reply.value() != 0)
-        m_error = errorText;
-    return reply.isValid() && reply.value() == 0;
+        *callError = reply.error();
+    return reply.isValid() ? reply.value() : 0;
+}
+
+void DictionaryClient::setListNote(const QString& note) {
+    m_listNote = note;
+    if (auto* p = proxy())
+        p->setListNote(note);
 }
 
 bool DictionaryClient::serverEnded() const {
@@ -137,6 +164,11 @@ void DictionaryClient::setCaption(const QString& caption) {
         p->setCaption(caption);
 }
 
+QString DictionaryClient::ListNote() {
+    auto* p = proxy();
+    return p ? p->listNote() : m_listNote;
+}
+
 QString DictionaryClient::Caption() {
     auto* p = proxy();
     return p ? p->caption() : m_caption;
@@ -153,15 +185,14 @@ bool DictionaryClient::InitLoadPhrases(const Table& table) {
         return false;
     }
     QString errorText;
-    const QDBusReply<int> reply =
-        p->InitLoadPhrases(table.dbPath, table.table, table.index, table.idField,
-                           table.keywordsField, table.textField, errorText);
-    if (!reply.isValid()) {
+    QDBusError callError;
+    const int number = initLoad(&errorText, &callError);
+    if (callError.isValid()) {
         m_errorNumber = 429;
-        callFailed(m_object.process().describe(reply.error()));
+        callFailed(m_object.process().describe(callError));
         return false;
     }
-    m_errorNumber = reply.value();
+    m_errorNumber = number;
     m_error = errorText;
     return m_errorNumber == 0;
 }

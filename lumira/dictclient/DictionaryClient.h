@@ -9,6 +9,7 @@
 #include <memory>
 
 class ClsDictionaryProxy;
+class QDBusError;
 class DictionaryEvents;
 
 namespace lumira {
@@ -46,6 +47,13 @@ public:
     // Opens the table without ever writing it (the shipped drug list).
     void setReadOnly(bool v);
     QString Caption();
+
+    // A writable table of the user's own phrases beside a read-only one, opened by the next
+    // InitLoadPhrases: offered with the others, and the one new phrases go into.
+    void setOwnTable(const Table& table) { m_ownTable = table; }
+    // The line the lookup window shows at its foot (where the phrases come from).
+    void setListNote(const QString& note);
+    QString ListNote();
 
     // Opens the table and schedules loading. False with errorNumber()/errorText() when the
     // table cannot be opened (the dictionary then stays at status 3).
@@ -86,6 +94,8 @@ private:
     // The proxy, after restarting a server that ended (and loading its table again).
     ClsDictionaryProxy* proxy();
     bool applySettings();
+    // Opens the own table, when there is one, then the table; the reply's error number.
+    int initLoad(QString* errorText, QDBusError* callError);
     void callFailed(const QString& error);
 
     ipc::ServerObject m_object;
@@ -93,7 +103,9 @@ private:
     DictionaryEvents* m_events;
     bool m_allowAdd = false, m_allowEdit = false, m_single = false, m_readOnly = false;
     QString m_caption;
+    QString m_listNote;
     Table m_table;
+    Table m_ownTable;
     bool m_initialised = false;
     int m_errorNumber = 0;
     QString m_error;

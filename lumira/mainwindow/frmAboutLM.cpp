@@ -1,7 +1,9 @@
 #include "frmAboutLM.h"
 
 #include "DesktopCommands.h"
+#include "db/DrugListSource.h"
 #include "helpers/AppState.h"
+#include "helpers/DrugListFile.h"
 #include "helpers/LogoAnimation.h"
 
 #include <QFormLayout>
@@ -32,6 +34,14 @@ frmAboutLM::frmAboutLM(QWidget* parent)
     form->addRow(QStringLiteral("E-mail:"), new QLabel(QString::fromLatin1(kSupportEmail), frame));
     form->addRow(QStringLiteral("Post:"), new QLabel(QString::fromLatin1(kSupportPostal), frame));
     layout->addWidget(frame);
+    // Which drug list the drugs lookup offers; nothing when none is installed.
+    const QString list = db::DrugListSourceLine(DrugListPath());
+    if (!list.isEmpty()) {
+        auto* lblDrugList = new QLabel(list, this);
+        lblDrugList->setObjectName(QStringLiteral("lblDrugList"));
+        lblDrugList->setWordWrap(true);
+        layout->addWidget(lblDrugList);
+    }
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -4,6 +4,8 @@
 #include "ReviewOps.h"
 #include "frmAboutLM.h"
 #include "frmMovePatient.h"
+#include "helpers/DrugListFile.h"
+#include "options/frmDrugListUpdate.h"
 
 #include "db/Database.h"
 #include "db/FieldHelpers.h"
@@ -285,6 +287,8 @@ void frmMain::buildMenus() {
             &QAction::triggered, this, &frmMain::OpenManual);
     connect(addMenuItem(help, "mnuSupportEmail", QStringLiteral("Send &EMail to Lumira Support")),
             &QAction::triggered, this, &frmMain::SendSupportEmail);
+    connect(addMenuItem(help, "mnuUpdateDrugList", QStringLiteral("&Update the Drug List...")),
+            &QAction::triggered, this, &frmMain::UpdateDrugList);
     connect(addMenuItem(help, "mnuAbout", QStringLiteral("&About Lumira")), &QAction::triggered,
             this, &frmMain::ShowAbout);
 }
@@ -1064,6 +1068,11 @@ void frmMain::firstTimeDone(const QString& pharmacist) {
     m_inPharmacist = true;
     pharmacistLostFocus();
     m_inPharmacist = false;
+}
+
+void frmMain::UpdateDrugList() {
+    frmDrugListUpdate update(UpdatedDrugListPath(), frmDrugListUpdate::programInstaller(), this);
+    update.exec();
 }
 
 void frmMain::ShowAbout() {

@@ -59,6 +59,7 @@ public:
     void MovePatient();
     void ImportReviews();
     void ExportReviews();
+    void UpdateDrugList();
     void ShowAbout();
     void OpenManual();
     void SendSupportEmail();

@@ -57,12 +57,6 @@ bool reportFailure(const QString& jetPath, const QString& why) {
 
 } // namespace
 
-QString DrugListPath() {
-    const AppState& s = state();
-    return s.DrugListPath.isEmpty() ? QDir(s.ProgramDir).filePath(QLatin1String(kDrugListName))
-                                    : s.DrugListPath;
-}
-
 JetSourceStamp SourceStampOf(const QString& jetPath) {
     const QFileInfo info(jetPath);
     JetSourceStamp stamp;

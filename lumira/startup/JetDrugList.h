@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/DrugListFile.h"
+
 #include <QString>
 
 namespace lumira {
@@ -9,12 +11,7 @@ namespace lumira {
 // data folder (the program folder may be read-only), which later start-ups reuse until the
 // original's path, size or modification time changes.
 
-inline constexpr char kDrugListName[] = "artg.mdb";
 inline constexpr char kConvertedDrugListName[] = "artg.converted.mdb";
-
-// The file the drugs dictionary opens: the copy PrepareDrugList chose, else the program
-// folder's drug list.
-QString DrugListPath();
 
 // Start-up: makes the converted copy when the program folder's drug list is a Jet file and no
 // current copy exists. A copy that is out of date but held by another process is read as it

@@ -1,14 +1,21 @@
 #include "Servers.h"
 
 #include "JetDrugList.h"
+#include "db/Database.h"
 #include "db/DbError.h"
+#include "db/DrugListSource.h"
 #include "dictclient/DictionaryClient.h"
 #include "helpers/AppState.h"
+#include "helpers/DrugListFile.h"
 #include "helpers/ErrorLog.h"
 #include "helpers/Version.h"
 #include "ipc/LMHelpClient.h"
 #include "printclient/LMPrintClient.h"
+#include "store/ReviewSchema.h"
+
 #include "ui/MsgBox.h"
+#include <QFile>
+#include <QFileInfo>
 
 namespace lumira {
 
@@ -76,19 +83,36 @@ db::Error DictionaryError(const DictionaryClient& d) {
     return error;
 }
 
+bool PrepareOwnDrugs(const QString& notesDbPath) {
+    db::Database notes;
+    const bool ok = notes.open(notesDbPath) && ReviewSchema::AddOwnDrugsTable(notes);
+    if (!ok)
+        LogError(QStringLiteral("PrepareOwnDrugs: ") + notesDbPath, notes.lastError());
+    notes.close();
+    return ok;
+}
+
 bool StartDictionary(int which, db::Error* error, QString* file) {
     DictionaryClient& d = which == 0   ? DrugsDictionary()
                           : which == 1 ? AbbreviationsDictionary()
                                        : NotesDictionary();
     bool ok = d.create(state().ProgramDir);
     if (ok) {
-        // The shipped drug list is never written: opened read-only, nothing to add or edit.
+        // The drug list is never written: opened read-only. What the pharmacist adds goes into
+        // the notes database, beside the list.
         d.setReadOnly(which == 0);
-        d.setAllowAdd(which != 0);
-        d.setAllowEdit(which != 0);
+        d.setAllowAdd(true);
+        d.setAllowEdit(true);
         d.setSingleKeyword(which == 1);
         if (which == 0) {
             d.setCaption(QStringLiteral("Drugs List"));
+            // Without the table the list is still offered, as before there were own entries.
+            if (PrepareOwnDrugs(state().NotesDbPath))
+                d.setOwnTable({state().NotesDbPath,
+                               QString::fromLatin1(ReviewSchema::kOwnDrugsTable),
+                               QStringLiteral("OwnDrugID"), QStringLiteral("OwnDrugID"),
+                               QStringLiteral("Drug"), QStringLiteral("Drug")});
+            d.setListNote(db::DrugListSourceLine(DrugListPath()));
             ok = d.InitLoadPhrases({DrugListPath(), QStringLiteral("tblDrugs"),
                                     QStringLiteral("ARTGID"), QStringLiteral("ARTGID"),
                                     QStringLiteral("Drug"), QStringLiteral("Drug")});
@@ -113,6 +137,36 @@ bool StartDictionary(int which, db::Error* error, QString* file) {
                 : which == 1 ? state().ReviewsDbPath
                              : state().NotesDbPath;
     return ok;
+}
+
+bool InstallDrugList(const QString& newPath, QString* why) {
+    const QString list = UpdatedDrugListPath();
+    const bool hadList = QFileInfo::exists(list);
+    // The list is replaced while no dictionary holds it.
+    DrugsDictionary().release();
+    if (!ReplaceDrugList(newPath, list, why)) {
+        StartDictionary(0, nullptr);
+        return false;
+    }
+    const QString converted = state().DrugListPath;
+    state().DrugListPath.clear(); // a converted copy is not used any more
+    db::Error error;
+    if (StartDictionary(0, &error)) {
+        DropPreviousDrugList(list);
+        LogLine(QStringLiteral("InstallDrugList: ") + list + QStringLiteral(" replaced"));
+        return true;
+    }
+    *why = QStringLiteral("%1 could not be opened: %2").arg(list, error.text);
+    // The old list goes back, and the dictionary with it.
+    DrugsDictionary().release();
+    QString restoreWhy;
+    const bool restored =
+        hadList ? RestorePreviousDrugList(list, &restoreWhy) : QFile::remove(list);
+    state().DrugListPath = converted;
+    if (!restored)
+        LogLine(QStringLiteral("InstallDrugList: ") + restoreWhy);
+    StartDictionary(0, nullptr);
+    return false;
 }
 
 void ReportServerNotCreated(const db::Error& error) {

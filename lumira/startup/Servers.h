@@ -23,12 +23,20 @@ DictionaryClient& NotesDictionary();
 // Starts the tips server. False with *error set (429: the object could not be created).
 bool CreateLMHelp(db::Error* error);
 
+// Adds the table of the pharmacist's own drug names to the notes database when it has none;
+// false (logged) when it cannot, and the drugs dictionary then offers the list alone.
+bool PrepareOwnDrugs(const QString& notesDbPath);
+
 // Starts one of the three dictionaries (0 drugs, 1 abbreviations, 2 notes), which then loads
 // its phrases in the background. False with *error set, and *file set to the phrase file when
 // the server runs but could not read it.
 bool StartDictionary(int which, db::Error* error, QString* file = nullptr);
 // What a dictionary that failed reports (429: the object could not be created).
 db::Error DictionaryError(const DictionaryClient& dictionary);
+
+// Puts a checked new drug list in place of the one in use: the drugs dictionary lets go of
+// the old one, and opens the new one; when it cannot, the old list comes back. False with *why.
+bool InstallDrugList(const QString& newPath, QString* why);
 
 // Tells the user that a server object could not be created at start-up (the caller logs it and
 // ends the program).

@@ -22,6 +22,7 @@
 #include "helpers/clsShowHourglass.h"
 #include "ipc/LMHelpClient.h"
 #include "mainwindow/frmMain.h"
+#include "options/frmDrugListUpdate.h"
 #include "store/ReviseDatabase.h"
 #include "sys/Clock.h"
 
@@ -218,6 +219,7 @@ bool frmLoad::Activate() {
     }
     frmPMP::setTipsShower([](int page, double x, double y) { LMHelp().Show(page, x, y); });
     drugs::DrugsGrid::setDictionary(drugs::DrugsGrid::Dictionary::Drugs, &DrugsDictionary());
+    frmDrugListUpdate::programInstaller() = InstallDrugList;
     if (ended())
         return false;
     AdvanceLoadProgress();

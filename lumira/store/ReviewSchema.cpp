@@ -297,14 +297,28 @@ bool CreateReviewsSchema(db::Database& database) {
     return runAll(database, ReviewsSchemaStatements());
 }
 
+namespace {
+QStringList OwnDrugsStatements() {
+    return {QStringLiteral("CREATE TABLE OwnDrugs (OwnDrugID Long not null, Drug Text(255))"),
+            QStringLiteral("CREATE UNIQUE INDEX OwnDrugID ON OwnDrugs (OwnDrugID)")};
+}
+} // namespace
+
 QStringList NotesSchemaStatements() {
-    return {QStringLiteral("CREATE TABLE Notes (NotesID Long not null, Keywords Text(255), "
-                           "FullText Memo)"),
-            QStringLiteral("CREATE UNIQUE INDEX NotesID ON Notes (NotesID)")};
+    return QStringList{QStringLiteral("CREATE TABLE Notes (NotesID Long not null, Keywords "
+                                      "Text(255), FullText Memo)"),
+                       QStringLiteral("CREATE UNIQUE INDEX NotesID ON Notes (NotesID)")} +
+           OwnDrugsStatements();
 }
 
 bool CreateNotesSchema(db::Database& database) {
     return runAll(database, NotesSchemaStatements());
+}
+
+bool AddOwnDrugsTable(db::Database& database) {
+    if (database.tableExists(QString::fromLatin1(kOwnDrugsTable)))
+        return true;
+    return runAll(database, OwnDrugsStatements());
 }
 
 bool CreateDatabaseFile(const QString& path, Kind kind, QString* error) {

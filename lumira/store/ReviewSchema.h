@@ -35,6 +35,13 @@ bool CreateReviewsSchema(db::Database& database);
 // Creates the notes (clinical statements) table in an empty database.
 bool CreateNotesSchema(db::Database& database);
 
+// The pharmacist's own drug names, offered by the drugs dictionary beside the drug list. They
+// live in the notes database, the pharmacist's own dictionary file: a new drug list replaces
+// artg.mdb without touching them, and the notes backup keeps them.
+inline constexpr char kOwnDrugsTable[] = "OwnDrugs";
+// Adds the table to a notes database made before it existed; true when it is there.
+bool AddOwnDrugsTable(db::Database& database);
+
 enum class Kind { Reviews, Notes };
 // Makes a new database file at path (which must not exist) holding the empty schema.
 // On failure the partial file is removed and *error says why.

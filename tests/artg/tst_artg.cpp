@@ -1,6 +1,7 @@
 #include "DrugList.h"
 #include "DrugNames.h"
 #include "ListFiles.h"
+#include "OtherNames.h"
 #include "ProductFiles.h"
 
 #include <QDir>
@@ -171,6 +172,11 @@ private slots:
     void buildWithoutFilesWritesEmptyList();
     void failedBuildLeavesPreviousList_data();
     void failedBuildLeavesPreviousList();
+
+    void otherNames_data();
+    void otherNames();
+    void shippedNamePairsAreWellFormed();
+    void buildAddsOtherNames();
 
     void realFiles();
 };
@@ -706,8 +712,8 @@ void TestArtg::buildsTablesAndSources() {
     QCOMPARE(query(fx.out(), "SELECT ARTGID, Drug FROM tblDrugs ORDER BY ARTGID"),
              QList<QStringList>({{"12345001", "simvastatin 5mg tablet"},
                                  {"1012345001", "ZOCOR simvastatin 5mg tablet"},
-                                 {"2012345001", "TYLENOL EXTRA STRENGTH acetaminophen 500mg "
-                                                "tablet"}}));
+                                 {"2012345001", "TYLENOL EXTRA STRENGTH acetaminophen "
+                                                "(paracetamol) 500mg tablet"}}));
     // The dictionary opens tblDrugs by its index ARTGID and seeks by it.
     QCOMPARE(query(fx.out(), "SELECT name, \"unique\" FROM pragma_index_list('tblDrugs')"),
              QList<QStringList>({{"tblDrugs.ARTGID", "1"}}));
@@ -800,8 +806,75 @@ void TestArtg::failedBuildLeavesPreviousList() {
         QVERIFY(!QFile::exists(fx.out() + QStringLiteral(".part")));
 }
 
+void TestArtg::otherNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("US name gets the Australian one")
+        << "TYLENOL acetaminophen 500mg tablet"
+        << "TYLENOL acetaminophen (paracetamol) 500mg tablet";
+    QTest::newRow("Australian name gets the US one") << "salbutamol 100mcg inhaler"
+                                                     << "salbutamol (albuterol) 100mcg inhaler";
+    QTest::newRow("two words") << "nitroglycerin 0.4mg sublingual tablet"
+                               << "nitroglycerin (glyceryl trinitrate) 0.4mg sublingual tablet";
+    QTest::newRow("each ingredient")
+        << "lidocaine 2% + epinephrine 0.01mg/ml injection"
+        << "lidocaine (lignocaine) 2% + epinephrine (adrenaline) 0.01mg/ml injection";
+    QTest::newRow("part of a longer word is not the name")
+        << "levothyroxine 50mcg tablet"
+        << "levothyroxine (thyroxine) 50mcg tablet";
+    QTest::newRow("norepinephrine is not epinephrine")
+        << "norepinephrine 1mg/ml injection"
+        << "norepinephrine (noradrenaline) 1mg/ml injection";
+    QTest::newRow("both names there already") << "paracetamol (acetaminophen) 500mg tablet"
+                                              << "paracetamol (acetaminophen) 500mg tablet";
+    QTest::newRow("brand left alone") << "ACETAMINOPHEN PLUS"
+                                      << "ACETAMINOPHEN PLUS";
+    QTest::newRow("no pair") << "ZOCOR simvastatin 5mg tablet"
+                             << "ZOCOR simvastatin 5mg tablet";
+}
+
+void TestArtg::otherNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(withOtherNames(name, shippedNamePairs(), kMaxNameLength), expected);
+    // A name that would grow too long stays as it was.
+    QCOMPARE(withOtherNames(name, shippedNamePairs(), int(name.size())), name);
+}
+
+void TestArtg::shippedNamePairsAreWellFormed() {
+    QFile table(QStringLiteral(":/artg/international-names.tsv"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    QStringList errors;
+    const QList<NamePair> pairs = parseNamePairs(table.readAll(), &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QVERIFY(pairs.size() >= 9);
+    for (const NamePair& p : pairs) {
+        QVERIFY2(!p.source.isEmpty(), qPrintable(p.name));
+        QVERIFY2(p.name != p.other, qPrintable(p.name));
+    }
+    QStringList bad;
+    parseNamePairs("# comment\nparacetamol\tacetaminophen\n\nfrusemide\tfurosemide\tTGA\n", &bad);
+    QCOMPARE(bad, QStringList{QStringLiteral("line 2: not a name, its other name and a source")});
+}
+
+void TestArtg::buildAddsOtherNames() {
+    Fixture fx;
+    fx.add(QStringLiteral("health-canada-dpd-marketed-2026-05.zip"), smallDpd(QString()));
+    DrugListBuilder builder = fx.builder();
+    QVERIFY2(builder.build({fx.dir.filePath(QStringLiteral("in"))}, fx.out()),
+             qPrintable(builder.errorText()));
+    QCOMPARE(
+        query(fx.out(), "SELECT Drug FROM tblDrugs"),
+        QList<QStringList>({{"TYLENOL EXTRA STRENGTH acetaminophen (paracetamol) 500mg tablet"}}));
+    builder.setNamePairs({});
+    QVERIFY(builder.build({fx.dir.filePath(QStringLiteral("in"))}, fx.out()));
+    QCOMPARE(query(fx.out(), "SELECT Drug FROM tblDrugs"),
+             QList<QStringList>({{"TYLENOL EXTRA STRENGTH acetaminophen 500mg tablet"}}));
+}
+
 void TestArtg::realFiles() {
-    const QString drugs = QStringLiteral(LUMIRA_SHARED_DATA "/drugs");
+    // The files the build used: the shipped ones unless the shared data folder has its own.
+    const QString drugs = QStringLiteral(LUMIRA_ARTG_PRODUCTS);
     if (QDir(drugs).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty())
         QSKIP(qPrintable(QStringLiteral("no drug product files in %1 (configure with "
                                         "-DLUMIRA_SHARED_DATA=<folder that holds drugs/>)")
@@ -814,8 +887,15 @@ void TestArtg::realFiles() {
     QCOMPARE(query(out, "SELECT ARTGID FROM tblDrugs WHERE Drug = 'ZOCOR simvastatin 5mg tablet'"),
              QList<QStringList>({{"1019766001"}})); // NDA 019766, product 001
     QCOMPARE(query(out, "SELECT count(*) FROM tblDrugs WHERE Drug = "
-                        "'TYLENOL EXTRA STRENGTH acetaminophen 500mg tablet'"),
+                        "'TYLENOL EXTRA STRENGTH acetaminophen (paracetamol) 500mg tablet'"),
              QList<QStringList>({{"1"}}));
+    // Either name finds the same products.
+    const QList<QStringList> names =
+        query(out, "SELECT sum(Drug LIKE '%acetaminophen%'), sum(Drug LIKE '%paracetamol%'), "
+                   "sum(Drug LIKE '%acetaminophen%' AND Drug LIKE '%paracetamol%') FROM tblDrugs");
+    QVERIFY(names.at(0).at(0).toInt() > 100);
+    QCOMPARE(names.at(0).at(1), names.at(0).at(0));
+    QCOMPARE(names.at(0).at(2), names.at(0).at(0));
     const QList<QStringList> shape =
         query(out, "SELECT count(*), count(DISTINCT ARTGID), count(DISTINCT lower(Drug)), "
                    "max(length(Drug)), min(length(Drug)) FROM tblDrugs");

@@ -1,5 +1,6 @@
 // One clsDictionary driven in-process: loading and its states, lookups by keystrokes, the lookup
 // window's keys, and adding, editing and deleting phrases.
+#include "../support/Shots.h"
 #include "CheckedPhrases.h"
 #include "clsDictionary.h"
 #include "db/Database.h"
@@ -8,9 +9,11 @@
 #include "ui/MsgBox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -541,9 +544,135 @@ private slots:
         QVERIFY(!d.form()
                      ->findChild<QPushButton*>(QStringLiteral("cmdAddPhrase"))
                      ->isVisibleTo(d.form()));
+        // The right-click says why nothing opens instead of doing nothing.
+        ui::ScriptedMessageBoxes boxes;
         QTest::mousePress(d.form()->phraseLabel(0), Qt::RightButton);
-        QTest::qWait(50);
+        QTRY_COMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("This list cannot be changed."));
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A read-only list with a writable table of the user's own beside it: both are offered, the
+    // own ones marked; only they are added, edited and deleted, and the list is never written.
+    void ownPhrasesBesideReadOnlyList() {
+        m_fx->exec(
+            QStringLiteral("insert into Auto (Drug) values ('ZOCOR simvastatin 5mg tablet')"));
+        const QString own = m_fx->dir.filePath(QStringLiteral("own.mdb"));
+        {
+            db::Database db;
+            QVERIFY(db.create(own));
+            QVERIFY(db.execute(
+                QStringLiteral("CREATE TABLE OwnDrugs (OwnDrugID Long not null, Drug Text(255))")));
+            QVERIFY(db.execute(
+                QStringLiteral("CREATE UNIQUE INDEX OwnDrugID ON OwnDrugs (OwnDrugID)")));
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO OwnDrugs VALUES (-2147483647, "
+                                              "'simvastatin 5mg/ml compounded liquid')")));
+        }
+        QFile list(m_fx->path);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray listBefore = list.readAll();
+        list.close();
+
+        Dictionary d;
+        d.object->setReadOnly(true);
+        d.object->setAllowAdd(true);
+        d.object->setAllowEdit(true);
+        d.object->setCaption(QStringLiteral("Drugs List"));
+        QString error;
+        QCOMPARE(d.object->InitOwnPhrases(own, "OwnDrugs", "OwnDrugID", "OwnDrugID", "Drug", "Drug",
+                                          error),
+                 0);
+        QVERIFY(d.init(m_fx->path, "Auto", "ID", "ID", "Drug", "Drug"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(QStringLiteral("simva"), 0, 0, false);
+        QTRY_VERIFY(d.idle());
+        QStringList shown = d.shown();
+        shown.sort();
+        QCOMPARE(shown, QStringList({QStringLiteral("(own) simvastatin 5mg/ml compounded liquid"),
+                                     QStringLiteral("ZOCOR simvastatin 5mg tablet")}));
+        QVERIFY(d.form()
+                    ->findChild<QPushButton*>(QStringLiteral("cmdAddPhrase"))
+                    ->isVisibleTo(d.form()));
+        const int listed = d.shown().indexOf(QStringLiteral("ZOCOR simvastatin 5mg tablet"));
+        const int mine = 1 - listed;
+
+        // An entry of the list: a message, no edit window.
+        {
+            ui::ScriptedMessageBoxes boxes;
+            QTest::mousePress(d.form()->phraseLabel(listed), Qt::RightButton);
+            QTRY_COMPARE(boxes.shown().size(), 1);
+            QCOMPARE(boxes.last().title, QStringLiteral("Drugs List - Edit Entry"));
+            QCOMPARE(boxes.last().text,
+                     QStringLiteral("This entry is part of the list and cannot be changed here.\n\n"
+                                    "Use \"( Add new entry...)\" to add your own."));
+        }
+        // The user's own: edited in its table.
+        const auto edited = onModal([](QWidget* w) {
+            auto* edit = qobject_cast<frmDictionaryEdit*>(w);
+            QVERIFY(edit);
+            QCOMPARE(edit->windowTitle(), QStringLiteral("Drugs List - Edit Entry"));
+            edit->findChild<QPlainTextEdit*>(QStringLiteral("txtPhraseText"))
+                ->setPlainText(QStringLiteral("simvastatin 10mg/ml compounded liquid"));
+            edit->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
+        });
+        QTest::mousePress(d.form()->phraseLabel(mine), Qt::RightButton);
+        QTRY_VERIFY(*edited);
+        // Added: into the own table, with the next ID of its own range.
+        const auto added = onModal([](QWidget* w) {
+            auto* edit = qobject_cast<frmDictionaryEdit*>(w);
+            QVERIFY(edit);
+            edit->findChild<QPlainTextEdit*>(QStringLiteral("txtPhraseText"))
+                ->setPlainText(QStringLiteral("simvastatin 40mg chewable tablet"));
+            edit->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
+        });
+        QTest::mouseClick(d.form()->findChild<QPushButton*>(QStringLiteral("cmdAddPhrase")),
+                          Qt::LeftButton);
+        QVERIFY(*added);
+        db::Database db;
+        QVERIFY(db.open(own));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from OwnDrugs")).toInt(), 2);
+        QCOMPARE(
+            db.scalar(QStringLiteral("select Drug from OwnDrugs where OwnDrugID = -2147483647"))
+                .toString(),
+            QStringLiteral("simvastatin 10mg/ml compounded liquid"));
+        QCOMPARE(db.scalar(QStringLiteral("select OwnDrugID from OwnDrugs where Drug = ?"),
+                           {QStringLiteral("simvastatin 40mg chewable tablet")})
+                     .toInt(),
+                 -2147483646);
+        db.close();
+        QTRY_VERIFY(d.idle());
+        d.box()->setText(QStringLiteral("simva"));
+        QTRY_VERIFY(d.idle());
+        QCOMPARE(d.form()->MatchesDisplayed(), 3);
+        d.form()->setListNote(QStringLiteral("Drug list in use: US Food and Drug Administration, "
+                                             "Orange Book products (November 2024)"));
+        testsupport::shoot(d.form(), QStringLiteral("drugs-lookup-own-entries.png"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll(), listBefore);
+    }
+
+    // The build's drug list names products by both international names.
+    void paracetamolAndAcetaminophenFindTheSameProducts() {
+        const QString list = QStringLiteral(LUMIRA_PROGRAM_DIR "/artg.mdb");
+        Dictionary d;
+        d.object->setReadOnly(true);
+        QVERIFY(d.init(list, "tblDrugs", "ARTGID", "ARTGID", "Drug", "Drug"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 60000);
+        d.object->ModalClientLookup(QString(), 0, 0, false);
+        QMap<QString, QStringList> found;
+        for (const QString& typed :
+             {QStringLiteral("paracetamol 500"), QStringLiteral("acetaminophen 500"),
+              QStringLiteral("frusemide 40"), QStringLiteral("furosemide 40")}) {
+            d.box()->clear();
+            QVERIFY(d.type(typed));
+            found[typed] = d.shown();
+        }
+        QVERIFY(!found.value(QStringLiteral("paracetamol 500")).isEmpty());
+        QVERIFY(!found.value(QStringLiteral("frusemide 40")).isEmpty());
+        QCOMPARE(found.value(QStringLiteral("paracetamol 500")),
+                 found.value(QStringLiteral("acetaminophen 500")));
+        QCOMPARE(found.value(QStringLiteral("frusemide 40")),
+                 found.value(QStringLiteral("furosemide 40")));
     }
 
 private:

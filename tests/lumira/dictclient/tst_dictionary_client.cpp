@@ -2,12 +2,14 @@
 // the events coming back, quick insert through the text sources, the insertion rule, and a server
 // that dies during a lookup.
 #include "../../support/ProcessProbe.h"
+#include "../../support/ScriptedDrugs.h"
 #include "db/Database.h"
 #include "dictclient/DictionaryClient.h"
 #include "dictclient/DoctorDictionary.h"
 #include "dictclient/TextInsertion.h"
 #include "dictclient/TextSources.h"
 #include "dictclient/frmDictionaryClient.h"
+#include "helpers/AppState.h"
 #include "ipc/ServerObject.h"
 #include "ui/MsgBox.h"
 
@@ -18,9 +20,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
 
 using lumira::DictionaryClient;
 
@@ -314,6 +319,60 @@ private slots:
         QCOMPARE(fx.client.processId(), second);
         QCOMPARE(boxes.shown().size(), 1);
         ipc::setLogSink({});
+    }
+
+    // The program's drugs dictionary: what the pharmacist adds goes into the notes database,
+    // and is still offered, among the new list's names, after the drug list was replaced.
+    void ownDrugSurvivesANewDrugList() {
+        QTemporaryDir dir;
+        const QString list = dir.filePath(QStringLiteral("artg.mdb"));
+        const QString notes = dir.filePath(QStringLiteral("LMNotes.mdb"));
+        const auto writeList = [&](const QString& drug) {
+            const QString part = list + QStringLiteral(".new");
+            db::Database db;
+            QVERIFY(db.create(part));
+            QVERIFY(db.execute(
+                QStringLiteral("CREATE TABLE tblDrugs (ARTGID Long not null, Drug Text(255))")));
+            QVERIFY(db.execute(QStringLiteral("CREATE UNIQUE INDEX ARTGID ON tblDrugs (ARTGID)")));
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO tblDrugs VALUES (1, ?)"), {drug}));
+            db.close();
+            QVERIFY(std::rename(QFile::encodeName(part).constData(),
+                                QFile::encodeName(list).constData()) == 0);
+        };
+        writeList(QStringLiteral("ZOCOR simvastatin 5mg tablet"));
+        {
+            // A notes database from before own drug names: the start-up adds their table.
+            db::Database db;
+            QVERIFY(db.create(notes));
+            QVERIFY(db.execute(QStringLiteral("CREATE TABLE Notes (NotesID Long not null, "
+                                              "Keywords Text(255), FullText Memo)")));
+        }
+        lumira::AppState& s = lumira::state();
+        const lumira::AppState saved = s;
+        const auto restore = qScopeGuard([&s, saved] {
+            lumira::DrugsDictionary().release();
+            s = saved;
+        });
+        s.ProgramDir = QStringLiteral(LUMIRA_PROGRAM_DIR);
+        s.NotesDbPath = notes;
+        s.DrugListPath = list;
+        QVERIFY(testsupport::startScriptedDrugs("type:zzq;add:|ZZQUIN own 5mg tablet;key:Return"));
+        QCOMPARE(testsupport::lookupDrug(), QStringLiteral("ZZQUIN own 5mg tablet"));
+        lumira::DrugsDictionary().release();
+        {
+            db::Database db;
+            QVERIFY(db.open(notes));
+            QCOMPARE(db.scalar(QStringLiteral("select Drug from OwnDrugs")).toString(),
+                     QStringLiteral("ZZQUIN own 5mg tablet"));
+        }
+        writeList(QStringLiteral("LIPITOR atorvastatin 10mg tablet"));
+
+        QVERIFY(testsupport::startScriptedDrugs("type:zzq;key:Return;type:lipi;key:Return"));
+        QCOMPARE(testsupport::lookupDrug(), QStringLiteral("ZZQUIN own 5mg tablet"));
+        QCOMPARE(testsupport::lookupDrug(), QStringLiteral("LIPITOR atorvastatin 10mg tablet"));
+        db::Database db;
+        QVERIFY(db.open(list, db::OpenMode::ReadOnly));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from tblDrugs")).toInt(), 1);
     }
 
     void serverEndsWithItsLastObject() {

@@ -1,13 +1,13 @@
 #include "DrugListSource.h"
 
-#include "db/Database.h"
-#include "db/Recordset.h"
+#include "Database.h"
+#include "Recordset.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 
-namespace lmprint {
+namespace db {
 
 namespace {
 
@@ -24,13 +24,13 @@ QString joinedList(const QStringList& items) {
 QString DrugListSourceLine(const QString& drugListPath) {
     if (drugListPath.isEmpty() || !QFileInfo::exists(drugListPath))
         return QString();
-    db::Database database;
-    if (!database.open(drugListPath, db::OpenMode::ReadOnly) ||
+    Database database;
+    if (!database.open(drugListPath, OpenMode::ReadOnly) ||
         !database.tableExists(QStringLiteral("ListSource")))
         return QString();
-    db::Recordset rs(database);
+    Recordset rs(database);
     if (!rs.open(QStringLiteral("SELECT Source, ListDate FROM ListSource"),
-                 db::RecordsetType::ForwardOnly))
+                 RecordsetType::ForwardOnly))
         return QString();
     // Files of one source and month are named once: "Health Canada Drug Product Database,
     // marketed, approved and dormant products (May 2026)".
@@ -81,4 +81,4 @@ QString DrugListSourceLine(const QString& drugListPath) {
     return QStringLiteral("Drug list in use: ") + parts.join(QStringLiteral("; "));
 }
 
-} // namespace lmprint
+} // namespace db
