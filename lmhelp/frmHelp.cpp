@@ -229,6 +229,7 @@ void frmHelp::ShowPage(int p) {
 void frmHelp::clampToScreen() {
     // The frame is known once the window has been shown; before that it counts as none.
     const QSize frame = frameGeometry().size() - geometry().size();
+    m_clampedFrame = frame;
     const QSize outer = size() + frame;
     QPoint topLeft = pos();
     const QScreen* screen = QGuiApplication::screenAt(topLeft + QPoint(1, 1));
@@ -244,6 +245,14 @@ void frmHelp::clampToScreen() {
             topLeft.setY(area.y() + area.height() - outer.height());
     }
     move(topLeft);
+}
+
+void frmHelp::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // A window manager frames the window some time after it is shown; the frame then counts,
+    // so that the window still ends inside the screen.
+    if (isVisible() && frameGeometry().size() - geometry().size() != m_clampedFrame)
+        clampToScreen();
 }
 
 void frmHelp::dismiss() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -29,6 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildPage(int index);
@@ -36,4 +38,5 @@ private:
     void dismiss();
 
     std::array<QFrame*, PageCount> m_pages{};
+    QSize m_clampedFrame; // the frame the last clamp counted
 };

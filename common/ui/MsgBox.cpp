@@ -1,7 +1,10 @@
 #include "MsgBox.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace ui {
 
@@ -108,6 +111,11 @@ Answer showDialog(const MessageRecord& m, QWidget* parent) {
     box.setStandardButtons(buttons);
     box.setEscapeButton(escape);
     box.setDefaultButton(standardButton(defaultAnswer(m)));
+    // The window manager cuts a title wider than the box; a short message keeps it whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;
@@ -126,6 +134,15 @@ Answer showDialog(const MessageRecord& m, QWidget* parent) {
     }
 }
 } // namespace
+
+int TitleWidth(const QString& title) {
+    // The title bar's font is the window manager's: the bold application font stands for it,
+    // with room for the window's icon and its three buttons.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * qMax(bar, 24);
+}
 
 Answer MsgBox(const QString& text, Icon icon, Buttons buttons, const QString& title,
               QWidget* parent, DefaultButton defaultButton) {

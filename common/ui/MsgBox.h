@@ -30,6 +30,9 @@ Answer MsgBox(const QString& text, Icon icon = Icon::None, Buttons buttons = But
               const QString& title = QString(), QWidget* parent = nullptr,
               DefaultButton defaultButton = DefaultButton::First);
 
+// The width a box needs for its title bar to show title whole.
+int TitleWidth(const QString& title);
+
 using MessageBoxHandler = std::function<Answer(const MessageRecord&)>;
 // Replaces the real dialog (tests); an empty handler restores it. Returns the previous one.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);

@@ -171,7 +171,14 @@ frmPMP::frmPMP(QWidget* parent)
         m_menu->setTabs(bound::truthOf(sp.value(QStringLiteral("Tabs"))));
     }
     qApp->installEventFilter(this);
-    resize(900, 700);
+    // Never narrower than the widest sheet needs, so no sheet's controls are squeezed together.
+    int sheetWidth = 0;
+    for (QFrame* sheet : m_sheets)
+        sheetWidth = qMax(sheetWidth, sheet->minimumSizeHint().width());
+    const int frame = 2 * (px(kEdgeTwips) + fraScrollContainer->frameWidth());
+    setMinimumSize(sheetWidth + frame + vscPMP->sizeHint().width(), 480);
+    // Wide enough for a medication's full name and directions beside its other columns.
+    resize(qMax(1100, minimumWidth()), 760);
 }
 
 frmPMP::~frmPMP() {
@@ -281,16 +288,28 @@ QWidget* frmPMP::tabPoint(int index, QWidget* parent) {
 }
 
 void frmPMP::buildSheets() {
+    // A help image with its hint beside it, where the user reads it without hovering.
     auto helpImage = [this](int index, const QString& tip, QWidget* parent) {
-        auto* img = new QToolButton(parent);
+        auto* frame = new QWidget(parent);
+        frame->setObjectName(QStringLiteral("fraHelp(%1)").arg(index));
+        auto* h = new QHBoxLayout(frame);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(4);
+        auto* img = new QToolButton(frame);
         img->setObjectName(QStringLiteral("imgHelp(%1)").arg(index));
         img->setText(QStringLiteral("?"));
-        img->setToolTip(tip);
+        img->setToolTip(QStringLiteral("Keyboard tips (F1)"));
         img->setFocusPolicy(Qt::NoFocus);
         img->setAutoRaise(true);
         connect(img, &QToolButton::clicked, this, [this, index] { showHelp(index); });
+        if (!tip.isEmpty()) {
+            auto* hint = new QLabel(tip, frame);
+            hint->setObjectName(QStringLiteral("lblHelp(%1)").arg(index));
+            h->addWidget(hint);
+        }
+        h->addWidget(img);
         m_helpArea[index] = img;
-        return img;
+        return frame;
     };
     auto memo = [](QWidget* parent) {
         auto* m = new bound::BoundPlainTextEdit(parent);
@@ -690,6 +709,15 @@ void frmPMP::buildSheets() {
     lblDOBFormat->setToolTip(tip);
     dbcSelNH->installEventFilter(this);
     cmbState->installEventFilter(this);
+    // F1 opens the tips numbered like the help image of the area that holds the focus.
+    cmbState->setProperty("HelpContextID", 1);
+    for (QWidget* list : {static_cast<QWidget*>(homeReview->lstDMMRIssues),
+                          static_cast<QWidget*>(homeReview->lstDMMRVacc)})
+        list->setProperty("HelpContextID", 2);
+    lstMedProb->setProperty("HelpContextID", 3);
+    dbgTestRes->setProperty("HelpContextID", 4);
+    m_irf->findChild<QWidget*>(QStringLiteral("fraIRFDrugs"))->setProperty("HelpContextID", 6);
+    m_irf->findChild<QWidget*>(QStringLiteral("fraIRFLists"))->setProperty("HelpContextID", 7);
     for (QLineEdit* box : {static_cast<QLineEdit*>(txtSurname), static_cast<QLineEdit*>(txtName)})
         connect(box, &QLineEdit::editingFinished, box, [box] {
             const QString t = box->text().trimmed();
@@ -1493,7 +1521,7 @@ void frmPMP::SizeScrollArea() {
     const bool tabs = m_menu->Tabs() && MultiPageActive();
     tsSections->setVisible(tabs);
     if (m_helpArea[0])
-        m_helpArea[0]->setVisible(tabs);
+        m_helpArea[0]->parentWidget()->setVisible(tabs);
     tsSections->setGeometry(edge, edge, client->width() - 2 * edge,
                             tsSections->sizeHint().height());
     const int containerTop = edge + (tabs ? tsSections->height() : 0) + edge;
@@ -1536,6 +1564,9 @@ void frmPMP::SizeScrollArea() {
     setScrollBar();
     SetPrevActiveControl();
     ScrollToActiveControl(false);
+    // The rebuilt strip starts at its first tab; it names the section being edited again.
+    if (m_lastActive)
+        selectTabFor(m_lastActive);
     fraViewport->setVisible(ViewportActive());
     if (-fraScrollContents->y() > vscPMP->maximum())
         fraScrollContents->move(0, -vscPMP->maximum());
@@ -1611,6 +1642,15 @@ QString frmPMP::viewportTitleFor(QWidget* textBox) const {
     return caption;
 }
 
+void frmPMP::selectTabFor(QWidget* control) {
+    if (tsSections->count() == 0)
+        return;
+    // A box in the Viewport is in the section of the place it left.
+    QWidget* onPage = control == m_viewportBox ? picViewport : control;
+    const QSignalBlocker block(tsSections);
+    tsSections->setCurrentIndex(editor::TabIndexForPosition(m_tabTags, PageExtent(onPage).first));
+}
+
 void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
     QWidget* focused = QApplication::focusWidget();
     if (!focused || focused->window() != this)
@@ -1625,10 +1665,7 @@ void frmPMP::ScrollToActiveControl(bool bForceRefresh) {
         if (value != vscPMP->value())
             vscPMP->setValue(value);
         m_lastActive = focused;
-        if (tsSections->count() > 0) {
-            const QSignalBlocker block(tsSections);
-            tsSections->setCurrentIndex(editor::TabIndexForPosition(m_tabTags, extent.first));
-        }
+        selectTabFor(focused);
     }
     if (!bForceRefresh) {
         if (focused == m_viewportBox && ViewportActive())
@@ -1766,6 +1803,17 @@ void frmPMP::nextTab(int direction) {
     runFocusTimerNow();
 }
 
+int frmPMP::helpContextOf(const QWidget* focused) {
+    // The area holding the focus decides: a cell editor or a list's item belongs to its grid or
+    // list, which carries the number.
+    for (const QWidget* w = focused; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const QVariant id = w->property("HelpContextID");
+        if (id.isValid())
+            return id.toInt();
+    }
+    return 0;
+}
+
 void frmPMP::showHelp(int page) {
     if (!tipsShower())
         return;
@@ -1898,8 +1946,7 @@ bool frmPMP::keyPressed(QKeyEvent* e) {
         return false;
     }
     if (key == Qt::Key_F1 && !mods) {
-        QWidget* focused = QApplication::focusWidget();
-        showHelp(focused ? focused->property("HelpContextID").toInt() : 0);
+        showHelp(helpContextOf(QApplication::focusWidget()));
         return true;
     }
     if (m_scrolledAway && key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt &&

@@ -224,6 +224,8 @@ private:
     void tabClicked(int index);
     void placeToolbar();
     void showHelp(int page);
+    static int helpContextOf(const QWidget* focused);
+    void selectTabFor(QWidget* control);
     bool somethingTyped() const;
     void saveAndLeave();
     // A failed save: says why and puts the user on the field at fault (showing its form).

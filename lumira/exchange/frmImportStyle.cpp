@@ -43,9 +43,12 @@ frmImportStyle::frmImportStyle(QWidget* parent)
     note->addWidget(lblNote, 0, Qt::AlignTop);
     note->addWidget(lblNoteText, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdNewest);
-    buttons->addWidget(cmdLumira);
-    buttons->addWidget(cmdFile);
+    // Three answers side by side: a clear gap keeps them from reading as one long button.
+    buttons->setSpacing(12);
+    for (QPushButton* b : {cmdNewest, cmdLumira, cmdFile}) {
+        b->setMinimumWidth(b->sizeHint().width() + 16); // the answer clear of its border
+        buttons->addWidget(b);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblExisting);
     layout->addLayout(note);

@@ -207,8 +207,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     else
         aniLogo->hide();
 
+    // Sized once its style has set every margin, never below what its layout needs.
+    ensurePolished();
     adjustSize();
-    setFixedSize(sizeHint());
+    setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

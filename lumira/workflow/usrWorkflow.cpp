@@ -10,7 +10,9 @@
 #include <QPalette>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <functional>
 
 using namespace lumira;
 
@@ -70,7 +72,6 @@ usrWorkflow::usrWorkflow(QWidget* parent) : QWidget(parent) {
     m_tree->setObjectName(QStringLiteral("tvwWorkflow"));
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
-    m_tree->setMinimumHeight(140); // it scrolls; the window keeps room for the box below
     m_tree->installEventFilter(this);
     m_title->setBuddy(m_tree);
     layout->addWidget(m_tree, 1);
@@ -84,9 +85,14 @@ usrWorkflow::usrWorkflow(QWidget* parent) : QWidget(parent) {
     m_legend->setFocusPolicy(Qt::NoFocus);
     m_legend->setSelectionMode(QAbstractItemView::NoSelection);
     m_legend->setFixedHeight(62);
+    // The legend comes and goes with the tab; its room stays, so the tasks never lose theirs.
+    QSizePolicy keep = m_legend->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_legend->setSizePolicy(keep);
     layout->addWidget(m_legend);
 
     buildTasks();
+    fitTasks();
     buildLegend();
     rebuildTabs();
 
@@ -116,6 +122,34 @@ void usrWorkflow::buildTasks() {
     }
     m_tree->expandAll();
     m_updating = false;
+}
+
+void usrWorkflow::fitTasks() {
+    // Every task shows whole and at once: the list is as wide as its widest task, with its
+    // indent and tick box, and as high as all its rows.
+    // Measured as the widest a task is drawn, bold and with its image; Refresh sets them after.
+    m_updating = true;
+    QFont bold = m_tree->font();
+    bold.setBold(true);
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        (*it)->setFont(0, bold);
+        (*it)->setIcon(0,
+                       WorkflowImage(QStringLiteral("1") + (*it)->data(0, kImageRole).toString()));
+    }
+    m_updating = false;
+    const QAbstractItemModel* model = m_tree->model();
+    int height = 0;
+    std::function<void(const QModelIndex&)> rows = [&](const QModelIndex& parent) {
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex i = model->index(r, 0, parent);
+            height += m_tree->sizeHintForIndex(i).height();
+            rows(i);
+        }
+    };
+    rows(QModelIndex());
+    const int frame = 2 * m_tree->frameWidth();
+    const int width = static_cast<const QAbstractItemView*>(m_tree)->sizeHintForColumn(0);
+    m_tree->setMinimumSize(width + frame + 4, height + frame + 2);
 }
 
 void usrWorkflow::buildLegend() {

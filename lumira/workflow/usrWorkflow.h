@@ -51,6 +51,7 @@ protected:
 
 private:
     void buildTasks();
+    void fitTasks();
     void buildLegend();
     void rebuildTabs();
     void collect(bool final, QTreeWidgetItem* ticked = nullptr);

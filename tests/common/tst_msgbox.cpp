@@ -69,6 +69,26 @@ private slots:
         QCOMPARE(boxes.last().text, QStringLiteral("Sure?"));
     }
 
+    // A short message under a long title: the box is wide enough for the whole title.
+    void titleFitsTheBox() {
+        const QString title = QStringLiteral("Export Lumira Reviews");
+        int width = 0;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, &width] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            width = box->width();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        timer->start(10);
+        ui::MsgBox(QStringLiteral("Done."), ui::Icon::None, ui::Buttons::Ok, title);
+        QVERIFY2(width >= ui::TitleWidth(title),
+                 qPrintable(QStringLiteral("%1 < %2").arg(width).arg(ui::TitleWidth(title))));
+    }
+
     void escapeCancelsWhateverTheDefault() {
         pressWhenShown(Qt::Key_Escape);
         QCOMPARE(ui::MsgBox(QStringLiteral("Delete?"), ui::Icon::Question, ui::Buttons::YesNo,

@@ -1,6 +1,7 @@
 // One clsDictionary driven in-process: loading and its states, lookups by keystrokes, the lookup
 // window's keys, and adding, editing and deleting phrases.
-#include "../support/Shots.h"
+#include "../support/Clipping.h"
+
 #include "CheckedPhrases.h"
 #include "clsDictionary.h"
 #include "db/Database.h"
@@ -181,6 +182,10 @@ private slots:
         QCOMPARE(d.caption(), QStringLiteral("(2 words start \"par...\")"));
         QCOMPARE(d.words()->model()->index(0, 0).data().toString(), QStringLiteral("Paracetamol"));
         QCOMPARE(d.shown(), (QStringList{phrases[0], phrases[1], phrases[2]}));
+        // The window reads whole with its phrases; its picture goes to LUMIRA_SHOTS.
+        QVERIFY(clipping::saveShot(d.form(), QStringLiteral("lookup.png")));
+        const QStringList cut = clipping::clippedTexts(d.form());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         QVERIFY(d.type(QStringLiteral(" 500")));
         QCOMPARE(d.caption(), QStringLiteral("(1 word starts \"500...\")"));
         QCOMPARE(d.shown(), QStringList{phrases[0]});
@@ -646,7 +651,7 @@ private slots:
         QCOMPARE(d.form()->MatchesDisplayed(), 3);
         d.form()->setListNote(QStringLiteral("Drug list in use: US Food and Drug Administration, "
                                              "Orange Book products (November 2024)"));
-        testsupport::shoot(d.form(), QStringLiteral("drugs-lookup-own-entries.png"));
+        QVERIFY(clipping::saveShot(d.form(), QStringLiteral("drugs-lookup-own-entries.png")));
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(list.readAll(), listBefore);
     }

@@ -1,4 +1,5 @@
 // The tips window driven in-process through clsLMHelp.
+#include "../support/Clipping.h"
 #include "clsLMHelp.h"
 #include "frmHelp.h"
 #include "ui/Twips.h"
@@ -43,6 +44,8 @@ private slots:
     void fixedTexts();
     void contentsFitTheirPage_data();
     void contentsFitTheirPage();
+    void pagesReadWhole_data();
+    void pagesReadWhole();
     void clampsToScreen_data();
     void clampsToScreen();
     void minusOneLeavesPosition_data();
@@ -190,6 +193,21 @@ void TestTipsWindow::contentsFitTheirPage() {
                                                    : minimum.height();
     QVERIFY2(minimum.width() <= frame->width(), qPrintable(QString::number(minimum.width())));
     QVERIFY2(height <= frame->height(), qPrintable(QString::number(height)));
+}
+
+void TestTipsWindow::pagesReadWhole_data() {
+    contentsFitTheirPage_data();
+}
+
+// Each page as shown reads whole; its picture goes to LUMIRA_SHOTS.
+void TestTipsWindow::pagesReadWhole() {
+    QFETCH(int, page);
+    clsLMHelp tips;
+    show(tips, page, 1500, 3000);
+    QVERIFY(QTest::qWaitForWindowExposed(tips.form()));
+    QVERIFY(clipping::saveShot(tips.form(), QStringLiteral("tips-page%1.png").arg(page)));
+    const QStringList cut = clipping::clippedTexts(tips.form());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 // Expected edges: a pixel position, or FlushRight / FlushBottom for "ends at the screen's edge".

@@ -21,6 +21,7 @@
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
 #include "sys/Clock.h"
+#include "ui/GridColumns.h"
 #include "ui/MsgBox.h"
 
 #include <QAction>
@@ -177,6 +178,7 @@ DrugsGrid::DrugsGrid(bound::DataSource* drugs, bound::DataSource* patient,
     m_delegate = new DrugCellDelegate(this, m_model);
     dbgDrugs->setItemDelegate(m_delegate);
     dbgDrugs->installEventFilter(this);
+    dbgDrugs->viewport()->installEventFilter(this);
     buildColumns();
 
     m_buttons = new QHBoxLayout;
@@ -251,26 +253,23 @@ void DrugsGrid::buildColumns() {
                              {QStringLiteral("ReviewID"), QStringLiteral("ReviewID")},
                              {QStringLiteral("DrugLookup"), QStringLiteral("DrugLookup")}});
     // The bookkeeping columns stay out of sight, except the drug number the IRF refers to.
-    static const int widths[] = {190, 120, 118, 118, 100, 0, 130, 0, 0, 40, 0, 0};
-    for (int c = 0; c < m_model->columnCount() && c < 12; ++c) {
-        const bool hidden = c == 7 || c == 8 || c == 10 || c == 11;
-        dbgDrugs->setColumnHidden(c, hidden);
-        if (!hidden && widths[c] > 0)
-            dbgDrugs->setColumnWidth(c, widths[c]);
-    }
-    stretchPurpose();
+    for (int c = 0; c < m_model->columnCount() && c < 12; ++c)
+        dbgDrugs->setColumnHidden(c, c == 7 || c == 8 || c == 10 || c == 11);
+    fitColumns();
 }
 
-void DrugsGrid::stretchPurpose() {
-    // PURPOSE takes what the other columns leave, but never less than a readable width.
-    const int purpose = m_model->columnOf(kPurpose);
-    if (purpose < 0)
-        return;
-    int others = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (c != purpose && !dbgDrugs->isColumnHidden(c))
-            others += dbgDrugs->columnWidth(c);
-    dbgDrugs->setColumnWidth(purpose, qMax(130, dbgDrugs->viewport()->width() - others));
+void DrugsGrid::fitColumns() {
+    // The window's width shared in the design's proportions, the name and directions taking
+    // the most; a dated start or stop with its word stays whole.
+    const QString dated = QStringLiteral("post 28/12/2008");
+    ui::FitColumns(dbgDrugs, {{0, 34, QString()},
+                              {1, 26, QString()},
+                              {2, 7, dated},
+                              {3, 7, dated},
+                              {4, 9, QString()},
+                              {5, 9, QString()},
+                              {6, 8, QString()},
+                              {9, 0, QString()}});
 }
 
 void DrugsGrid::reviewOpened() {
@@ -709,8 +708,8 @@ void DrugsGrid::ShowSortOptions() {
 // ---- Keys and focus ---------------------------------------------------------------------------
 
 bool DrugsGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dbgDrugs && event->type() == QEvent::Resize)
-        QTimer::singleShot(0, this, &DrugsGrid::stretchPurpose);
+    if (watched == dbgDrugs->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &DrugsGrid::fitColumns);
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* e = static_cast<QKeyEvent*>(event);

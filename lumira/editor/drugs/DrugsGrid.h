@@ -79,7 +79,7 @@ protected:
 private:
     friend class DrugCellDelegate;
     void buildColumns();
-    void stretchPurpose();
+    void fitColumns();
     void markWorkedOn();
     void beforeColUpdate(int row, int column, const QVariant& oldValue, QVariant* newValue,
                          bool* cancel);

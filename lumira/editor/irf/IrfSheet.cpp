@@ -10,6 +10,7 @@
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
 #include "ui/BoldLabel.h"
+#include "ui/GridColumns.h"
 #include "ui/MsgBox.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace lumira;
@@ -115,9 +117,7 @@ QWidget* IrfSheet::buildDrugStrip() {
         for (int c = kCommentsColumn + 1; c < m_model->columnCount(); ++c)
             dbgIRFDrugs->setColumnHidden(c, true);
         h->setSectionResizeMode(QHeaderView::Interactive);
-        h->setSectionResizeMode(6, QHeaderView::Stretch); // PURPOSE takes what is left
-        h->resizeSection(0, 44);
-        h->resizeSection(1, 170);
+        fitColumns();
     };
     setUpColumns();
     connect(m_model, &QAbstractItemModel::modelReset, this, setUpColumns);
@@ -125,6 +125,7 @@ QWidget* IrfSheet::buildDrugStrip() {
                                 kGridRows * dbgIRFDrugs->verticalHeader()->defaultSectionSize() +
                                 2 * dbgIRFDrugs->frameWidth() + 1);
     dbgIRFDrugs->installEventFilter(this);
+    dbgIRFDrugs->viewport()->installEventFilter(this);
     gridFocus(false);
     connect(dbgIRFDrugs->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& now) {
@@ -152,6 +153,19 @@ QWidget* IrfSheet::buildDrugStrip() {
     txtDrugComments->hide();
     txtDrugComments->installEventFilter(this);
     return m_strip;
+}
+
+void IrfSheet::fitColumns() {
+    // The same proportions as the medication grid: the name and directions take the most.
+    const QString dated = QStringLiteral("post 28/12/2008");
+    ui::FitColumns(dbgIRFDrugs, {{0, 0, QString()},
+                                 {1, 34, QString()},
+                                 {2, 26, QString()},
+                                 {3, 7, dated},
+                                 {4, 7, dated},
+                                 {5, 9, QString()},
+                                 {6, 9, QString()},
+                                 {7, 8, QString()}});
 }
 
 QListWidget* IrfSheet::newList(const IrfListDef& def, QWidget* parent) {
@@ -234,7 +248,9 @@ QWidget* IrfSheet::buildLists() {
         box);
     assess->setWordWrap(true);
     e->addWidget(assess);
-    auto* impacts = new QHBoxLayout;
+    // One frame above the other: side by side they need more than the two columns give them.
+    auto* impacts = new QVBoxLayout;
+    QList<QLabel*> rowCaptions;
     for (const auto& frame :
          {qMakePair(QStringLiteral(" Clinical Impact"),
                     QStringList{QStringLiteral("OEI"), QStringLiteral("OED")}),
@@ -250,6 +266,7 @@ QWidget* IrfSheet::buildLists() {
             auto* c = new QLabel(caption, group);
             c->setFixedHeight(left->sizeHintForRow(0));
             captions->addWidget(c);
+            rowCaptions << c;
         }
         captions->setContentsMargins(0, left->frameWidth(), 0, left->frameWidth());
         gl->addLayout(captions);
@@ -258,9 +275,15 @@ QWidget* IrfSheet::buildLists() {
         QListWidget* right = newList(*FindIrfList(frame.second.last()), group);
         right->setFixedWidth(right->minimumWidth());
         gl->addWidget(right);
+        gl->addStretch();
         impacts->addWidget(group);
     }
-    impacts->addStretch();
+    // The two frames' lists line up under each other.
+    int captionWidth = 0;
+    for (QLabel* c : rowCaptions)
+        captionWidth = qMax(captionWidth, c->sizeHint().width());
+    for (QLabel* c : rowCaptions)
+        c->setMinimumWidth(captionWidth);
     e->addLayout(impacts);
     auto* cs = new QVBoxLayout;
     cs->addWidget(ui::BoldLabel(box, nullptr, QStringLiteral(" Clinical Significance")));
@@ -492,6 +515,11 @@ bool IrfSheet::listKey(QListWidget* list, int key) {
 
 bool IrfSheet::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == dbgIRFDrugs->viewport()) {
+        if (type == QEvent::Resize)
+            QTimer::singleShot(0, this, &IrfSheet::fitColumns);
+        return false;
+    }
     if (auto* list = qobject_cast<QListWidget*>(watched)) {
         if (type == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);

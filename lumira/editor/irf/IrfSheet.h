@@ -58,6 +58,7 @@ private:
     QWidget* buildDrugStrip();
     QWidget* buildLists();
     QListWidget* newList(const IrfListDef& def, QWidget* parent);
+    void fitColumns();
     // Reads the drugs again; comments that cannot be written first are reported and dropped.
     void readDrugs(const QString& step);
     void readExistingNumbers();

@@ -1,5 +1,6 @@
 // The print selection dialog in-process, on a reviews database of its own: the list and its
 // filters, the selection as SQL and formula, the options and the settings.
+#include "../../support/Clipping.h"
 #include "../ReviewFixture.h"
 #include "PrintSelection.h"
 #include "clsLMPrintCallback.h"
@@ -278,13 +279,13 @@ void TestPrinting::closeOnlyHidesWhileUsed() {
     QCOMPARE(m_form->Release(), 0);
 }
 
+// The dialog reads whole at its size; its picture goes to LUMIRA_SHOTS.
 void TestPrinting::screenshot() {
-    const QString shots = qEnvironmentVariable("LUMIRA_SHOTS");
-    if (shots.isEmpty())
-        QSKIP("LUMIRA_SHOTS names no folder");
     m_form->ShowPrintForm(m_jones);
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    QVERIFY(m_form->grab().save(QDir(shots).filePath(QStringLiteral("frmPrinting.png"))));
+    QVERIFY(clipping::saveShot(m_form, QStringLiteral("frmPrinting.png")));
+    const QStringList cut = clipping::clippedTexts(m_form);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestPrinting)

@@ -1,6 +1,7 @@
 // The medication grid of the review editor driven through its widgets: typing drugs with the
 // date rules, defaults and lookups, saving and reopening; deleting with the intervention lists;
 // Move Row and Re-sort; the purpose window and the sort-order window.
+#include "../../support/Clipping.h"
 #include "../../support/ModalWindow.h"
 #include "EditorFixture.h"
 #include "editor/drugs/DrugsGrid.h"
@@ -722,10 +723,14 @@ private slots:
         int count = -1;
         QString afterAlt4;
         QString afterAlt2;
+        QStringList cut;
         onModal([&](QWidget* w) {
             auto* f = qobject_cast<frmPurpose*>(w);
             QVERIFY(f);
             QCOMPARE(f->windowTitle(), QStringLiteral("Lumira - Drug Purpose"));
+            // The window reads whole; its picture goes to LUMIRA_SHOTS.
+            QVERIFY(clipping::saveShot(f, QStringLiteral("purpose.png")));
+            cut = clipping::clippedTexts(f);
             count = f->priorCount();
             for (QPlainTextEdit* b : f->txtPriorPurpose)
                 boxes << b->toPlainText();
@@ -738,6 +743,7 @@ private slots:
             f->cmdSave->click();
         });
         QVERIFY(frmPurpose::GetPurpose(&owner, name, purpose));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         QCOMPARE(count, 3);
         QCOMPARE(boxes, (QStringList{"pain", "arthritis", "stroke", "", ""}));
         QCOMPARE(afterAlt4, QStringLiteral("pain"));

@@ -1,12 +1,16 @@
 // The review editor: opening a review, the required fields, the save in one transaction, the
 // rollback of a cancelled review, leaving and shutting down, and the page's tabs, keys and
 // Viewport.
+#include "../../support/Clipping.h"
 #include "EditorFixture.h"
 #include "editor/drugs/DrugsGrid.h"
 #include "editor/drugs/frmPurpose.h"
 #include "editor/frmPMP.h"
 #include "editor/frmPMPMenu.h"
+#include "editor/history/HomeReviewSection.h"
 #include "editor/history/LabTestsGrid.h"
+#include "editor/history/MedProblemsChecklist.h"
+#include "editor/irf/IrfSheet.h"
 
 #include "bound/RecordsetModel.h"
 #include "db/Database.h"
@@ -29,6 +33,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -1071,6 +1076,181 @@ private slots:
         const QPixmap shot = m_pmp->grab();
         if (!folder.isEmpty())
             QVERIFY(shot.save(QDir(folder).filePath(QStringLiteral("editor.png"))));
+    }
+
+    // ---- What the page shows -----------------------------------------------------------------
+
+    // A review with the long texts a real medication list holds, on every sheet at once.
+    void openFullReview(const QString& nhid) {
+        QVERIFY(ReviewsDb().execute(
+            QStringLiteral("UPDATE Patient_Details SET NHID = ?, Surname = 'Lee', Name = 'Bo', "
+                           "DOB = ? WHERE ReviewID = ?"),
+            {nhid, QDate(1938, 7, 14), kReview}));
+        const struct {
+            const char* name;
+            const char* directions;
+            const char* start;
+        } drugs[] = {{"LIPITOR atorvastatin calcium 40mg tablet", "1 at night", "post 03/04/2003"},
+                     {"Digoxin 62.5mcg tab", "1 bd with food", "pre 01/01/2004"},
+                     {"Frusemide 40mg", "1 mane, extra 1 if weight up 1kg", "12/10/2019"}};
+        int n = 0;
+        for (const auto& d : drugs) {
+            ++n;
+            QVERIFY(ReviewsDb().execute(
+                QStringLiteral("INSERT INTO Drugs (ReviewID, NAME, STRENGTH, START, PRESCRIBER, "
+                               "PURPOSE, SeqAdd, SeqDisplay) VALUES (?, ?, ?, ?, 'Dr Watts', "
+                               "'heart', ?, ?)"),
+                {kReview, QLatin1String(d.name), QLatin1String(d.directions),
+                 QLatin1String(d.start), n, n}));
+        }
+        QVERIFY(ReviewsDb().execute(
+            QStringLiteral("INSERT INTO Test_Results ([DATE], TEST, RESULT, ReviewID) VALUES "
+                           "('02/03/2024', 'Serum creatinine', '92 micromol/L', ?)"),
+            {kReview}));
+        if (nhid == kHome)
+            QVERIFY(ReviewsDb().execute(QStringLiteral("INSERT INTO DMMR (ReviewID) VALUES (?)"),
+                                        {kReview}));
+        open(kReview, nhid, false);
+        m_pmp->menuBar2()->setAddForm(true);
+        m_pmp->menuBar2()->IRFClick();
+        m_pmp->menuBar2()->setAddForm(true);
+        m_pmp->menuBar2()->CMRClick();
+        QVERIFY(m_pmp->menuBar2()->PMP() && m_pmp->menuBar2()->IRF() && m_pmp->menuBar2()->CMR());
+    }
+
+    // Every sheet reads whole at the window's first size and at its smallest: no caption, hint
+    // or button cut, column headings whole, the grids as wide as the page, nothing on top of
+    // anything else; the pictures of each sheet go to LUMIRA_SHOTS.
+    void everySheetReadsWhole_data() {
+        QTest::addColumn<QString>("facility");
+        QTest::addColumn<bool>("smallest");
+        QTest::addColumn<QString>("shot");
+        QTest::newRow("facility review") << kRosewood << false << "editor";
+        QTest::newRow("home review") << kHome << false << "editor-home";
+        QTest::newRow("smallest window") << kRosewood << true << "editor-smallest";
+    }
+
+    void everySheetReadsWhole() {
+        QFETCH(QString, facility);
+        QFETCH(bool, smallest);
+        QFETCH(QString, shot);
+        openFullReview(facility);
+        if (smallest)
+            m_pmp->resize(m_pmp->minimumSize());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        m_pmp->SizeScrollArea();
+        QCoreApplication::processEvents(); // the grids fit their columns to the new width
+        // At its first size the medications show whole too.
+        const QStringList cut = clipping::clippedTexts(m_pmp.get(), {!smallest});
+        for (const char* name : {"fraPMPSheet(0)", "fraDMMR", "fraPMPSheet(1)", "fraPMPSheet(2)",
+                                 "fraPMPSheet(3)", "fraIRF", "fraCMR"}) {
+            QWidget* sheet = m_pmp->findChild<QWidget*>(QLatin1String(name));
+            if (sheet->isVisible())
+                QVERIFY(clipping::saveShot(sheet, shot + QLatin1Char('-') +
+                                                      QString::fromLatin1(name)
+                                                          .remove(QLatin1Char('('))
+                                                          .remove(QLatin1Char(')')) +
+                                                      QStringLiteral(".png")));
+        }
+        QVERIFY(clipping::saveShot(m_pmp.get(), shot + QStringLiteral(".png")));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // The hints stand beside their areas, readable without the mouse.
+    void hintsAreShown_data() {
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("area");
+        QTest::newRow("tab strip") << "(Ctrl+TAB for next section)"
+                                   << "fraPMPSheet(0)";
+        QTest::newRow("facility") << "(Alt+DownArrow)"
+                                  << "fraPMPSheet(0)";
+        QTest::newRow("checklist") << "(select those which apply)"
+                                   << "fraMedProcChkList";
+        QTest::newRow("tests grid") << "(Arrow to a cell, F2 to edit)"
+                                    << "fraTests";
+        QTest::newRow("medication grid") << "(Arrow to a cell, F2 to edit)"
+                                         << "fraDrugs";
+        QTest::newRow("date of review") << "(NB: Alt+G)"
+                                        << "fraIRF";
+        QTest::newRow("intervention lists")
+            << "(Arrow between lists, Space to select, Alt+G to return to grid)"
+            << "fraIRF";
+    }
+
+    void hintsAreShown() {
+        QFETCH(QString, hint);
+        QFETCH(QString, area);
+        openFullReview(kRosewood);
+        m_pmp->menuBar2()->setTabs(true);
+        m_pmp->SizeScrollArea();
+        QWidget* in = m_pmp->findChild<QWidget*>(area);
+        QVERIFY(in);
+        bool shown = false;
+        for (QLabel* l : in->findChildren<QLabel*>())
+            shown = shown || (l->text() == hint && l->isVisibleTo(m_pmp.get()));
+        QVERIFY2(shown, qPrintable(hint));
+    }
+
+    // F1 opens the tips of the area holding the focus, a grid's cell editor and a list included.
+    void f1ShowsTheTipsOfTheFocusedArea_data() {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<int>("page");
+        QTest::newRow("a text box") << "txtPhone" << 0;
+        QTest::newRow("facility") << "dbcSelNH" << 1;
+        QTest::newRow("home-review list") << "lstDMMRIssues" << 2;
+        QTest::newRow("checklist") << "lstMedProb" << 3;
+        QTest::newRow("tests grid cell editor") << "dbgTestRes" << 4;
+        QTest::newRow("medication grid") << "dbgDrugs" << 5;
+        QTest::newRow("medication grid cell editor") << "dbgDrugs" << 5;
+        QTest::newRow("date of review") << "mskIRFDate" << 6;
+        QTest::newRow("intervention drug grid") << "dbgIRFDrugs" << 6;
+        QTest::newRow("intervention list") << "lstIRFAI" << 7;
+    }
+
+    void f1ShowsTheTipsOfTheFocusedArea() {
+        QFETCH(QString, area);
+        QFETCH(int, page);
+        int shown = -1;
+        double x = -1;
+        frmPMP::setTipsShower([&](int p, double px, double) {
+            shown = p;
+            x = px;
+        });
+        openFullReview(area == QLatin1String("lstDMMRIssues") ? kHome : kRosewood);
+        auto* target = m_pmp->findChild<QWidget*>(area);
+        QVERIFY(target);
+        target->setEnabled(true); // the intervention lists wait for a drug
+        target->setFocus();
+        if (QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("cell editor"))) {
+            auto* grid = qobject_cast<QTableView*>(target);
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+            grid->edit(grid->currentIndex());
+            QTRY_VERIFY(grid->isAncestorOf(QApplication::focusWidget()));
+        }
+        QTRY_VERIFY(QApplication::focusWidget() == target ||
+                    target->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(shown, page);
+        QVERIFY(x > 0);
+        frmPMP::setTipsShower({});
+    }
+
+    // Alt+V lays the page out again; the strip still names the section being edited.
+    void viewportKeepsTheSectionTab() {
+        openFullReview(kRosewood);
+        m_pmp->menuBar2()->setViewport(false);
+        m_pmp->menuBar2()->setTabs(true);
+        m_pmp->SizeScrollArea();
+        m_pmp->txtOthInfo->setFocus();
+        m_pmp->ScrollToActiveControl(false);
+        QCOMPARE(m_pmp->tsSections->tabText(m_pmp->tsSections->currentIndex()),
+                 QStringLiteral("PMP Other Info"));
+        QTest::keyClick(m_pmp->txtOthInfo, Qt::Key_V, Qt::AltModifier);
+        QVERIFY(m_pmp->menuBar2()->Viewport());
+        QCOMPARE(m_pmp->viewportTextBox(), static_cast<QWidget*>(m_pmp->txtOthInfo));
+        QCOMPARE(m_pmp->tsSections->tabText(m_pmp->tsSections->currentIndex()),
+                 QStringLiteral("PMP Other Info"));
     }
 
     void f1ShowsTheTipsPage() {

@@ -2,6 +2,7 @@
 // filled in, saved with WriteDatabase, opened again in a fresh editor and compared field by
 // field; the choices' enabling, BMI, the checklist and its focus box, the tests grid, the
 // home-review section, and the creatinine calculator with its text source.
+#include "../../support/Clipping.h"
 #include "EditorFixture.h"
 #include "dictclient/TextInsertion.h"
 #include "dictclient/TextSourceCreatinine.h"
@@ -566,6 +567,8 @@ private slots:
         calc.txtSerum->setText(QStringLiteral("100"));
         QCOMPARE(calc.txtResult->text(), QStringLiteral("44.2"));
         shoot(&calc, QStringLiteral("creatinine.png"));
+        const QStringList cut = clipping::clippedTexts(&calc);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         calc.txtAge->setText(QStringLiteral("9"));
         QVERIFY(calc.txtResult->text().isEmpty());
         QVERIFY(!calc.cmdCopy->isEnabled());

@@ -1,4 +1,5 @@
 // "Choose Reviews", the import-style question and the commands that run an exchange.
+#include "../../support/Clipping.h"
 #include "exchange/ExchangeCommands.h"
 #include "exchange/frmChooseReviews.h"
 #include "exchange/frmImportStyle.h"
@@ -331,6 +332,27 @@ private slots:
             f.lblExisting->text(),
             QStringLiteral("There are records in this import file which are already in Lumira."));
         QCOMPARE(f.cmdFile->text(), QStringLiteral("Keep the version from the import &file"));
+    }
+
+    // The question reads whole and its three answers stand apart; the picture goes to
+    // LUMIRA_SHOTS.
+    void importStyleReadsWhole() {
+        frmImportStyle f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(clipping::saveShot(&f, QStringLiteral("import-style.png")));
+        const QStringList cut = clipping::clippedTexts(&f);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        const QPushButton* order[] = {f.cmdNewest, f.cmdLumira, f.cmdFile};
+        for (int i = 0; i < 3; ++i) {
+            const QPushButton* b = order[i];
+            const QString text = b->text().remove(QLatin1Char('&'));
+            QVERIFY2(b->width() - b->fontMetrics().horizontalAdvance(text) >= 24,
+                     qPrintable(b->objectName()));
+            if (i > 0)
+                QVERIFY2(b->geometry().left() - order[i - 1]->geometry().right() > 10,
+                         qPrintable(b->objectName()));
+        }
     }
 
     // ---- the commands ---------------------------------------------------------------------

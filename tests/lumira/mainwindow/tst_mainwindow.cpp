@@ -1,3 +1,4 @@
+#include "../../support/Clipping.h"
 #include "MainWindowFixture.h"
 
 #include "helpers/ErrorLog.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 using namespace lumira;
@@ -168,6 +170,23 @@ private slots:
             m_main->grab().save(QDir(shots).filePath(QStringLiteral("main-logo.png")));
         QTRY_COMPARE_WITH_TIMEOUT(movie->state(), QMovie::Paused, 20000);
         QCOMPARE(movie->currentFrameNumber(), last);
+    }
+
+    // With a review selected the window reads whole: every caption, button and workflow task
+    // shows in full, and the task list needs no scrolling.
+    void readsWhole() {
+        addPatients();
+        makeMain();
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        select(id(2));
+        QCoreApplication::processEvents();
+        auto* tasks = m_main->workflow()->findChild<QTreeWidget*>(QStringLiteral("tvwWorkflow"));
+        QVERIFY(clipping::saveShot(m_main.get(), QStringLiteral("main.png")));
+        QStringList cut = clipping::clippedTexts(m_main.get());
+        cut << clipping::clippedTexts(m_main->workflow(), {true});
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QCOMPARE(tasks->verticalScrollBar()->maximum(), 0);
     }
 
     void treeGroupsReviewsByPatient() {

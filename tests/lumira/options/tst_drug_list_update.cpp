@@ -1,8 +1,8 @@
 // Bringing the drug list up to date through the program's own command: the real product files
 // build, check and replace the list while the real drugs dictionary is stopped and started again;
 // a damaged or foreign file leaves the list in use as it was, and says which file it was.
+#include "../../support/Clipping.h"
 #include "../../support/ScriptedDrugs.h"
-#include "../../support/Shots.h"
 #include "DrugList.h"
 #include "helpers/AppState.h"
 #include "helpers/DrugListFile.h"
@@ -104,7 +104,7 @@ private slots:
         QVERIFY(w.lblCurrent->text().startsWith(
             QStringLiteral("Drug list in use: US Food and Drug Administration, Orange Book "
                            "products (November 2024); Health Canada Drug Product Database")));
-        testsupport::shoot(&w, QStringLiteral("drug-list-update.png"));
+        QVERIFY(clipping::saveShot(&w, QStringLiteral("drug-list-update.png")));
 
         // The restarted lookup window names the new list's sources, as the reports do.
         QCOMPARE(lumira::DrugsDictionary().ListNote(), w.lblCurrent->text());

@@ -1,5 +1,6 @@
 // The options window: its tabs and shared buttons, the facilities, doctors and pharmacists
 // kept there, the settings tabs, the backup launch, and the welcome window of a first start.
+#include "../../support/Clipping.h"
 #include "../../support/ModalWindow.h"
 #include "../mainwindow/MainWindowFixture.h"
 
@@ -966,9 +967,8 @@ private slots:
 
     // ---- Screenshots --------------------------------------------------------------------
 
+    // Every tab reads whole at the window's size; its picture goes to LUMIRA_SHOTS.
     void screenshots() {
-        if (qEnvironmentVariableIsEmpty("LUMIRA_SHOTS"))
-            QSKIP("LUMIRA_SHOTS names no folder");
         QVERIFY(m_db->addFacility(kElm, QStringLiteral("Elm Lodge Aged Care")));
         QVERIFY(m_db->exec(QStringLiteral("INSERT INTO Doctor (DoctorID, Name) VALUES (?, ?)"),
                            {id(1), QStringLiteral("Dr Mary Ng")}));
@@ -983,6 +983,9 @@ private slots:
                 tabOf<BackupPage>(tab)->optBackup->setChecked(true);
             QApplication::processEvents();
             shot(m_opt.get(), QStringLiteral("options-tab%1").arg(tab));
+            const QStringList cut = clipping::clippedTexts(m_opt.get());
+            QVERIFY2(cut.isEmpty(),
+                     qPrintable(QStringLiteral("tab %1: ").arg(tab) + cut.join(QLatin1Char('\n'))));
         }
     }
 };
