@@ -56,6 +56,7 @@ public:
     bool setUp();
     void run(qint64 seconds);
     const Counts& counts() const { return m_counts; }
+    int editedBoxes() const { return m_editedBoxes; }
 
 private:
     QString db() const { return m_prog.filePath(QStringLiteral("Lumira.mdb")); }
@@ -273,7 +274,7 @@ void Harness::lumiraCycle() {
     const QString journal = m_work + QStringLiteral("/journal.txt");
     QFile::remove(journal);
     QProcessEnvironment e = env(journal);
-    e.insert(QStringLiteral("LUMIRA_DRIVER_SEED"), QString::number(m_rng.generate()));
+    e.insert(QStringLiteral("LUMIRA_DRIVER_SEED"), QString::number(m_rng.bounded(1000000000u)));
     const QString import = m_imports.isEmpty() ? QString() : m_imports.first();
     e.insert(QStringLiteral("LUMIRA_DRIVER_IMPORT"), import);
     QProcess lumira;
@@ -550,6 +551,11 @@ void Harness::run(qint64 seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The offscreen platform's notes on window sizes would bury the kills.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtWarningMsg && type != QtDebugMsg && type != QtInfoMsg)
+            QTextStream(stderr) << text << Qt::endl;
+    });
     sys::PinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -575,5 +581,7 @@ int main(int argc, char** argv) {
     by.sort();
     out << by.join(QStringLiteral(", ")) << "), checks: " << c.checks
         << ", findings: " << c.findings << Qt::endl;
+    out << "boxes each completed editor save left tagged: " << h.editedBoxes() << " of "
+        << kEditBoxes.size() << Qt::endl;
     return c.findings > 0 ? 1 : 0;
 }

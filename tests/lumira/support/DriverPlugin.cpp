@@ -10,6 +10,7 @@
 //   delete <id> / deleted     the review is being deleted / deleted
 //   import <file> / imported  the exchange file is being imported / imported
 // Message boxes are answered Yes or OK; the import's file dialog gets $LUMIRA_DRIVER_IMPORT.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -66,7 +67,7 @@ protected:
                 if (!guard)
                     return;
                 guard->selectFile(file);
-                guard->accept();
+                QMetaObject::invokeMethod(guard.data(), "accept");
             });
         }
         return false;
