@@ -64,6 +64,8 @@ private:
     void finding(const QString& what) {
         ++m_counts.findings;
         out << "  FINDING: " << what << Qt::endl;
+        if (!m_lastJournal.isEmpty())
+            out << "  driver's journal: " << m_lastJournal.join(QStringLiteral("; ")) << Qt::endl;
     }
 
     // Raw engine access, as a tool other than the programs would read the file.
@@ -91,6 +93,7 @@ private:
     QHash<QString, QStringList> m_importIds;
     int m_editedBoxes = -1; // tagged cells a completed save leaves (learned from the first)
     qint64 m_wardenMs = 400;
+    QStringList m_lastJournal; // of the lumira run being checked
 };
 
 // Each row rendered with its column's storage class, so Null, '' and 0 differ.
@@ -231,7 +234,12 @@ bool Harness::setUp() {
     QRandomGenerator rng(7);
     if (!d.open(pool) || !d.beginTrans() || !reviewdata::addFacilities(d, rng, 3, &own) ||
         !d.execute(QStringLiteral("UPDATE System_Parameters SET Company = 'Harness Pharmacy'")) ||
-        !reviewdata::addReviews(d, rng, 12, 30, 3, &own) || !d.commitTrans()) {
+        !reviewdata::addReviews(d, rng, 12, 30, 3, &own) ||
+        !d.execute(QStringLiteral("UPDATE Patient_Details SET Name = 'Ann' WHERE Name IS NULL OR "
+                                  "Name = ''")) ||
+        !d.execute(QStringLiteral("UPDATE Patient_Details SET DOB = #5 Mar 1940# WHERE DOB IS "
+                                  "NULL")) ||
+        !d.commitTrans()) {
         out << "cannot make the reviews: " << d.lastError().text << Qt::endl;
         return false;
     }
@@ -312,6 +320,7 @@ void Harness::lumiraCycle() {
     ++m_counts.kills;
     ++m_counts.killsBy[QStringLiteral("lumira")];
     const QStringList lines = readJournal();
+    m_lastJournal = lines;
     out << "kill " << m_counts.kills << ": lumira " << wait << " ms after ready; driver: "
         << (lines.size() > 1 ? lines.mid(1).join(QStringLiteral("; ")).left(200)
                              : QStringLiteral("-"))
@@ -339,6 +348,10 @@ void Harness::lumiraCycle() {
             } else if (w[0] == QLatin1String("saved")) {
                 editDone = true;
                 doneTags[id] = w.value(2);
+            } else if (w[0] == QLatin1String("cancelled")) {
+                // Rolled back: nothing of it may be stored.
+                editDone = false;
+                editTag = w.value(2);
             } else if (w[0] == QLatin1String("next")) {
                 nextFrom = id;
                 nextDone = false;
@@ -434,6 +447,7 @@ void Harness::lumiraCycle() {
         Q_UNUSED(nextDone);
         Q_UNUSED(lastTag);
     });
+    m_lastJournal.clear();
 }
 
 int Harness::runWarden(const QString& mode, const QString& folder, qint64 killAfterMs,

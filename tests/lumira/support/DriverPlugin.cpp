@@ -6,6 +6,7 @@
 //   edit <id> <tag>           the editor is about to save <tag> typed into every box of
 //                             $LUMIRA_DRIVER_BOXES (text boxes over several tables)
 //   saved <id> <tag>          that save is through and the main window is back
+//   cancelled <id> <tag>      the editor asked to cancel the review instead, and was told Yes
 //   next <id> / nextdone      the next review of <id> is being made / made and saved
 //   delete <id> / deleted     the review is being deleted / deleted
 //   import <file> / imported  the exchange file is being imported / imported
@@ -48,6 +49,9 @@ protected:
         if (event->type() != QEvent::Show)
             return false;
         if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            // Yes to "do you wish to CANCEL this review?" rolls the save back.
+            if (box->text().contains(QLatin1String("CANCEL")))
+                m_cancelled = true;
             QPointer<QMessageBox> guard(box);
             QTimer::singleShot(0, this, [guard]() {
                 if (!guard)
@@ -156,13 +160,16 @@ private:
                     typeInto(box, m_tag);
             }
             write(QStringLiteral("edit %1 %2").arg(m_id, m_tag));
+            m_cancelled = false;
             m_state = Saving;
             editor->close();
             return;
         case Saving:
             if (editing)
                 return;
-            write(QStringLiteral("saved %1 %2").arg(m_id, m_tag));
+            write(QStringLiteral("%1 %2 %3")
+                      .arg(m_cancelled ? QStringLiteral("cancelled") : QStringLiteral("saved"),
+                           m_id, m_tag));
             m_state = Idle;
             return;
         case Nexting:
@@ -212,6 +219,7 @@ private:
     QString m_id;
     QString m_tag;
     bool m_busy = false;
+    bool m_cancelled = false;
 };
 
 } // namespace
