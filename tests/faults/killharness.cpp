@@ -332,7 +332,7 @@ void Harness::lumiraCycle() {
         QSet<QString> touched;
         QString editId, editTag, lastTag;
         bool editDone = false;
-        QString nextFrom;
+        QStringList nextFrom; // every review a next was made of in this run
         bool nextDone = false;
         bool importBegun = false, importDone = false;
         QSet<QString> deleted, deleting;
@@ -353,7 +353,7 @@ void Harness::lumiraCycle() {
                 editDone = false;
                 editTag = w.value(2);
             } else if (w[0] == QLatin1String("next")) {
-                nextFrom = id;
+                nextFrom << id;
                 nextDone = false;
                 touched << id;
             } else if (w[0] == QLatin1String("nextdone")) {
@@ -431,18 +431,24 @@ void Harness::lumiraCycle() {
                 finding(QStringLiteral("review %1 appeared from nothing").arg(it.key()));
                 continue;
             }
-            const Version from = now.value(nextFrom, before.value(nextFrom));
-            auto drugs = [](const Version& v) {
+            // A next review carries every drug and test of the review it was made of.
+            auto rows = [](const Version& v, const char* table) {
                 int n = 0;
                 for (const QString& row : v)
-                    n += row.startsWith(QLatin1String("DRUGS|"), Qt::CaseInsensitive);
+                    n += row.startsWith(QLatin1String(table) + QLatin1Char('|'),
+                                        Qt::CaseInsensitive);
                 return n;
             };
-            if (drugs(it.value()) != drugs(from))
-                finding(QStringLiteral("next review %1 has %2 drugs, its first %3")
-                            .arg(it.key())
-                            .arg(drugs(it.value()))
-                            .arg(drugs(from)));
+            bool whole = false;
+            for (const QString& from : std::as_const(nextFrom)) {
+                const Version v = now.value(from, before.value(from));
+                whole = whole || (rows(it.value(), "DRUGS") == rows(v, "DRUGS") &&
+                                  rows(it.value(), "Test_Results") == rows(v, "Test_Results"));
+            }
+            if (!whole)
+                finding(QStringLiteral("next review %1 (%2) matches none of the reviews it may "
+                                       "have been made of")
+                            .arg(it.key(), shape(it.value())));
         }
         Q_UNUSED(nextDone);
         Q_UNUSED(lastTag);
