@@ -372,11 +372,14 @@ void Harness::lumiraCycle() {
         }
         const QStringList imported = m_importIds.value(import);
         int importedNow = 0;
-        for (const QString& id : imported)
+        int importedGone = 0; // deleted by the driver after the import
+        for (const QString& id : imported) {
             importedNow += now.contains(id.toUpper());
+            importedGone += deleted.contains(id.toUpper()) || deleting.contains(id.toUpper());
+        }
         // The import file's reviews: all or none, each as exported.
         if (importBegun) {
-            if (importedNow != 0 && importedNow != imported.size())
+            if (importedNow != 0 && importedNow + importedGone != imported.size())
                 finding(QStringLiteral("import of %1 left %2 of its %3 reviews")
                             .arg(import)
                             .arg(importedNow)
