@@ -443,7 +443,22 @@ private:
     QList<Token> t;
     int pos = 0;
     int end = 0;
+    int depth = 0; // of the recursive descent now
     Token sentinel;
+
+    // Each nested expression or statement is a level of recursion: a text nested deeper than
+    // any statement needs is refused as Jet refuses it, rather than let run the stack out.
+    struct Nested {
+        explicit Nested(int& level) : m_level(level) {
+            if (++m_level > kMaxDepth) {
+                --m_level;
+                fail(QStringLiteral("Query is too complex."), 3360);
+            }
+        }
+        ~Nested() { --m_level; }
+        static constexpr int kMaxDepth = 200;
+        int& m_level;
+    };
 
     const Token& peek(int k = 0) const { return pos + k < end ? t[pos + k] : sentinel; }
     bool atEnd() const { return pos >= end; }
@@ -550,6 +565,7 @@ void append(QString& out, const Token& tk, const QString& text) {
 // A run of tokens at statement level: clause words pass, every expression is translated.
 // Jet's TOP N of a select in this run becomes a LIMIT at its end.
 QString Translator::region(int first, int last, bool condition) {
+    const Nested nested(depth);
     const int savedPos = pos;
     const int savedEnd = end;
     pos = first;
@@ -799,6 +815,7 @@ Expr Translator::logical(const Expr& l, const Token& op, const Expr& r) const {
 }
 
 std::optional<Expr> Translator::parseOr() {
+    const Nested nested(depth);
     std::optional<Expr> l = parseAnd();
     while (l) {
         const Token& op = peek();
@@ -834,6 +851,7 @@ std::optional<Expr> Translator::parseNot() {
         return parseCompare();
     const Token notTok = peek();
     ++pos;
+    const Nested nested(depth);
     const std::optional<Expr> inner = parseNot();
     if (!inner)
         return std::nullopt;
@@ -1054,10 +1072,12 @@ std::optional<Expr> Translator::parseMul() {
 std::optional<Expr> Translator::parseUnary() {
     if (isOp(peek(), "+")) {
         ++pos;
+        const Nested nested(depth);
         return parseUnary();
     }
     if (isOp(peek(), "-")) {
         ++pos;
+        const Nested nested(depth);
         const std::optional<Expr> inner = parseUnary();
         if (!inner)
             return std::nullopt;

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace report {
 
 struct Formula::Node {
@@ -11,11 +13,16 @@ struct Formula::Node {
     QVariant value; // Literal
     QString field;  // Field: "table.field", lower case
     std::vector<std::unique_ptr<Node>> kids;
+    int depth = 1; // of the tree below, this node included
 };
 
 namespace {
 
 using Node = Formula::Node;
+
+// Parsing, evaluating and freeing a formula walk its tree recursively: a text nested deeper
+// than any selection needs is refused rather than let run the stack out.
+constexpr int kMaxDepth = 200;
 
 // Three-valued result: Null when a Null took part.
 enum class Truth { False, True, Null };
@@ -78,10 +85,23 @@ private:
                                  std::unique_ptr<Node> r) {
         auto n = std::make_unique<Node>();
         n->kind = kind;
+        n->depth = std::max(l->depth, r->depth) + 1;
         n->kids.push_back(std::move(l));
         n->kids.push_back(std::move(r));
-        return n;
+        return tooDeep(n->depth) ? nullptr : std::move(n);
     }
+    bool tooDeep(int depth) {
+        if (depth <= kMaxDepth)
+            return false;
+        fail(QStringLiteral("formula nested too deeply"));
+        return true;
+    }
+    // Counts the nesting of what the parser is inside (parentheses, not) while it recurses.
+    struct Nesting {
+        explicit Nesting(int& level) : m_level(++level) {}
+        ~Nesting() { --m_level; }
+        int& m_level;
+    };
 
     std::unique_ptr<Node> parseOr() {
         auto l = parseAnd();
@@ -105,13 +125,17 @@ private:
     }
     std::unique_ptr<Node> parseNot() {
         if (keyword("not")) {
+            const Nesting nesting(m_nesting);
+            if (tooDeep(m_nesting))
+                return nullptr;
             auto inner = parseNot();
             if (!inner)
                 return nullptr;
             auto n = std::make_unique<Node>();
             n->kind = Node::Not;
+            n->depth = inner->depth + 1;
             n->kids.push_back(std::move(inner));
-            return n;
+            return tooDeep(n->depth) ? nullptr : std::move(n);
         }
         return parseCompare();
     }
@@ -139,7 +163,8 @@ private:
                 if (!r)
                     return nullptr;
                 auto n = binary(Node::Compare, std::move(l), std::move(r));
-                n->op = o.op;
+                if (n)
+                    n->op = o.op;
                 return n;
             }
         }
@@ -211,6 +236,9 @@ private:
         const QChar c = m_s.at(m_pos);
         if (c == u'(') {
             ++m_pos;
+            const Nesting nesting(m_nesting);
+            if (tooDeep(m_nesting))
+                return nullptr;
             auto n = parseOr();
             if (n && !symbol(u')')) {
                 fail(QStringLiteral("\")\" expected"));
@@ -304,6 +332,7 @@ private:
 
     const QString& m_s;
     int m_pos = 0;
+    int m_nesting = 0;
     QString m_error;
 };
 

@@ -223,6 +223,43 @@ bool JetImport::parseFieldLine(const QString& line, db::FieldDef* field, QString
     return true;
 }
 
+bool JetImport::parseTableSchema(const QString& name, const QString& output, JetTable* table,
+                                 QString* error) {
+    table->name = name;
+    table->fields.clear();
+    table->indexes.clear();
+    bool inTable = false;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("CREATE TABLE"))) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        if (line.startsWith(QLatin1String(");")))
+            break;
+        db::FieldDef f;
+        QString why;
+        if (!parseFieldLine(line, &f, &why))
+            continue;
+        if (f.type == 0) {
+            *error = QStringLiteral("Table %1: %2").arg(name, why);
+            return false;
+        }
+        if (!bracketSafe(f.name)) {
+            *error = QStringLiteral("The column name \"%1\" cannot be converted.").arg(f.name);
+            return false;
+        }
+        f.ordinalPosition = int(table->fields.size());
+        table->fields << f;
+    }
+    if (table->fields.isEmpty()) {
+        *error = QStringLiteral("The columns of table %1 cannot be read.").arg(name);
+        return false;
+    }
+    return true;
+}
+
 bool JetImport::readSchema(const QString& jetPath, QList<JetTable>* tables) {
     tables->clear();
     QByteArray out;
@@ -245,36 +282,8 @@ bool JetImport::readSchema(const QString& jetPath, QList<JetTable>* tables) {
                      &schema))
             return false;
         JetTable table;
-        table.name = name;
-        bool inTable = false;
-        for (const QString& line : QString::fromUtf8(schema).split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("CREATE TABLE"))) {
-                inTable = true;
-                continue;
-            }
-            if (!inTable)
-                continue;
-            if (line.startsWith(QLatin1String(");")))
-                break;
-            db::FieldDef f;
-            QString why;
-            if (!parseFieldLine(line, &f, &why))
-                continue;
-            if (f.type == 0) {
-                m_error = QStringLiteral("Table %1: %2").arg(name, why);
-                return false;
-            }
-            if (!bracketSafe(f.name)) {
-                m_error = QStringLiteral("The column name \"%1\" cannot be converted.").arg(f.name);
-                return false;
-            }
-            f.ordinalPosition = int(table.fields.size());
-            table.fields << f;
-        }
-        if (table.fields.isEmpty()) {
-            m_error = QStringLiteral("The columns of table %1 cannot be read.").arg(name);
+        if (!parseTableSchema(name, QString::fromUtf8(schema), &table, &m_error))
             return false;
-        }
         *tables << table;
     }
     return readIndexes(jetPath, tables);
@@ -288,10 +297,15 @@ bool JetImport::readIndexes(const QString& jetPath, QList<JetTable>* tables) {
                   QStringLiteral("--no-drop-table"), jetPath, QStringLiteral("mysql")},
                  &out))
         return false;
+    parseIndexes(QString::fromUtf8(out), tables);
+    return true;
+}
+
+void JetImport::parseIndexes(const QString& output, QList<JetTable>* tables) {
     static const QRegularExpression re(QStringLiteral(
         "^ALTER TABLE `([^`]+)` ADD (PRIMARY KEY|UNIQUE INDEX `([^`]+)`|INDEX `([^`]+)`) "
         "\\(([^)]*)\\);"));
-    for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
         const auto m = re.match(line.trimmed());
         if (!m.hasMatch())
             continue;
@@ -325,7 +339,6 @@ bool JetImport::readIndexes(const QString& jetPath, QList<JetTable>* tables) {
         if (known)
             table->indexes << idx;
     }
-    return true;
 }
 
 QList<QList<QVariant>> JetImport::parseCsv(const QString& text) {
@@ -373,6 +386,40 @@ QList<QList<QVariant>> JetImport::parseCsv(const QString& text) {
     return rows;
 }
 
+bool JetImport::typedRows(const JetTable& table, const QString& output, QList<QVariantList>* rows,
+                          QString* error) {
+    rows->clear();
+    QList<QList<QVariant>> csv = parseCsv(output);
+    if (csv.isEmpty()) {
+        *error = QStringLiteral("The rows of table %1 cannot be read.").arg(table.name);
+        return false;
+    }
+    const QList<QVariant> header = csv.takeFirst();
+    if (header.size() != table.fields.size()) {
+        *error = QStringLiteral("The rows of table %1 do not match its columns.").arg(table.name);
+        return false;
+    }
+    for (const QList<QVariant>& raw : std::as_const(csv)) {
+        if (raw.size() != table.fields.size()) {
+            *error = QStringLiteral("A row of table %1 cannot be read.").arg(table.name);
+            return false;
+        }
+        QVariantList values;
+        for (int c = 0; c < raw.size(); ++c) {
+            bool ok = true;
+            values << typedValue(table.fields.at(c), raw.at(c), &ok);
+            if (!ok) {
+                *error = QStringLiteral("The value \"%1\" in column %2 of table %3 cannot be "
+                                        "read.")
+                             .arg(raw.at(c).toString(), table.fields.at(c).name, table.name);
+                return false;
+            }
+        }
+        *rows << values;
+    }
+    return true;
+}
+
 bool JetImport::readRows(const QString& jetPath, const JetTable& table, QList<QVariantList>* rows) {
     rows->clear();
     QByteArray out;
@@ -382,35 +429,33 @@ bool JetImport::readRows(const QString& jetPath, const JetTable& table, QList<QV
                   jetPath, table.name},
                  &out))
         return false;
-    QList<QList<QVariant>> csv = parseCsv(QString::fromUtf8(out));
-    if (csv.isEmpty()) {
-        m_error = QStringLiteral("The rows of table %1 cannot be read.").arg(table.name);
-        return false;
+    return typedRows(table, QString::fromUtf8(out), rows, &m_error);
+}
+
+QString JetImport::createTableText(const JetTable& table) {
+    QStringList columns;
+    for (const db::FieldDef& f : table.fields) {
+        QString c = bracket(f.name) + QLatin1Char(' ') + typeDdl(f);
+        if (f.required && f.type != db::dbBoolean)
+            c += QStringLiteral(" not null");
+        if (!f.defaultValue.isEmpty())
+            c += QStringLiteral(" DEFAULT ") + f.defaultValue;
+        columns << c;
     }
-    const QList<QVariant> header = csv.takeFirst();
-    if (header.size() != table.fields.size()) {
-        m_error = QStringLiteral("The rows of table %1 do not match its columns.").arg(table.name);
-        return false;
-    }
-    for (const QList<QVariant>& raw : std::as_const(csv)) {
-        if (raw.size() != table.fields.size()) {
-            m_error = QStringLiteral("A row of table %1 cannot be read.").arg(table.name);
-            return false;
-        }
-        QVariantList values;
-        for (int c = 0; c < raw.size(); ++c) {
-            bool ok = true;
-            values << typedValue(table.fields.at(c), raw.at(c), &ok);
-            if (!ok) {
-                m_error = QStringLiteral("The value \"%1\" in column %2 of table %3 cannot be "
-                                         "read.")
-                              .arg(raw.at(c).toString(), table.fields.at(c).name, table.name);
-                return false;
-            }
-        }
-        *rows << values;
-    }
-    return true;
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(bracket(table.name), columns.join(QStringLiteral(", ")));
+}
+
+QString JetImport::indexText(const JetTable& table, const db::IndexDef& idx) {
+    QStringList cols;
+    for (const QString& c : idx.fields)
+        cols << bracket(c);
+    return idx.primary
+               ? QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT PrimaryKey PRIMARY KEY (%2)")
+                     .arg(bracket(table.name), cols.join(QStringLiteral(", ")))
+               : QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                     .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(), bracket(idx.name),
+                          bracket(table.name), cols.join(QStringLiteral(", ")));
 }
 
 bool JetImport::convert(const QString& jetPath, const QString& target, const Progress& progress) {
@@ -448,16 +493,9 @@ bool JetImport::convert(const QString& jetPath, const QString& target, const Pro
     }
     int done = 0;
     for (const JetTable& table : std::as_const(tables)) {
-        QStringList columns;
         QStringList names;
         QStringList marks;
         for (const db::FieldDef& f : table.fields) {
-            QString c = bracket(f.name) + QLatin1Char(' ') + typeDdl(f);
-            if (f.required && f.type != db::dbBoolean)
-                c += QStringLiteral(" not null");
-            if (!f.defaultValue.isEmpty())
-                c += QStringLiteral(" DEFAULT ") + f.defaultValue;
-            columns << c;
             names << bracket(f.name);
             marks << QStringLiteral("?");
         }
@@ -469,24 +507,12 @@ bool JetImport::convert(const QString& jetPath, const QString& target, const Pro
         const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(bracket(table.name), names.join(QStringLiteral(", ")),
                                         marks.join(QStringLiteral(", ")));
-        bool ok = out.execute(QStringLiteral("CREATE TABLE %1 (%2)")
-                                  .arg(bracket(table.name), columns.join(QStringLiteral(", "))));
+        bool ok = out.execute(createTableText(table));
         for (int i = 0; ok && i < rows.size(); ++i)
             ok = out.execute(insert, rows.at(i));
         // Indexes after the rows: a key the rows break shows here, as a failure.
         for (int i = 0; ok && i < table.indexes.size(); ++i) {
-            const db::IndexDef& idx = table.indexes.at(i);
-            QStringList cols;
-            for (const QString& c : idx.fields)
-                cols << bracket(c);
-            ok = out.execute(
-                idx.primary
-                    ? QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT PrimaryKey PRIMARY KEY (%2)")
-                          .arg(bracket(table.name), cols.join(QStringLiteral(", ")))
-                    : QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                          .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(),
-                               bracket(idx.name), bracket(table.name),
-                               cols.join(QStringLiteral(", "))));
+            ok = out.execute(indexText(table, table.indexes.at(i)));
         }
         if (ok) {
             const qint64 count =

@@ -55,6 +55,20 @@ public:
     // quotes; an empty unquoted field is Null, "" an empty text).
     static QList<QList<QVariant>> parseCsv(const QString& text);
 
+    // The readers of the programs' outputs, apart from running them.
+    // One table's columns from `mdb-schema -T table ... access`.
+    static bool parseTableSchema(const QString& name, const QString& output, JetTable* table,
+                                 QString* error);
+    // The indexes in `mdb-schema --indexes ... mysql`, added to the tables they name; an index
+    // over a column that is not converted is left out.
+    static void parseIndexes(const QString& output, QList<JetTable>* tables);
+    // A table's rows from mdb-export's output, typed as its fields.
+    static bool typedRows(const JetTable& table, const QString& output, QList<QVariantList>* rows,
+                          QString* error);
+    // The Jet statements that make a converted table and its indexes.
+    static QString createTableText(const JetTable& table);
+    static QString indexText(const JetTable& table, const db::IndexDef& index);
+
 private:
     bool runTool(const QString& program, const QStringList& arguments, QByteArray* out);
     bool readIndexes(const QString& jetPath, QList<JetTable>* tables);

@@ -56,6 +56,7 @@ private slots:
     void translate();
     void rejected_data();
     void rejected();
+    void nestingStatementsNeed();
     void indexName();
 
     void programStatements_data();
@@ -407,6 +408,18 @@ void TestJetSql::rejected_data() {
                                    << "Invalid pattern";
     QTest::newRow("is without null") << "select * from t where a is 5"
                                      << "Syntax error";
+    // Nesting deeper than any statement needs is refused, not left to run the stack out.
+    QTest::newRow("nested parentheses")
+        << "select " + QString(100000, u'(') + "a" + QString(100000, u')') + " from t"
+        << "Query is too complex.";
+    QTest::newRow("nested not") << "select * from t where " + QString("not ").repeated(100000) + "a"
+                                << "Query is too complex.";
+    QTest::newRow("nested signs") << "select " + QString(200000, u'-') + "a from t"
+                                  << "Query is too complex.";
+    QTest::newRow("nested subqueries")
+        << QString("select * from t where exists (").repeated(20000) + "select a from t" +
+               QString(20000, u')')
+        << "Query is too complex.";
 }
 
 void TestJetSql::rejected() {
@@ -416,6 +429,14 @@ void TestJetSql::rejected() {
     QVERIFY2(!t.ok(), qPrintable(t.statements.join("\n")));
     QVERIFY(t.statements.isEmpty());
     QVERIFY2(t.error.contains(error), qPrintable(t.error));
+}
+
+// What statements need stays well inside the nesting allowed.
+void TestJetSql::nestingStatementsNeed() {
+    const db::Translation t = db::JetSql::translate(
+        "select * from t where " + QString(60, u'(') + "not -a = -1" + QString(60, u')') +
+        " and exists (select * from t where exists (select * from t where a = 1))");
+    QVERIFY2(t.ok(), qPrintable(t.error));
 }
 
 void TestJetSql::indexName() {

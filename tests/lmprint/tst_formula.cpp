@@ -96,6 +96,36 @@ private slots:
         QVERIFY(!f.matches(record()));
     }
 
+    // Nesting past any real selection is refused with a message, never run the stack out;
+    // what a selection needs still reads.
+    void deepNesting_data() {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<bool>("reads");
+        const QString field = QStringLiteral("{patient_details.Deceased}");
+        QTest::newRow("parentheses")
+            << QString(100000, u'(') + field + QString(100000, u')') << false;
+        QTest::newRow("not") << QStringLiteral("not ").repeated(100000) + field << false;
+        QTest::newRow("or chain") << QStringList(1000000, field).join(QStringLiteral(" or "))
+                                  << false;
+        QTest::newRow("and chain of 150")
+            << QStringList(150, field).join(QStringLiteral(" and ")) << true;
+        QTest::newRow("50 parentheses")
+            << QString(50, u'(') + QStringLiteral("not ") + field + QString(50, u')') << true;
+    }
+    void deepNesting() {
+        QFETCH(QString, formula);
+        QFETCH(bool, reads);
+        Formula f;
+        QCOMPARE(f.parse(formula), reads);
+        if (!reads) {
+            QVERIFY2(f.error().startsWith(QStringLiteral("formula nested too deeply")),
+                     qPrintable(f.error()));
+            QVERIFY(!f.matches(record()));
+        } else {
+            QCOMPARE(f.fields(), QStringList{QStringLiteral("patient_details.deceased")});
+        }
+    }
+
     // The dialog allows formulas up to 3000 characters: a list of identifiers that long.
     void formulaOf3000Characters() {
         QStringList ids;
