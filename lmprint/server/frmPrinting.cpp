@@ -904,7 +904,10 @@ bool frmPrinting::PrintKind(const QString& kind, const QString& formula, bool pa
         lmprint::clsReport& holder = lmprint::ReportHolder();
         if (holder.Prepare(kind, formula) && holder.Report() && SelectChosenPrinter()) {
             report::Report* r = holder.Report();
-            lmprint::TakePrintFont(m_cboFont->currentText(), m_cboFontSize->currentText());
+            const lmprint::PrintFont font =
+                lmprint::TakePrintFont(m_cboFont->currentText(), m_cboFontSize->currentText());
+            lmprint::state().printFont = font.name;
+            lmprint::state().printFontSize = font.size;
             if (!m_chkPreview->isChecked()) {
                 started = PrintReport();
             } else {

@@ -162,6 +162,22 @@ public:
         return files;
     }
 
+    // The text of the PDFs written since before was taken.
+    static QString pdfTextSince(const QSet<QString>& before) {
+        QString text;
+        for (const QString& f : pdfFiles())
+            if (!before.contains(f))
+                text += run(QStringLiteral("pdftotext"),
+                            {QStringLiteral("-layout"), f, QStringLiteral("-")});
+        return text;
+    }
+
+    static void removePdfsSince(const QSet<QString>& before) {
+        for (const QString& f : pdfFiles())
+            if (!before.contains(f))
+                QFile::remove(f);
+    }
+
     void stop() {
         if (m_cupsd.state() != QProcess::NotRunning) {
             m_cupsd.terminate();

@@ -34,6 +34,7 @@ private slots:
     void printerListed();
     void printsThePMPOnTheQueue();
     void fontListFromTheSystem();
+    void chosenFontReachesThePrintedText();
     void printerGoneIsToldByName();
 
 private:
@@ -88,10 +89,7 @@ void TestPrintCups::cleanup() {
     lmprint::state().database.close();
     m_dir.reset();
     // What this test printed goes again.
-    const QSet<QString> now = support::PrivateCups::pdfFiles();
-    for (const QString& f : now)
-        if (!m_before.contains(f))
-            QFile::remove(f);
+    support::PrivateCups::removePdfsSince(m_before);
 }
 
 void TestPrintCups::cleanupTestCase() {
@@ -99,15 +97,7 @@ void TestPrintCups::cleanupTestCase() {
 }
 
 QString TestPrintCups::newPdfText() {
-    QString text;
-    const QSet<QString> now = support::PrivateCups::pdfFiles();
-    for (const QString& f : now) {
-        if (m_before.contains(f))
-            continue;
-        text += support::PrivateCups::run(QStringLiteral("pdftotext"),
-                                          {QStringLiteral("-layout"), f, QStringLiteral("-")});
-    }
-    return text;
+    return support::PrivateCups::pdfTextSince(m_before);
 }
 
 void TestPrintCups::printerListed() {
@@ -185,6 +175,30 @@ void TestPrintCups::fontListFromTheSystem() {
     font->setCurrentIndex(0);
     emit font->activated(0);
     QVERIFY(!sample->isVisible());
+}
+
+// The free text of the CMR is printed in the font chosen in the dialog, and in the designs' own
+// without one.
+void TestPrintCups::chosenFontReachesThePrintedText() {
+    ui::ScriptedMessageBoxes messages;
+    child<QCheckBox>("chkPreview")->setChecked(false);
+    m_form->ShowPrintForm(m_review);
+    auto* font = child<QComboBox>("cboFont");
+    font->showPopup();
+    font->hidePopup();
+    QVERIFY(font->findText(QStringLiteral("DejaVu Serif")) > 0);
+    font->setCurrentText(QStringLiteral("DejaVu Serif"));
+    child<QComboBox>("cboFontSize")->setCurrentText(QStringLiteral("12"));
+    child<QPushButton>("cmdCMR")->click();
+    QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.last().text));
+    QTRY_VERIFY_WITH_TIMEOUT(newPdfText().contains(QLatin1String("Oxybutynin")), 60000);
+    QCOMPARE(lmprint::CurrentPrintFont().name, QStringLiteral("DejaVu Serif"));
+    QCOMPARE(lmprint::CurrentPrintFont().size, 12);
+    QString fonts;
+    for (const QString& f : support::PrivateCups::pdfFiles())
+        if (!m_before.contains(f))
+            fonts += support::PrivateCups::run(QStringLiteral("pdffonts"), {f});
+    QVERIFY2(fonts.contains(QLatin1String("DejaVuSerif")), qPrintable(fonts));
 }
 
 void TestPrintCups::printerGoneIsToldByName() {

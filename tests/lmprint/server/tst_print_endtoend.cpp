@@ -105,18 +105,11 @@ void TestPrintEndToEnd::cleanup() {
         m_db->tearDown();
     delete m_db;
     m_db = nullptr;
-    for (const QString& f : support::PrivateCups::pdfFiles())
-        if (!m_before.contains(f))
-            QFile::remove(f);
+    support::PrivateCups::removePdfsSince(m_before);
 }
 
 QString TestPrintEndToEnd::newPdfText() const {
-    QString text;
-    for (const QString& f : support::PrivateCups::pdfFiles())
-        if (!m_before.contains(f))
-            text += support::PrivateCups::run(QStringLiteral("pdftotext"),
-                                              {QStringLiteral("-layout"), f, QStringLiteral("-")});
-    return text;
+    return support::PrivateCups::pdfTextSince(m_before);
 }
 
 int TestPrintEndToEnd::jobs() const {
