@@ -806,11 +806,15 @@ void frmPrinting::showEvent(QShowEvent* event) {
 void frmPrinting::activated() {
     if (!m_warned && m_cboPrinter->count() == 0) {
         m_warned = true;
+        // Not the dialog's child: the main program may release the dialog while the box is open.
+        const QPointer<frmPrinting> self(this);
         ui::MsgBox(QStringLiteral("There are no printers configured on\n"
                                   "this computer.  Before you can print\n"
                                   "or preview you must configure at least\n"
                                   "one printer and restart Lumira."),
-                   ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira Printing"), this);
+                   ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira Printing"));
+        if (!self)
+            return;
     }
     m_lstPatients->setFocus();
     updateButtons();
