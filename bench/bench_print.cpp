@@ -74,6 +74,7 @@ int main(int argc, char* argv[]) {
     std::printf("ShowPrintForm, 200 reviews listed:   %8.2f ms (target < 1000)\n", show);
     std::printf("save hand-shake, answered at once:  %8.2f ms (target < 100)\n", shake);
     std::printf("bare call to the server (floor):    %8.2f ms\n", floor);
+    std::printf("hand-shake adds over the floor:     %8.2f ms (target < 100)\n", shake - floor);
     print.release();
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -9,7 +10,8 @@
 namespace lmprint {
 
 struct Filter {
-    QString nhid; // empty: every facility
+    QDate from, to; // review dates, each left out when not valid
+    QString nhid;   // empty: every facility
     bool showDeceased = false;
     bool latestOnly = true;
 };
@@ -32,6 +34,21 @@ bool IsIdentifierText(const QString& text);
 // The filters as conditions; a facility identifier of any other shape is left out (all
 // facilities), as a facility no longer listed is.
 Condition FilterCondition(const Filter& filter);
+
+// What the "Set Date Range" boxes hold, checked: both empty, or a box holding no date, fails.
+struct DateRange {
+    bool bothEmpty = false;
+    bool fromInvalid = false;
+    bool toInvalid = false;
+    QDate from, to;           // valid where the box holds a date
+    QString fromText, toText; // the boxes' texts, a valid date rewritten "DD MMM YYYY"
+    bool ok() const { return !bothEmpty && !fromInvalid && !toInvalid; }
+};
+DateRange CheckDateRange(const QString& fromText, const QString& toText);
+
+// A character typed into a date box: separators become "/", digits and "/" pass, anything else
+// printable is refused (a null QChar).
+QChar DateBoxKey(QChar typed);
 
 // The query that fills the list for that condition.
 QString ListQuery(const Condition& condition);

@@ -1,6 +1,9 @@
 #include "frmPrinting.h"
 
+#include "PrinterChoice.h"
 #include "clsLMPrintCallback.h"
+#include "designs/PrintFont.h"
+#include "frmPrintHelp.h"
 #include "modLMPrint.h"
 
 #include "db/Recordset.h"
@@ -11,10 +14,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,7 +28,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,6 +42,25 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// A combo box that tells its window before its list drops down, so the list can be read again.
+class DropDownCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforeDropDown;
+    void showPopup() override {
+        if (beforeDropDown)
+            beforeDropDown();
+        QComboBox::showPopup();
+    }
+};
+
+QList<lmprint::PrinterEntry> installedPrinters() {
+    QList<lmprint::PrinterEntry> printers;
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+        printers << lmprint::PrinterEntry{info.printerName(), info.description()};
+    return printers;
 }
 
 QString countText(int n) {
@@ -51,14 +78,46 @@ frmPrinting::frmPrinting(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Lumira Printing"));
 
     auto* printer = new QGroupBox(QStringLiteral("Printer"), this);
-    m_cboPrinter = new QComboBox(printer);
+    printer->setObjectName(QStringLiteral("fraPrinter"));
+    auto* printerCombo = new DropDownCombo(printer);
+    m_cboPrinter = printerCombo;
     m_cboPrinter->setObjectName(QStringLiteral("cboPrinter"));
-    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-        m_cboPrinter->addItem(info.printerName());
-    const QString def = QPrinterInfo::defaultPrinterName();
-    if (!def.isEmpty())
-        m_cboPrinter->setCurrentText(def);
-    (new QVBoxLayout(printer))->addWidget(m_cboPrinter);
+    printerCombo->beforeDropDown = [this]() { FillPrinterList(); };
+    auto* fontCombo = new DropDownCombo(printer);
+    m_cboFont = fontCombo;
+    m_cboFont->setObjectName(QStringLiteral("cboFont"));
+    m_cboFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cboFont->setMinimumContentsLength(18);
+    fontCombo->beforeDropDown = [this]() {
+        if (m_cboPrinter->currentText() != m_fontListPrinter) {
+            m_fontListPrinter = m_cboPrinter->currentText();
+            FillFontList();
+        }
+    };
+    m_cboFontSize = new QComboBox(printer);
+    m_cboFontSize->setObjectName(QStringLiteral("cboFontSize"));
+    m_cboFontSize->addItems(lmprint::FontSizes());
+    m_cboFontSize->setCurrentIndex(-1);
+    auto* lblFont = new QLabel(QStringLiteral("Font for free-form text:"), printer);
+    auto* lblSampleCaption = new QLabel(QStringLiteral("Sample:"), printer);
+    m_lblSample = new QLabel(QString::fromLatin1(lmprint::FontSampleText), printer);
+    m_lblSample->setObjectName(QStringLiteral("lblSample"));
+    m_lblSample->setMinimumHeight(28);
+    m_lblSample->hide();
+    m_picHelp = new QToolButton(printer);
+    m_picHelp->setObjectName(QStringLiteral("picHelp"));
+    m_picHelp->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    m_picHelp->setAutoRaise(true);
+    m_picHelp->setToolTip(QStringLiteral("Printers, Fonts, and Missing Text (F1)"));
+    auto* printerLayout = new QGridLayout(printer);
+    printerLayout->addWidget(m_cboPrinter, 0, 0, 1, 4);
+    printerLayout->addWidget(m_picHelp, 0, 4, 2, 1, Qt::AlignTop);
+    printerLayout->addWidget(lblFont, 1, 0);
+    printerLayout->addWidget(m_cboFont, 1, 1);
+    printerLayout->addWidget(m_cboFontSize, 1, 2);
+    printerLayout->addWidget(lblSampleCaption, 2, 0);
+    printerLayout->addWidget(m_lblSample, 2, 1, 1, 3);
+    printerLayout->setColumnStretch(1, 1);
 
     auto* options = new QGroupBox(QStringLiteral("Options"), this);
     m_chkPrintAll = new QCheckBox(QStringLiteral("Print All &Forms"), options);
@@ -78,6 +137,41 @@ frmPrinting::frmPrinting(QWidget* parent) : QDialog(parent) {
     optionsLayout->addStretch();
     optionsLayout->addWidget(m_txtCopies);
     optionsLayout->addWidget(m_lblCopies);
+
+    auto* dates = new QGroupBox(QStringLiteral("Set Date Range"), this);
+    dates->setObjectName(QStringLiteral("fraDateRange"));
+    m_chkDate = new QCheckBox(QStringLiteral("Print via &Date"), dates);
+    m_chkDate->setObjectName(QStringLiteral("chkPrintViaDate"));
+    m_lblFrom = new QLabel(QStringLiteral("From:"), dates);
+    m_lblFrom->setObjectName(QStringLiteral("lblFrom"));
+    m_txtFrom = new QLineEdit(dates);
+    m_txtFrom->setObjectName(QStringLiteral("txtFromDate"));
+    m_lblTo = new QLabel(QStringLiteral("To:"), dates);
+    m_lblTo->setObjectName(QStringLiteral("lblTo"));
+    m_txtTo = new QLineEdit(dates);
+    m_txtTo->setObjectName(QStringLiteral("txtToDate"));
+    m_cmdSetDate = button(dates, "cmdSetDate", QStringLiteral("Se&t"));
+    auto* datesLayout = new QHBoxLayout(dates);
+    datesLayout->addWidget(m_chkDate);
+    datesLayout->addSpacing(8);
+    for (QLineEdit* box : {m_txtFrom, m_txtTo}) {
+        box->setMaxLength(11);
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00 MMM 0000")) +
+                             16);
+        box->installEventFilter(this);
+        box->setEnabled(false);
+        connect(box, &QLineEdit::textEdited, m_cmdSetDate,
+                [this]() { m_cmdSetDate->setEnabled(true); });
+    }
+    datesLayout->addWidget(m_lblFrom);
+    datesLayout->addWidget(m_txtFrom);
+    datesLayout->addWidget(m_lblTo);
+    datesLayout->addWidget(m_txtTo);
+    datesLayout->addWidget(m_cmdSetDate);
+    datesLayout->addStretch();
+    m_lblFrom->setEnabled(false);
+    m_lblTo->setEnabled(false);
+    m_cmdSetDate->setEnabled(false);
 
     auto* lblHome = new QLabel(QStringLiteral("&Nursing Home"), this);
     m_cboNursingHome = new QComboBox(this);
@@ -119,14 +213,15 @@ frmPrinting::frmPrinting(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout(this);
     grid->addWidget(printer, 0, 0, 1, 3);
     grid->addWidget(options, 1, 0, 1, 3);
+    grid->addWidget(dates, 2, 0, 1, 3);
     auto* homeRow = new QHBoxLayout;
     homeRow->addWidget(lblHome);
     homeRow->addWidget(m_cboNursingHome, 1);
     homeRow->addWidget(m_cmdAll);
-    grid->addLayout(homeRow, 2, 0, 1, 3);
-    grid->addWidget(m_chkLatest, 3, 0, 1, 2);
-    grid->addWidget(m_chkDeceased, 3, 2);
-    grid->addWidget(reviews, 4, 0, 1, 2);
+    grid->addLayout(homeRow, 3, 0, 1, 3);
+    grid->addWidget(m_chkLatest, 4, 0, 1, 2);
+    grid->addWidget(m_chkDeceased, 4, 2);
+    grid->addWidget(reviews, 5, 0, 1, 2);
     auto* side = new QVBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(m_cmdPMP), static_cast<QWidget*>(m_cmdIRF),
                        static_cast<QWidget*>(m_cmdCMR), static_cast<QWidget*>(m_cmdPrint),
@@ -136,19 +231,25 @@ frmPrinting::frmPrinting(QWidget* parent) : QDialog(parent) {
     side->addWidget(m_lblProgress[0]);
     side->addWidget(m_lblProgress[1]);
     side->addWidget(m_cmdClose);
-    grid->addLayout(side, 4, 2);
+    grid->addLayout(side, 5, 2);
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(m_cmdSelectAll);
     listRow->addWidget(m_cmdUnselectAll);
     listRow->addWidget(m_lblSelected, 1);
-    grid->addLayout(listRow, 5, 0, 1, 2);
-    grid->addWidget(m_cmdPrintList, 6, 0, 1, 2);
-    grid->setRowStretch(4, 1);
-    resize(560, 520);
+    grid->addLayout(listRow, 6, 0, 1, 2);
+    grid->addWidget(m_cmdPrintList, 7, 0, 1, 2);
+    grid->setRowStretch(5, 1);
+    resize(600, 640);
 
     connect(m_cmdClose, &QPushButton::clicked, this, &frmPrinting::reject);
     connect(m_cmdSelectAll, &QPushButton::clicked, this, [this]() {
+        // The list stays where the user scrolled it, on the same entry.
+        const int top = m_lstPatients->verticalScrollBar()->value();
+        QListWidgetItem* current = m_lstPatients->currentItem();
         m_lstPatients->selectAll();
+        if (current)
+            m_lstPatients->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+        m_lstPatients->verticalScrollBar()->setValue(top);
         updateButtons();
     });
     connect(m_cmdUnselectAll, &QPushButton::clicked, this, [this]() {
@@ -156,6 +257,16 @@ frmPrinting::frmPrinting(QWidget* parent) : QDialog(parent) {
         updateButtons();
     });
     connect(m_lstPatients, &QListWidget::itemSelectionChanged, this, &frmPrinting::updateButtons);
+    connect(m_lstPatients, &QListWidget::itemClicked, this, &frmPrinting::listClicked);
+    m_lstPatients->viewport()->installEventFilter(this);
+    connect(m_cboPrinter, qOverload<int>(&QComboBox::activated), this,
+            [this](int) { updateButtons(); });
+    connect(m_cboFont, qOverload<int>(&QComboBox::activated), this, &frmPrinting::ShowFontSample);
+    connect(m_cboFontSize, qOverload<int>(&QComboBox::activated), this,
+            &frmPrinting::ShowFontSample);
+    connect(m_picHelp, &QToolButton::clicked, this, &frmPrinting::ShowHelp);
+    connect(m_chkDate, &QCheckBox::toggled, this, &frmPrinting::dateRangeToggled);
+    connect(m_cmdSetDate, &QPushButton::clicked, this, &frmPrinting::RefreshPatientList);
     connect(m_cmdPMP, &QPushButton::clicked, this,
             [this]() { printButton(QStringLiteral("PMP")); });
     connect(m_cmdIRF, &QPushButton::clicked, this,
@@ -205,8 +316,9 @@ frmPrinting::frmPrinting(QWidget* parent) : QDialog(parent) {
 
     m_timer = new QTimer(this);
     m_timer->setInterval(1);
-    connect(m_timer, &QTimer::timeout, this, &frmPrinting::runStep);
+    connect(m_timer, &QTimer::timeout, this, &frmPrinting::onTimer);
     m_timer->start();
+    FillPrinterList();
     updateButtons();
 }
 
@@ -256,11 +368,12 @@ void frmPrinting::readSettings() {
                  db::RecordsetType::ForwardOnly) ||
         rs.eof())
         return;
+    // Without a printer preview stays forced on, whatever was saved.
     const QVariant preview = rs.value(QStringLiteral("Preview"));
-    if (!preview.isNull())
+    if (!preview.isNull() && m_chkPreview->isEnabled())
         m_chkPreview->setChecked(preview.toBool());
     const QVariant all = rs.value(QStringLiteral("PrintAll"));
-    if (!all.isNull())
+    if (!all.isNull() && m_chkPrintAll->isEnabled())
         m_chkPrintAll->setChecked(all.toBool());
     bool ok = false;
     const int copies = rs.value(QStringLiteral("Copies")).toInt(&ok);
@@ -268,8 +381,16 @@ void frmPrinting::readSettings() {
         s.copies = qBound(1, copies, 9);
         m_txtCopies->setText(QString::number(s.copies));
     }
-    s.printFont = rs.value(QStringLiteral("PrintFont")).toString().trimmed();
-    s.printFontSize = rs.value(QStringLiteral("PrintFontSize")).toInt();
+    // Only the saved font: the whole list is read when it first drops down.
+    const QString font = rs.value(QStringLiteral("PrintFont")).toString();
+    m_cboFont->clear();
+    if (!font.isEmpty()) {
+        m_cboFont->addItem(font);
+        m_cboFont->setCurrentIndex(0);
+    }
+    const QVariant size = rs.value(QStringLiteral("PrintFontSize"));
+    if (!size.isNull())
+        m_cboFontSize->setCurrentIndex(m_cboFontSize->findText(QString::number(size.toInt())));
     const QVariant company = rs.value(QStringLiteral("Company"));
     if (!company.isNull())
         s.pharmacy = company.toString().trimmed();
@@ -284,6 +405,13 @@ void frmPrinting::saveSettings() {
         QStringLiteral("update System_Parameters set Preview = ?, PrintAll = ?, "
                        "Copies = ?"),
         {m_chkPreview->isChecked(), m_chkPrintAll->isChecked(), m_txtCopies->text().toInt()});
+    // Each on its own, so one that cannot be written does not keep the other.
+    s.database.execute(QStringLiteral("update System_Parameters set PrintFont = ?"),
+                       {m_cboFont->currentText()});
+    bool isNumber = false;
+    const int size = m_cboFontSize->currentText().toInt(&isNumber);
+    s.database.execute(QStringLiteral("update System_Parameters set PrintFontSize = ?"),
+                       {isNumber ? QVariant(size) : QVariant()});
 }
 
 void frmPrinting::fillFacilities() {
@@ -313,6 +441,17 @@ void frmPrinting::RefreshFacilities() {
 
 void frmPrinting::Reset() {
     FinishStartUp();
+    {
+        const QSignalBlocker block(m_chkDate);
+        m_chkDate->setChecked(false);
+    }
+    for (QLineEdit* box : {m_txtFrom, m_txtTo}) {
+        box->clear();
+        box->setEnabled(false);
+    }
+    m_lblFrom->setEnabled(false);
+    m_lblTo->setEnabled(false);
+    m_cmdSetDate->setEnabled(false);
     m_cboNursingHome->setCurrentIndex(0);
     m_cmdAll->setEnabled(false);
     RefreshPatientList();
@@ -320,6 +459,15 @@ void frmPrinting::Reset() {
 
 void frmPrinting::RefreshPatientList() {
     lmprint::Filter filter;
+    if (m_chkDate->isChecked()) {
+        if (!validateDateRange(&filter.from, &filter.to)) {
+            // The list keeps its entries; nothing is printed by the filters until fixed.
+            m_filter = lmprint::Condition();
+            m_cmdSetDate->setEnabled(true);
+            return;
+        }
+        m_cmdSetDate->setEnabled(false);
+    }
     const int home = m_cboNursingHome->currentIndex();
     if (home > 0 && home - 1 < m_nhids.size())
         filter.nhid = m_nhids.at(home - 1);
@@ -331,9 +479,12 @@ void frmPrinting::RefreshPatientList() {
     filter.latestOnly = m_chkLatest->isChecked();
     m_filter = lmprint::FilterCondition(filter);
     const QString query = lmprint::ListQuery(m_filter);
-    // The facility is bound: the query text alone does not tell two lists apart.
-    const QString key = query + QLatin1Char('\n') + filter.nhid;
+    // The facility and dates are bound: the query text alone does not tell two lists apart.
+    QString key = query;
+    for (const QVariant& p : m_filter.params)
+        key += QLatin1Char('\n') + p.toString();
     if (key == m_lastQuery && m_lstPatients->count() > 0) {
+        m_anchor = m_lstPatients->currentRow();
         updateButtons();
         return;
     }
@@ -356,6 +507,97 @@ void frmPrinting::RefreshPatientList() {
             m_reviewIds << rs.value(3).toString();
         }
     }
+    m_anchor = m_lstPatients->currentRow();
+    updateButtons();
+}
+
+bool frmPrinting::validateDateRange(QDate* from, QDate* to) {
+    const lmprint::DateRange range = lmprint::CheckDateRange(m_txtFrom->text(), m_txtTo->text());
+    if (range.bothEmpty) {
+        ui::MsgBox(QStringLiteral("To use the \"Date Range\" feature you must enter at least one "
+                                  "of the \"From\" and \"To\" dates."),
+                   ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Date Range"), this);
+        return false;
+    }
+    // Both boxes are looked at, so both faults are told at once.
+    const struct {
+        QLineEdit* box;
+        bool invalid;
+        const char* name;
+    } boxes[] = {{m_txtFrom, range.fromInvalid, "Start Date"},
+                 {m_txtTo, range.toInvalid, "Finish Date"}};
+    for (const auto& b : boxes) {
+        if (!b.invalid)
+            continue;
+        ui::MsgBox(QStringLiteral("The date you entered is not valid."), ui::Icon::Warning,
+                   ui::Buttons::Ok,
+                   QLatin1Char('"') + QString::fromLatin1(b.name) + QStringLiteral("\" Date Field"),
+                   this);
+        b.box->setFocus();
+    }
+    if (!range.fromInvalid)
+        m_txtFrom->setText(range.fromText);
+    if (!range.toInvalid)
+        m_txtTo->setText(range.toText);
+    if (!range.ok())
+        return false;
+    *from = range.from;
+    *to = range.to;
+    return true;
+}
+
+void frmPrinting::dateRangeToggled(bool on) {
+    for (QWidget* w : {static_cast<QWidget*>(m_lblFrom), static_cast<QWidget*>(m_lblTo),
+                       static_cast<QWidget*>(m_txtFrom), static_cast<QWidget*>(m_txtTo),
+                       static_cast<QWidget*>(m_cmdSetDate)})
+        w->setEnabled(on);
+    if (on) {
+        m_txtFrom->setFocus();
+        return;
+    }
+    m_cboNursingHome->setFocus();
+    m_txtFrom->clear();
+    m_txtTo->clear();
+    RefreshPatientList();
+}
+
+bool frmPrinting::eventFilter(QObject* watched, QEvent* event) {
+    if (m_lstPatients && watched == m_lstPatients->viewport() &&
+        event->type() == QEvent::MouseButtonPress)
+        m_shiftClick = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier;
+    if ((watched == m_txtFrom || watched == m_txtTo) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        // Keys that type nothing (arrows, Tab, Delete, Backspace) do what they always do.
+        if (text.size() != 1 || !text.at(0).isPrint() ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return QDialog::eventFilter(watched, event);
+        const QChar typed = lmprint::DateBoxKey(text.at(0));
+        if (!typed.isNull()) {
+            auto* box = static_cast<QLineEdit*>(watched);
+            box->insert(typed);
+            m_cmdSetDate->setEnabled(true);
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmPrinting::listClicked(QListWidgetItem* item) {
+    const int clicked = m_lstPatients->row(item);
+    if (clicked < 0)
+        return;
+    if (m_shiftClick && m_anchor >= 0 && m_anchor != clicked && m_anchor < m_lstPatients->count()) {
+        // Everything from the anchor up to the clicked entry takes the clicked entry's state.
+        const int top = m_lstPatients->verticalScrollBar()->value();
+        const bool state = item->isSelected();
+        const int step = clicked > m_anchor ? 1 : -1;
+        const QSignalBlocker block(m_lstPatients);
+        for (int i = m_anchor; i != clicked; i += step)
+            m_lstPatients->item(i)->setSelected(state);
+        m_lstPatients->verticalScrollBar()->setValue(top);
+    }
+    m_anchor = clicked;
     updateButtons();
 }
 
@@ -402,6 +644,180 @@ void frmPrinting::ShowProgress(const QString& text, int line) {
     m_lblProgress[line]->setText(text);
     if (text.isEmpty())
         m_lblProgress[1]->clear();
+}
+
+void frmPrinting::FillPrinterList() {
+    const QString remembered = m_cboPrinter->currentText();
+    const QSignalBlocker block(m_cboPrinter);
+    m_cboPrinter->clear();
+    m_printerQueues.clear();
+    const QList<lmprint::PrinterEntry> printers = installedPrinters();
+    if (printers.isEmpty()) {
+        // Nothing to print on: only a preview can be asked for, and it needs no printer fonts.
+        m_chkPreview->setChecked(true);
+        m_chkPreview->setEnabled(false);
+        m_chkPrintAll->setEnabled(false);
+        m_cboFont->clear();
+        m_cboFont->setEnabled(false);
+        m_cboFontSize->setEnabled(false);
+        m_lblSample->hide();
+        return;
+    }
+    m_chkPreview->setEnabled(true);
+    m_chkPrintAll->setEnabled(true);
+    const lmprint::PrinterList list =
+        lmprint::BuildPrinterList(printers, remembered, QPrinterInfo::defaultPrinterName());
+    m_cboPrinter->addItems(list.texts);
+    m_printerQueues = list.queues;
+    m_cboPrinter->setCurrentIndex(list.selected);
+}
+
+void frmPrinting::FillFontList() {
+    const int printer = m_cboPrinter->currentIndex();
+    if (printer < 0 || printer >= m_printerQueues.size()) {
+        m_cboFont->setEnabled(false);
+        m_cboFontSize->setEnabled(false);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool isNumber = false;
+    int size = m_cboFontSize->currentText().toInt(&isNumber);
+    if (m_cboFontSize->currentIndex() < 0 || !isNumber)
+        size = lmprint::DefaultFontSize;
+    const QString keep = m_cboFont->currentText().isEmpty()
+                             ? QString::fromLatin1(lmprint::DefaultFontText)
+                             : m_cboFont->currentText();
+    // The printer is sent the same fonts the screen draws with (they are embedded in the job),
+    // so its fonts are the system's fonts that write Latin text.
+    const QStringList fonts = lmprint::UsableFonts(QFontDatabase::families(),
+                                                   QFontDatabase::families(QFontDatabase::Latin),
+                                                   size, lmprint::MakeSystemFont);
+    {
+        const QSignalBlocker block(m_cboFont);
+        m_cboFont->clear();
+        m_cboFont->addItems(fonts);
+        m_cboFont->setCurrentIndex(m_cboFont->findText(keep));
+        if (m_cboFont->currentIndex() < 0)
+            m_cboFont->setCurrentIndex(0);
+    }
+    if (m_cboFontSize->currentIndex() < 0)
+        m_cboFontSize->setCurrentIndex(1);
+    ShowFontSample();
+    m_cboFont->setEnabled(true);
+    m_cboFontSize->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void frmPrinting::ShowFontSample() {
+    const QString font = m_cboFont->currentText();
+    if (m_cboFont->currentIndex() < 0 || m_cboFontSize->currentIndex() < 0 || font.isEmpty() ||
+        font == QLatin1String(lmprint::DefaultFontText)) {
+        m_lblSample->hide();
+        return;
+    }
+    QFont sample(font, m_cboFontSize->currentText().toInt());
+    sample.setStyleStrategy(QFont::NoFontMerging);
+    m_lblSample->setFont(sample);
+    m_lblSample->show();
+}
+
+bool frmPrinting::SelectChosenPrinter() {
+    const QString remembered = m_cboPrinter->currentText();
+    FillPrinterList();
+    const int chosen = m_cboPrinter->currentIndex();
+    if (chosen < 0 || chosen >= m_printerQueues.size()) {
+        ui::MsgBox(lmprint::NoPrinterText(remembered), ui::Icon::Warning, ui::Buttons::Ok,
+                   QStringLiteral("Lumira - Print Report"), this);
+        m_cboPrinter->setFocus();
+        return false;
+    }
+    report::setCurrentPrinterName(m_printerQueues.at(chosen));
+    return true;
+}
+
+bool frmPrinting::PrintReport() {
+    if (m_cancel)
+        return false;
+    report::Report* r = lmprint::state().report ? lmprint::state().report->Report() : nullptr;
+    if (!r)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_printing = true;
+    // Stop and the progress line stay alive while the pages are made.
+    r->setYield([]() { QApplication::processEvents(); });
+    m_timer->setInterval(250);
+    m_timer->start();
+    const bool printed = r->printOut(qBound(1, m_txtCopies->text().toInt(), 9));
+    r->setYield(nullptr);
+    QApplication::restoreOverrideCursor();
+    return printed;
+}
+
+void frmPrinting::onTimer() {
+    if (!startUpDone()) {
+        runStep();
+        return;
+    }
+    if (m_printing)
+        progressTick();
+    else
+        m_timer->stop();
+}
+
+void frmPrinting::progressTick() {
+    const report::Report* r = lmprint::state().report ? lmprint::state().report->Report() : nullptr;
+    const report::PrintingStatus status = r ? r->printingStatus() : report::PrintingStatus();
+    if (status.completed) {
+        m_timer->stop();
+        m_printing = false;
+        m_lastProgress.clear();
+        ShowProgress(QString(), 0);
+        return;
+    }
+    const QString progress =
+        m_printAllCount > 0
+            ? QStringLiteral("%1 of %2").arg(m_printAllPosition).arg(m_printAllCount)
+            : QStringLiteral("%1 of %2").arg(status.recordsDone).arg(status.recordsTotal);
+    if (progress != m_lastProgress) {
+        m_lastProgress = progress;
+        ShowProgress(QStringLiteral("Review ") + progress, 1);
+    }
+    QApplication::processEvents();
+}
+
+void frmPrinting::ShowHelp() {
+    lmprint::frmHelp help(this);
+    help.exec();
+}
+
+void frmPrinting::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmPrinting::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &frmPrinting::activated);
+}
+
+void frmPrinting::activated() {
+    if (!m_warned && m_cboPrinter->count() == 0) {
+        m_warned = true;
+        // Not the dialog's child: the main program may release the dialog while the box is open.
+        const QPointer<frmPrinting> self(this);
+        ui::MsgBox(QStringLiteral("There are no printers configured on\n"
+                                  "this computer.  Before you can print\n"
+                                  "or preview you must configure at least\n"
+                                  "one printer and restart Lumira."),
+                   ui::Icon::Warning, ui::Buttons::Ok, QStringLiteral("Lumira Printing"));
+        if (!self)
+            return;
+    }
+    m_lstPatients->setFocus();
+    updateButtons();
 }
 
 void frmPrinting::updateButtons() {
@@ -490,15 +906,14 @@ bool frmPrinting::PrintKind(const QString& kind, const QString& formula, bool pa
         ShowProgress(QStringLiteral("Processing ") + kind, 0);
         ShowProgress(QStringLiteral("Loading..."), 1);
         lmprint::clsReport& holder = lmprint::ReportHolder();
-        if (holder.Prepare(kind, formula) && holder.Report()) {
+        if (holder.Prepare(kind, formula) && holder.Report() && SelectChosenPrinter()) {
             report::Report* r = holder.Report();
-            QPrinter printer(QPrinterInfo::printerInfo(chosenPrinter()));
+            const lmprint::PrintFont font =
+                lmprint::TakePrintFont(m_cboFont->currentText(), m_cboFontSize->currentText());
+            lmprint::state().printFont = font.name;
+            lmprint::state().printFontSize = font.size;
             if (!m_chkPreview->isChecked()) {
-                if (!m_cancel) {
-                    QApplication::setOverrideCursor(Qt::WaitCursor);
-                    started = r->printTo(printer, qBound(1, m_txtCopies->text().toInt(), 9));
-                    QApplication::restoreOverrideCursor();
-                }
+                started = PrintReport();
             } else {
                 ShowProgress(QStringLiteral("Previewing"), 1);
                 delete m_preview;
@@ -526,11 +941,12 @@ void frmPrinting::PrintAllForms() {
         return;
     }
     const QStringList ids = selectedIds();
+    m_printAllCount = int(ids.size());
     int n = 0;
     for (const QString& id : ids) {
         if (!lmprint::IsIdentifierText(id))
             continue;
-        ++n;
+        m_printAllPosition = ++n;
         ShowProgress(QStringLiteral("Review %1 of %2").arg(n).arg(ids.size()), 1);
         const QString formula =
             QStringLiteral("{patient_details.ReviewID} = '") + id + QLatin1Char('\'');
@@ -539,6 +955,8 @@ void frmPrinting::PrintAllForms() {
             !PrintKind(QStringLiteral("CMR"), formula, true))
             break;
     }
+    m_printAllPosition = 0;
+    m_printAllCount = 0;
     leaveBusy();
 }
 

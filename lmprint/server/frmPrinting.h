@@ -11,9 +11,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPrintPreviewDialog;
 class QPushButton;
 class QTimer;
+class QToolButton;
 
 // "Lumira Printing": the print selection dialog of the printing server.
 class frmPrinting : public QDialog {
@@ -52,14 +54,34 @@ public:
 
     QListWidget* list() const { return m_lstPatients; }
 
+    // The "Printer" frame.
+    void FillPrinterList();
+    void FillFontList();
+    void ShowFontSample();
+    // Before each print: the chosen printer, still there, becomes the one printed on.
+    bool SelectChosenPrinter();
+    // Prints the prepared report on the chosen printer; false when Stop was pressed first.
+    bool PrintReport();
+    void ShowHelp();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static constexpr int LastStep = 8;
 
     void runStep();
+    void onTimer();
+    void progressTick();
+    void activated();
+    // Checks the date boxes, telling the user what is wrong; false when the range cannot be used.
+    bool validateDateRange(QDate* from, QDate* to);
+    void dateRangeToggled(bool on);
+    void listClicked(QListWidgetItem* item);
     void fillFacilities();
     void readSettings();
     void saveSettings();
@@ -71,6 +93,16 @@ private:
     QString chosenPrinter() const;
 
     QComboBox* m_cboPrinter;
+    QComboBox* m_cboFont;
+    QComboBox* m_cboFontSize;
+    QLabel* m_lblSample;
+    QToolButton* m_picHelp;
+    QCheckBox* m_chkDate;
+    QLabel* m_lblFrom;
+    QLabel* m_lblTo;
+    QLineEdit* m_txtFrom = nullptr;
+    QLineEdit* m_txtTo = nullptr;
+    QPushButton* m_cmdSetDate = nullptr;
     QCheckBox* m_chkPrintAll;
     QCheckBox* m_chkPreview;
     QLineEdit* m_txtCopies;
@@ -79,7 +111,7 @@ private:
     QPushButton* m_cmdAll;
     QCheckBox* m_chkLatest;
     QCheckBox* m_chkDeceased;
-    QListWidget* m_lstPatients;
+    QListWidget* m_lstPatients = nullptr;
     QPushButton* m_cmdSelectAll;
     QPushButton* m_cmdUnselectAll;
     QPushButton* m_cmdPrintList;
@@ -94,7 +126,9 @@ private:
     QTimer* m_timer;
     QPointer<QPrintPreviewDialog> m_preview;
 
-    QStringList m_nhids; // facility identifier of each combo entry after the first
+    QStringList m_printerQueues; // the queue of each printer entry
+    QString m_fontListPrinter;   // the printer text the font list was built for
+    QStringList m_nhids;         // facility identifier of each combo entry after the first
     QStringList m_reviewIds;
     lmprint::Condition m_filter;
     QString m_lastQuery;
@@ -103,4 +137,11 @@ private:
     int m_uses = 0;
     bool m_busy = false;
     bool m_cancel = false;
+    bool m_warned = false;
+    int m_anchor = -1;
+    bool m_shiftClick = false; // the click on the list came with Shift held
+    bool m_printing = false;   // a print run's status is followed by the timer
+    int m_printAllPosition = 0;
+    int m_printAllCount = 0;
+    QString m_lastProgress;
 };

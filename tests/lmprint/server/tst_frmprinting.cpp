@@ -1,8 +1,11 @@
 // The print selection dialog in-process, on a reviews database of its own: the list and its
-// filters, the selection as SQL and formula, the options and the settings.
+// filters, the date range, the selection as SQL and formula, the options and the settings, and
+// the printer frame's rules. No printer is reachable here (CUPS_SERVER names no scheduler), so
+// the no-printer paths are the ones taken; printing on a real queue is tst_print_cups.
 #include "../../support/Clipping.h"
 #include "../ReviewFixture.h"
 #include "PrintSelection.h"
+#include "PrinterChoice.h"
 #include "clsLMPrintCallback.h"
 #include "db/Recordset.h"
 #include "frmPrinting.h"
@@ -17,8 +20,10 @@
 #include <QListWidget>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestPrinting : public QObject {
     Q_OBJECT
@@ -38,6 +43,21 @@ private slots:
     void optionsExcludeEachOther();
     void settingsSurviveTheDialog();
     void closeOnlyHidesWhileUsed();
+    void dateRange_data();
+    void dateRange();
+    void dateBoxKeys_data();
+    void dateBoxKeys();
+    void uncheckingTheDateRangeEmptiesIt();
+    void shiftClickSelectsUpToTheClickedEntry();
+    void selectAllKeepsTheScrollPosition();
+    void usableFonts_data();
+    void usableFonts();
+    void printerList();
+    void noPrinter();
+    void noPrinterChosenAtPrint();
+    void fontSettingsSurviveTheDialog();
+    void helpWindow_data();
+    void helpWindow();
     void screenshot();
 
 private:
@@ -48,6 +68,7 @@ private:
     QStringList entries() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ui::ScriptedMessageBoxes> m_boxes;
     frmPrinting* m_form = nullptr;
     QString m_lodge, m_manor;
     QString m_smithOld, m_smithNew, m_jones, m_brown;
@@ -75,14 +96,20 @@ void TestPrinting::init() {
                                 {{QStringLiteral("Deceased"), true}}));
     }
     lmprint::state().programDir = m_dir->path();
+    m_boxes = std::make_unique<ui::ScriptedMessageBoxes>();
     m_form = new frmPrinting;
     m_form->FinishStartUp();
     QVERIFY(lmprint::state().database.isOpen());
+    // The first showing says there is no printer; said here, it stays out of the tests' boxes.
+    m_form->ShowPrintForm(QString());
+    QTRY_COMPARE(m_boxes->shown().size(), 1);
+    m_form->hide();
 }
 
 void TestPrinting::cleanup() {
     delete m_form;
     m_form = nullptr;
+    m_boxes.reset();
     lmprint::state().report.reset();
     lmprint::state().database.close();
     m_dir.reset();
@@ -286,7 +313,365 @@ void TestPrinting::screenshot() {
     QVERIFY(clipping::saveShot(m_form, QStringLiteral("frmPrinting.png")));
     const QStringList cut = clipping::clippedTexts(m_form);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    // Without a printer: preview forced, the font lists off.
+    QVERIFY(clipping::saveShot(child<QWidget>("fraPrinter"),
+                               QStringLiteral("frmPrinting_printer_none.png")));
 }
 
-QTEST_MAIN(TestPrinting)
+void TestPrinting::dateRange_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("boxes"); // "title|text" of each message, in order
+    QTest::addColumn<QStringList>("shown"); // the list afterwards
+    QTest::addColumn<QString>("fromAfter");
+    QTest::addColumn<QString>("formulaStart");
+    const QString invalid = QStringLiteral("|The date you entered is not valid.");
+    const QStringList both{"Jones, Bob", "Smith, Ann"};
+    QTest::newRow("from only") << "1/2/2026"
+                               << "" << QStringList() << QStringList{"Smith, Ann"} << "01 Feb 2026"
+                               << "{patient_details.IVRDate} >= Date(2026,02,01) and ";
+    QTest::newRow("to only") << ""
+                             << "31/1/2026" << QStringList() << QStringList{"Jones, Bob"} << ""
+                             << "{patient_details.IVRDate} <= Date(2026,01,31) and ";
+    QTest::newRow("both, written out")
+        << "5 Jan 2026"
+        << "20/02/2026" << QStringList() << both << "05 Jan 2026"
+        << "{patient_details.IVRDate} >= Date(2026,01,05) and {patient_details.IVRDate} <= "
+           "Date(2026,02,20) and ";
+    QTest::newRow("both empty")
+        << ""
+        << ""
+        << QStringList{"Date Range|To use the \"Date Range\" feature you must enter at "
+                       "least one of the \"From\" and \"To\" dates."}
+        << both << ""
+        << "";
+    QTest::newRow("from not a date")
+        << "31/2/2026"
+        << "" << QStringList{"\"Start Date\" Date Field" + invalid} << both << "31/2/2026"
+        << "";
+    // Both boxes are told, even when the first fails.
+    QTest::newRow("neither a date") << "99/99/2026"
+                                    << "1/13/20266"
+                                    << QStringList{"\"Start Date\" Date Field" + invalid,
+                                                   "\"Finish Date\" Date Field" + invalid}
+                                    << both << "99/99/2026"
+                                    << "";
+}
+
+void TestPrinting::dateRange() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, fromAfter);
+    QFETCH(QString, formulaStart);
+    ui::ScriptedMessageBoxes messages;
+    auto* check = child<QCheckBox>("chkPrintViaDate");
+    auto* set = child<QPushButton>("cmdSetDate");
+    auto* txtFrom = child<QLineEdit>("txtFromDate");
+    auto* txtTo = child<QLineEdit>("txtToDate");
+    QVERIFY(!txtFrom->isEnabled());
+    m_form->ShowPrintForm(QString());
+    check->setChecked(true);
+    QVERIFY(txtFrom->isEnabled() && txtTo->isEnabled() && set->isEnabled());
+    txtFrom->setText(from);
+    txtTo->setText(to);
+    set->click();
+    QStringList told;
+    for (const ui::MessageRecord& m : messages.shown())
+        told << m.title + QLatin1Char('|') + m.text;
+    QCOMPARE(told, boxes);
+    QCOMPARE(entries(), shown);
+    QCOMPARE(txtFrom->text(), fromAfter);
+    // A range that failed leaves "Set" on, for another try.
+    QCOMPARE(set->isEnabled(), !boxes.isEmpty());
+    if (!boxes.isEmpty())
+        return;
+    child<QPushButton>("cmdSelectAll")->click();
+    const QString formula = m_form->SelectionFormula();
+    QVERIFY2(formula.startsWith(formulaStart), qPrintable(formula));
+    QVERIFY(!m_form->SelectionSQL().contains(QLatin1Char('#')));
+}
+
+void TestPrinting::dateBoxKeys_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("separators become /") << "5.1 2026"
+                                         << "5/1/2026";
+    QTest::newRow("dash and backslash") << "5-1\\26"
+                                        << "5/1/26";
+    QTest::newRow("letters refused") << "5 Jan x 2026"
+                                     << "5///2026";
+}
+
+void TestPrinting::dateBoxKeys() {
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    m_form->ShowPrintForm(QString());
+    child<QCheckBox>("chkPrintViaDate")->setChecked(true);
+    auto* box = child<QLineEdit>("txtFromDate");
+    child<QPushButton>("cmdSetDate")->setEnabled(false);
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->text(), kept);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), kept.chopped(1));
+    QVERIFY(child<QPushButton>("cmdSetDate")->isEnabled());
+}
+
+void TestPrinting::uncheckingTheDateRangeEmptiesIt() {
+    ui::ScriptedMessageBoxes messages;
+    m_form->ShowPrintForm(QString());
+    auto* check = child<QCheckBox>("chkPrintViaDate");
+    check->setChecked(true);
+    child<QLineEdit>("txtFromDate")->setText(QStringLiteral("1/2/2026"));
+    child<QPushButton>("cmdSetDate")->click();
+    QCOMPARE(entries(), QStringList{"Smith, Ann"});
+    check->setChecked(false);
+    QCOMPARE(child<QLineEdit>("txtFromDate")->text(), QString());
+    QVERIFY(!child<QLineEdit>("txtFromDate")->isEnabled());
+    QVERIFY(!child<QPushButton>("cmdSetDate")->isEnabled());
+    QCOMPARE(entries(), (QStringList{"Jones, Bob", "Smith, Ann"}));
+    QVERIFY(messages.shown().isEmpty());
+}
+
+void TestPrinting::shiftClickSelectsUpToTheClickedEntry() {
+    db::Database& d = lmprint::state().database;
+    for (int i = 0; i < 6; ++i)
+        fixture::addReview(d, m_manor, QStringLiteral("Zed%1").arg(i), QStringLiteral("Al"),
+                           QDate(2026, 3, 1 + i));
+    m_form->RefreshFacilities();
+    m_form->ShowPrintForm(QString());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QCOMPARE(list()->count(), 8);
+    auto click = [this](int row, Qt::KeyboardModifiers mods) {
+        const QRect r = list()->visualItemRect(list()->item(row));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, mods, r.center());
+    };
+    auto selectedRows = [this]() {
+        QList<int> rows;
+        for (int i = 0; i < list()->count(); ++i)
+            if (list()->item(i)->isSelected())
+                rows << i;
+        return rows;
+    };
+    click(1, Qt::NoModifier);
+    QCOMPARE(selectedRows(), QList<int>{1});
+    click(4, Qt::ShiftModifier);
+    QCOMPARE(selectedRows(), (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(child<QLabel>("lblSelected")->text(), QStringLiteral("(4 reviews selected)"));
+    // Upwards, unselecting: the clicked entry went off, and so does everything from the anchor.
+    click(2, Qt::ShiftModifier);
+    QCOMPARE(selectedRows(), QList<int>{1});
+    // Without Shift only the clicked entry changes.
+    click(6, Qt::NoModifier);
+    QCOMPARE(selectedRows(), (QList<int>{1, 6}));
+}
+
+void TestPrinting::selectAllKeepsTheScrollPosition() {
+    db::Database& d = lmprint::state().database;
+    for (int i = 0; i < 60; ++i)
+        fixture::addReview(d, m_manor, QStringLiteral("Zed%1").arg(i, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("Al"));
+    m_form->RefreshFacilities();
+    m_form->ShowPrintForm(QString());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QScrollBar* bar = list()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 10);
+    list()->setCurrentRow(30, QItemSelectionModel::NoUpdate);
+    bar->setValue(bar->maximum() / 2);
+    const int top = bar->value();
+    child<QPushButton>("cmdSelectAll")->click();
+    QCOMPARE(list()->selectedItems().size(), list()->count());
+    QCOMPARE(bar->value(), top);
+    QCOMPARE(list()->currentRow(), 30);
+}
+
+void TestPrinting::usableFonts_data() {
+    QTest::addColumn<QStringList>("screen");
+    QTest::addColumn<QStringList>("printer");
+    QTest::addColumn<QStringList>("usable");
+    // How the fake system makes fonts: "Subst" comes out as another family, "Wingbats" is a
+    // symbol font, "Greekish" writes no Latin, "Broken" cannot be made.
+    QTest::newRow("both have it, sorted after <default>")
+        << QStringList{"Verdana", "arial", "Courier"} << QStringList{"Verdana", "Courier", "arial"}
+        << QStringList{" <default>", "arial", "Courier", "Verdana"};
+    QTest::newRow("one side only")
+        << QStringList{"ScreenOnly", "Both"} << QStringList{"PrinterOnly", "Both"}
+        << QStringList{" <default>", "Both"};
+    QTest::newRow("offered once, names trimmed")
+        << QStringList{"Both"} << QStringList{"Both", " Both "}
+        << QStringList{" <default>", "Both"};
+    QTest::newRow("substituted, symbol, not Latin, not made")
+        << QStringList{"Subst", "Wingbats", "Greekish", "Broken", "Fine"}
+        << QStringList{"Subst", "Wingbats", "Greekish", "Broken", "Fine"}
+        << QStringList{" <default>", "Fine"};
+    QTest::newRow("none") << QStringList() << QStringList{"Fine"} << QStringList{" <default>"};
+}
+
+void TestPrinting::usableFonts() {
+    QFETCH(QStringList, screen);
+    QFETCH(QStringList, printer);
+    QFETCH(QStringList, usable);
+    int askedSize = 0;
+    const lmprint::MakeFont make = [&askedSize](const QString& name, int size) {
+        askedSize = size;
+        lmprint::FontMade f;
+        f.made = name != QLatin1String("Broken");
+        f.family = name == QLatin1String("Subst") ? QStringLiteral("DejaVu Sans") : name;
+        f.latin = name != QLatin1String("Greekish");
+        f.symbol = name == QLatin1String("Wingbats");
+        return f;
+    };
+    QCOMPARE(lmprint::UsableFonts(screen, printer, 11, make), usable);
+    if (usable.size() > 1)
+        QCOMPARE(askedSize, 11);
+}
+
+void TestPrinting::printerList() {
+    using lmprint::PrinterEntry;
+    QCOMPARE(lmprint::PrinterDisplayName({"Office", "Laser in the office"}),
+             QStringLiteral("Office (Laser in the office)"));
+    QCOMPARE(lmprint::PrinterDisplayName({"Office", "office"}), QStringLiteral("Office"));
+    QCOMPARE(lmprint::PrinterDisplayName({"", "Nameless"}), QString());
+    const QList<PrinterEntry> printers{{"Front", "Front desk"}, {"", "gone"}, {"Back", ""}};
+    lmprint::PrinterList list = lmprint::BuildPrinterList(printers, QString(), "Back");
+    QCOMPARE(list.texts, (QStringList{"Front (Front desk)", "Back"}));
+    QCOMPARE(list.queues, (QStringList{"Front", "Back"}));
+    QCOMPARE(list.selected, 1); // nothing chosen before: the system's default
+    list = lmprint::BuildPrinterList(printers, "Front (Front desk)", "Back");
+    QCOMPARE(list.selected, 0);
+    list = lmprint::BuildPrinterList(printers, "Gone (away)", "Back");
+    QCOMPARE(list.selected, -1);
+    QCOMPARE(lmprint::NoPrinterText(QString()),
+             QStringLiteral("You must select a printer before printing"));
+    QCOMPARE(lmprint::NoPrinterText("Gone (away)"),
+             QStringLiteral("The printer \"Gone (away)\" is no longer available.\nPlease select a "
+                            "printer."));
+}
+
+void TestPrinting::noPrinter() {
+    QVERIFY(QPrinterInfo::availablePrinterNames().isEmpty());
+    ui::ScriptedMessageBoxes messages;
+    // Saved settings cannot switch the forced preview off.
+    QVERIFY(lmprint::state().database.execute(
+        QStringLiteral("update System_Parameters set Preview = False, PrintAll = True")));
+    delete m_form;
+    m_form = new frmPrinting;
+    m_form->FinishStartUp();
+    auto* preview = child<QCheckBox>("chkPreview");
+    QVERIFY(preview->isChecked());
+    QVERIFY(!preview->isEnabled());
+    QVERIFY(!child<QCheckBox>("chkPrintAll")->isEnabled());
+    QVERIFY(!child<QCheckBox>("chkPrintAll")->isChecked());
+    QVERIFY(!child<QComboBox>("cboFont")->isEnabled());
+    QVERIFY(!child<QComboBox>("cboFontSize")->isEnabled());
+    QCOMPARE(child<QComboBox>("cboPrinter")->count(), 0);
+    m_form->ShowPrintForm(m_jones);
+    QVERIFY(!child<QPushButton>("cmdPMP")->isEnabled());
+    QTRY_COMPARE(messages.shown().size(), 1);
+    QCOMPARE(messages.last().title, QStringLiteral("Lumira Printing"));
+    QCOMPARE(messages.last().text, QStringLiteral("There are no printers configured on\n"
+                                                  "this computer.  Before you can print\n"
+                                                  "or preview you must configure at least\n"
+                                                  "one printer and restart Lumira."));
+    QTRY_VERIFY(list()->hasFocus() || !m_form->isActiveWindow());
+    // Said once only.
+    m_form->hide();
+    m_form->ShowPrintForm(m_jones);
+    QTest::qWait(20);
+    QCOMPARE(messages.shown().size(), 1);
+}
+
+void TestPrinting::noPrinterChosenAtPrint() {
+    ui::ScriptedMessageBoxes messages;
+    QVERIFY(!m_form->SelectChosenPrinter());
+    QCOMPARE(messages.shown().size(), 1);
+    QCOMPARE(messages.last().title, QStringLiteral("Lumira - Print Report"));
+    QCOMPARE(messages.last().text, QStringLiteral("You must select a printer before printing"));
+}
+
+void TestPrinting::fontSettingsSurviveTheDialog() {
+    delete m_form; // its own settings are saved as it goes
+    QVERIFY(lmprint::state().database.execute(QStringLiteral(
+        "update System_Parameters set PrintFont = 'DejaVu Serif', PrintFontSize = 11")));
+    m_form = new frmPrinting;
+    m_form->FinishStartUp();
+    auto* font = child<QComboBox>("cboFont");
+    auto* size = child<QComboBox>("cboFontSize");
+    // Only the saved font until the list is first opened.
+    QCOMPARE(font->count(), 1);
+    QCOMPARE(font->currentText(), QStringLiteral("DejaVu Serif"));
+    QCOMPARE(size->currentText(), QStringLiteral("11"));
+    QStringList sizes;
+    for (int i = 0; i < size->count(); ++i)
+        sizes << size->itemText(i);
+    QCOMPARE(sizes, (QStringList{"8", "9", "10", "11", "12"}));
+    font->clear();
+    font->addItem(QStringLiteral("Liberation Mono"));
+    size->setCurrentIndex(0);
+    delete m_form;
+    m_form = nullptr;
+    db::Recordset rs(lmprint::state().database);
+    QVERIFY(rs.open(QStringLiteral("select PrintFont, PrintFontSize from System_Parameters"),
+                    db::RecordsetType::Snapshot));
+    QCOMPARE(rs.value(0).toString(), QStringLiteral("Liberation Mono"));
+    QCOMPARE(rs.value(1).toInt(), 8);
+}
+
+void TestPrinting::helpWindow_data() {
+    QTest::addColumn<bool>("byKey"); // F1, or the help picture
+    QTest::newRow("F1") << true;
+    QTest::newRow("help picture") << false;
+}
+
+void TestPrinting::helpWindow() {
+    QFETCH(bool, byKey);
+    m_form->ShowPrintForm(QString());
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QStringList texts;
+    QString title;
+    bool modal = false;
+    QTimer::singleShot(0, this, [&]() {
+        QWidget* help = QApplication::activeModalWidget();
+        if (!help)
+            return;
+        title = help->windowTitle();
+        modal = help->isModal() && help->parentWidget() == m_form;
+        for (QLabel* l : help->findChildren<QLabel*>())
+            texts << l->text();
+        const QString shots = qEnvironmentVariable("LUMIRA_SHOTS");
+        if (!shots.isEmpty())
+            help->grab().save(QDir(shots).filePath(QStringLiteral("frmPrinting_help.png")));
+        QTest::keyClick(help, Qt::Key_Escape);
+    });
+    if (byKey)
+        QTest::keyClick(m_form, Qt::Key_F1);
+    else
+        child<QAbstractButton>("picHelp")->click();
+    QCOMPARE(title, QStringLiteral("Lumira Printing - Help"));
+    QVERIFY(modal);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(texts.value(0), QStringLiteral("Printers, Fonts, and Missing Text"));
+    QVERIFY(texts.contains(QStringLiteral(
+        "If you are sometimes missing text at the bottom of report sections or the bottom or "
+        "right of the page, you may need to select a different font or size !")));
+    QVERIFY(texts.contains(
+        QStringLiteral("If you are choosing a font, the author personally enjoys:")));
+    for (const char* sample :
+         {"Comic 9 or 10", "Arial 9 or 10", "Lucida 9 or 10", "Times New Roman 10"})
+        QVERIFY2(texts.contains(QString::fromLatin1(sample)), sample);
+}
+
+int main(int argc, char* argv[]) {
+    // No scheduler answers here: the machine's own printers must not change what is tested.
+    QTemporaryDir none;
+    qputenv("CUPS_SERVER", none.filePath(QStringLiteral("no-cups.sock")).toLocal8Bit());
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestPrinting test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_frmprinting.moc"
