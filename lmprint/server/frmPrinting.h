@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrintSelection.h"
+#include "ReportFileName.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -11,9 +12,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPrintPreviewDialog;
 class QPushButton;
 class QTimer;
+class frmReport;
 
 // "Lumira Printing": the print selection dialog of the printing server.
 class frmPrinting : public QDialog {
@@ -49,6 +50,14 @@ public:
     // Prints (or previews) one report; true when a print run was started.
     bool PrintKind(const QString& kind, const QString& formula, bool partOfPrintAll = false);
     void PrintAllForms();
+    // Prints the current report with the copies asked for; false when cancelled or refused.
+    // Printing a review's forms ticks its "Posted / sent" task when the forms are finished.
+    bool PrintReport();
+
+    // What the save window names its file after: the one selected entry, the facility shown.
+    lmprint::SelectedEntry SingleSelection() const;
+    QString FacilityText() const;
+    frmReport* preview() const { return m_frmReport; }
 
     QListWidget* list() const { return m_lstPatients; }
 
@@ -92,7 +101,7 @@ private:
     QPushButton* m_cmdClose;
     QLabel* m_lblProgress[2];
     QTimer* m_timer;
-    QPointer<QPrintPreviewDialog> m_preview;
+    frmReport* m_frmReport = nullptr;
 
     QStringList m_nhids; // facility identifier of each combo entry after the first
     QStringList m_reviewIds;
