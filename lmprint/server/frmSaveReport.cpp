@@ -36,9 +36,6 @@ template <class T> T* named(T* w, const char* name) {
     return w;
 }
 
-// The process made its reports folder already: the save dialog opens there from then on.
-bool g_reportsFolderMade = false;
-
 } // namespace
 
 frmSaveReport::frmSaveReport(frmPrinting& dialog, QWidget* parent) : QDialog(parent) {
@@ -234,8 +231,8 @@ void frmSaveReport::ok() {
     const QString name = m_txtFileName->text().trimmed();
     QString path;
     if (toFile) {
-        if (!g_reportsFolderMade)
-            g_reportsFolderMade = QDir().mkpath(folder);
+        // Made each time: it may have gone since the last save (failures ignored).
+        QDir().mkpath(folder);
         lmprint::SaveFileRequest request;
         request.title = QStringLiteral("Choose Lumira Report Destination");
         request.folder = folder;

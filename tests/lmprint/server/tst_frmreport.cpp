@@ -171,7 +171,7 @@ void TestReportWindows::previewShowsTheReportPageByPage() {
     });
     preview->Display();
     QVERIFY(seen);
-    QVERIFY(firstPage.contains(QStringLiteral("Smith")));
+    QVERIFY(firstPage.contains(QStringLiteral("SMITH, Ann")));
     QVERIFY(firstPage.contains(QStringLiteral("metformin 1000mg tablet")));
     // Closed: hidden, the report let go.
     QVERIFY(!preview->isVisible());
@@ -234,8 +234,8 @@ void TestReportWindows::saveToFile() {
                                : QStringLiteral("Acrobat PDF|*.pdf"));
     QCOMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.last().title, QStringLiteral("Save Lumira Report"));
-    QCOMPARE(boxes.last().icon, ui::Icon::Information);
     QCOMPARE(boxes.last().text, QStringLiteral("Report file saved.\n") + chosen);
+    QCOMPARE(boxes.last().icon, ui::Icon::Information);
     QCOMPARE(save.result(), int(QDialog::Accepted));
 
     QString text;
@@ -260,7 +260,7 @@ void TestReportWindows::saveToFile() {
         text = doctext::run(QStringLiteral("pdftotext"), {chosen, QStringLiteral("-")});
     }
     const QString words = doctext::words(text).join(QLatin1Char(' '));
-    QVERIFY2(words.contains(QStringLiteral("Smith")), qPrintable(words.left(400)));
+    QVERIFY2(words.contains(QStringLiteral("SMITH")), qPrintable(words.left(400)));
     QVERIFY(words.contains(QStringLiteral("ELIQUIS apixaban 5mg tablet")));
     QVERIFY(words.contains(QStringLiteral("Wattle Lodge")));
 }
@@ -323,6 +323,8 @@ void TestReportWindows::emailControlsFollowTheChoice() {
         QVERIFY(!frame->isEnabled());
     }
     // Reviews of two facilities and doctors: only other addresses.
+    QVERIFY(fixture::update(lmprint::state().database, QStringLiteral("Patient_Details"), m_jones,
+                            {{QStringLiteral("DocKey"), QStringLiteral("Dr Lee")}}));
     m_form->list()->selectAll();
     QVERIFY(!m_form->SelectionFormula().isEmpty());
     frmSaveReport save(*m_form);
@@ -345,6 +347,9 @@ void TestReportWindows::emailGoesToXdgEmail() {
     in<QLineEdit>(&save, "txtFacility")->setText(QStringLiteral("office@wattle.example"));
     in<QLineEdit>(&save, "txtOther")
         ->setText(QStringLiteral("gp2@clinic.example, Mrs Smith, nok@family.example"));
+    save.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&save));
+    shot(&save, "frmSaveReport_email.png");
     in<QPushButton>(&save, "cmdOK")->click();
     QVERIFY2(boxes.shown().isEmpty(), qPrintable(boxes.last().text));
     QCOMPARE(save.result(), int(QDialog::Accepted));

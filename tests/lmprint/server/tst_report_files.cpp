@@ -167,6 +167,8 @@ void TestReportFiles::recipientsOfTheSelection() {
     for (const QString& id : {a, b})
         QVERIFY(fixture::update(m_db, QStringLiteral("Patient_Details"), id,
                                 {{QStringLiteral("DocKey"), QStringLiteral("Dr Anh Nguyen")}}));
+    QVERIFY(fixture::update(m_db, QStringLiteral("Patient_Details"), c,
+                            {{QStringLiteral("DocKey"), QStringLiteral("Dr Lee")}}));
     QVERIFY(m_db.execute(QStringLiteral("update Nursing_Home set EMail = ? where NHID = ?"),
                          {QStringLiteral("office@wattle.example"), m_lodge}));
 
@@ -180,7 +182,7 @@ void TestReportFiles::recipientsOfTheSelection() {
     QCOMPARE(one.doctorName, QStringLiteral("Dr Anh Nguyen"));
     QCOMPARE(one.doctorEmail, QStringLiteral("anh@clinic.example"));
 
-    // Two facilities and a review without a doctor: neither is known.
+    // Two facilities and two doctors: neither is known.
     const lmprint::Recipients many =
         lmprint::LookupRecipients(m_db, QStringLiteral(" where ReviewID in (?, ?)"), {a, c});
     QVERIFY(!many.facilityKnown);
