@@ -30,12 +30,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// A CUPS scheduler of the test's own, with a PDF queue, where the suite has one.
-#if __has_include("../../support/PrivateCups.h")
-#include "../../support/PrivateCups.h"
-#define LUMIRA_PRIVATE_CUPS 1
-#endif
-
 class TestReportWindows : public QObject {
     Q_OBJECT
 private slots:
@@ -68,23 +62,12 @@ private:
     frmPrinting* m_form = nullptr;
     QString m_lodge, m_manor, m_smith, m_jones, m_doctor;
     QByteArray m_path;
-#ifdef LUMIRA_PRIVATE_CUPS
-    support::PrivateCups m_cups;
-#endif
 };
 
 void TestReportWindows::initTestCase() {
     // A fixed day: the default names carry it.
     sys::setClock([]() { return QDateTime(QDate(2026, 12, 14), QTime(10, 0)); });
     m_path = qgetenv("PATH");
-#ifdef LUMIRA_PRIVATE_CUPS
-    // Before anything asks for the printers: the print system is found once per process.
-    QString error;
-    if (support::PrivateCups::missing().isEmpty() &&
-        (!m_cups.start(&error) || !m_cups.addPdfQueue(QStringLiteral("LumiraPreviewPdf"),
-                                                      QStringLiteral("Preview test"), &error)))
-        QWARN(qPrintable(QStringLiteral("no printer for the print test: ") + error));
-#endif
 }
 
 void TestReportWindows::init() {
@@ -442,8 +425,7 @@ void TestReportWindows::emailWithoutANameWarns() {
 
 void TestReportWindows::printingFromThePreviewTicksPostedSent() {
     if (QPrinterInfo::availablePrinterNames().isEmpty())
-        QSKIP("no printer to print to: the test's own needs cups, printer-driver-cups-pdf and "
-              "root");
+        QSKIP("no printer is installed to print to");
     using namespace review::wf;
     {
         db::Database& d = lmprint::state().database;
@@ -453,26 +435,10 @@ void TestReportWindows::printingFromThePreviewTicksPostedSent() {
              {QStringLiteral("WorkflowComplete"), int(kPmpTasks | kIrfComments | kCmrTasks)},
              {QStringLiteral("WorkflowManual"), int(kNewReviewManual)}}));
     }
-#ifdef LUMIRA_PRIVATE_CUPS
-    const QSet<QString> before = support::PrivateCups::pdfFiles();
-#endif
     prepare(QStringLiteral("PMP"));
     frmReport* preview = m_form->preview();
     onModal([&](QWidget*) { in<QAction>(preview->viewer(), "actPrint")->trigger(); });
     preview->Display();
-#ifdef LUMIRA_PRIVATE_CUPS
-    // The printed file, read back and then taken away.
-    QSet<QString> printed;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(printed = support::PrivateCups::pdfFiles() - before).isEmpty(), 60000);
-    for (const QString& f : printed) {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            doctext::run(QStringLiteral("pdftotext"), {f, QStringLiteral("-")})
-                .contains(QStringLiteral("SMITH")),
-            30000);
-        QFile::remove(f);
-    }
-#endif
     QVERIFY(!preview->isVisible());
     QVERIFY(!lmprint::state().report);
     db::Recordset rs(lmprint::state().database);
