@@ -1,12 +1,15 @@
 #include "frmPrinting.h"
 
 #include "PrinterChoice.h"
+#include "SentTask.h"
 #include "clsLMPrintCallback.h"
 #include "designs/PrintFont.h"
 #include "frmPrintHelp.h"
+#include "frmReport.h"
 #include "modLMPrint.h"
 
 #include "db/Recordset.h"
+#include "sys/Clock.h"
 #include "ui/MsgBox.h"
 
 #include <QApplication>
@@ -24,7 +27,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -324,7 +326,7 @@ frmPrinting::frmPrinting(QWidget* parent) : QDialog(parent) {
 
 frmPrinting::~frmPrinting() {
     saveSettings();
-    delete m_preview;
+    delete m_frmReport;
 }
 
 void frmPrinting::runStep() {
@@ -346,6 +348,10 @@ void frmPrinting::runStep() {
         m_step = 7; // Reset finishes the start-up itself
         Reset();
         return;
+    case 7:
+        if (!m_frmReport)
+            m_frmReport = new frmReport(this);
+        break;
     case 8:
         m_timer->stop();
         break;
@@ -504,6 +510,7 @@ void frmPrinting::RefreshPatientList() {
                          : QLocale::system().toString(date.toDate(), QLocale::ShortFormat)),
                 m_lstPatients);
             item->setData(Qt::UserRole, int(m_reviewIds.size()));
+            item->setData(Qt::UserRole + 1, date.toDate());
             m_reviewIds << rs.value(3).toString();
         }
     }
@@ -613,9 +620,9 @@ void frmPrinting::ShowPrintForm(const QString& sReviewID) {
         }
     }
     updateButtons();
-    if (m_preview && m_preview->isVisible()) {
-        m_preview->raise();
-        m_preview->activateWindow();
+    if (m_frmReport && m_frmReport->isVisible()) {
+        m_frmReport->raise();
+        m_frmReport->activateWindow();
     } else {
         show();
         raise();
@@ -750,6 +757,10 @@ bool frmPrinting::PrintReport() {
     const bool printed = r->printOut(qBound(1, m_txtCopies->text().toInt(), 9));
     r->setYield(nullptr);
     QApplication::restoreOverrideCursor();
+    // The list of reviews is not a review's forms: it posts nothing.
+    lmprint::PrintState& s = lmprint::state();
+    if (printed && s.report->Kind() != QLatin1String("PAT"))
+        lmprint::TickSentTask(s.database, lmprint::PrintedReviews(r->records()), sys::Today());
     return printed;
 }
 
@@ -907,7 +918,6 @@ bool frmPrinting::PrintKind(const QString& kind, const QString& formula, bool pa
         ShowProgress(QStringLiteral("Loading..."), 1);
         lmprint::clsReport& holder = lmprint::ReportHolder();
         if (holder.Prepare(kind, formula) && holder.Report() && SelectChosenPrinter()) {
-            report::Report* r = holder.Report();
             const lmprint::PrintFont font =
                 lmprint::TakePrintFont(m_cboFont->currentText(), m_cboFontSize->currentText());
             lmprint::state().printFont = font.name;
@@ -916,15 +926,13 @@ bool frmPrinting::PrintKind(const QString& kind, const QString& formula, bool pa
                 started = PrintReport();
             } else {
                 ShowProgress(QStringLiteral("Previewing"), 1);
-                delete m_preview;
-                m_preview = new QPrintPreviewDialog(this);
-                m_preview->setWindowTitle(QStringLiteral("Lumira Report Preview - ") + kind);
-                connect(m_preview, &QPrintPreviewDialog::paintRequested, this,
-                        [r](QPrinter* p) { r->printTo(*p, 1); });
+                FinishStartUp();
+                m_frmReport->setWindowTitle(QStringLiteral("Lumira Report Preview - ") + kind);
                 QApplication::processEvents();
                 if (!m_cancel) {
-                    m_preview->show();
                     started = true;
+                    // Modal: the report holder may be gone when it returns.
+                    m_frmReport->Display();
                 }
             }
         }
@@ -933,6 +941,21 @@ bool frmPrinting::PrintKind(const QString& kind, const QString& formula, bool pa
     if (!partOfPrintAll)
         leaveBusy();
     return started;
+}
+
+lmprint::SelectedEntry frmPrinting::SingleSelection() const {
+    lmprint::SelectedEntry entry;
+    const QList<QListWidgetItem*> selected = m_lstPatients->selectedItems();
+    if (selected.size() == 1) {
+        entry.single = true;
+        entry.text = selected.first()->text();
+        entry.date = selected.first()->data(Qt::UserRole + 1).toDate();
+    }
+    return entry;
+}
+
+QString frmPrinting::FacilityText() const {
+    return m_cboNursingHome->currentText();
 }
 
 void frmPrinting::PrintAllForms() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrintSelection.h"
+#include "ReportFileName.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -12,10 +13,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QPrintPreviewDialog;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class frmReport;
 
 // "Lumira Printing": the print selection dialog of the printing server.
 class frmPrinting : public QDialog {
@@ -51,6 +52,15 @@ public:
     // Prints (or previews) one report; true when a print run was started.
     bool PrintKind(const QString& kind, const QString& formula, bool partOfPrintAll = false);
     void PrintAllForms();
+    // Prints the prepared report on the chosen printer with the copies asked for; false when
+    // Stop was pressed first or the print was refused. Printing a review's forms ticks its "Posted
+    // / sent" task when the forms are finished.
+    bool PrintReport();
+
+    // What the save window names its file after: the one selected entry, the facility shown.
+    lmprint::SelectedEntry SingleSelection() const;
+    QString FacilityText() const;
+    frmReport* preview() const { return m_frmReport; }
 
     QListWidget* list() const { return m_lstPatients; }
 
@@ -60,8 +70,6 @@ public:
     void ShowFontSample();
     // Before each print: the chosen printer, still there, becomes the one printed on.
     bool SelectChosenPrinter();
-    // Prints the prepared report on the chosen printer; false when Stop was pressed first.
-    bool PrintReport();
     void ShowHelp();
 
 protected:
@@ -124,7 +132,7 @@ private:
     QPushButton* m_cmdClose;
     QLabel* m_lblProgress[2];
     QTimer* m_timer;
-    QPointer<QPrintPreviewDialog> m_preview;
+    frmReport* m_frmReport = nullptr;
 
     QStringList m_printerQueues; // the queue of each printer entry
     QString m_fontListPrinter;   // the printer text the font list was built for

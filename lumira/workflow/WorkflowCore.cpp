@@ -115,25 +115,14 @@ QString WorkflowIconKey(WorkflowMask required, WorkflowMask complete,
                         const ReviewWorkflowFacts& review, bool olderReview,
                         const WorkflowSettings& settings, const QDateTime& now) {
     // A task that is not required counts as done.
-    WorkflowMask c = complete | ~required;
-    if (review.deceased) {
-        c |= wf::kDeceasedDone;
-    } else if (!olderReview && settings.warnReviewDaysOld > 0 && review.reviewDate.isValid() &&
-               daysBetween(review.reviewDate, now) >= settings.warnReviewDaysOld) {
+    const WorkflowMask c = ::review::DoneTasks(required, complete, review.deceased);
+    if (!review.deceased && !olderReview && settings.warnReviewDaysOld > 0 &&
+        review.reviewDate.isValid() &&
+        daysBetween(review.reviewDate, now) >= settings.warnReviewDaysOld)
         return QStringLiteral("OldReview");
-    }
-    if ((c & wf::kPmpTasks) != wf::kPmpTasks)
-        return QStringLiteral("PMP");
-    const bool irfDone = (c & wf::kIrfComments) != 0;
-    const bool cmrDone = (c & wf::kCmrTasks) == wf::kCmrTasks;
-    if ((required & wf::kOnlyOneOfIrfOrCmr) == 0) {
-        if (!irfDone)
-            return QStringLiteral("IRF");
-        if (!cmrDone)
-            return QStringLiteral("CMR");
-    } else if (!irfDone && !cmrDone) {
-        return QStringLiteral("CMR");
-    }
+    const QString stage = ::review::FormStage(required, c);
+    if (!stage.isEmpty())
+        return stage;
     if ((c & wf::kSent) == 0)
         return QStringLiteral("Send");
     if ((c & wf::kFollowUp) == 0 && settings.followUpDaysOld > 0 && review.sent.isValid() &&

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "review/WorkflowStage.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -14,31 +16,8 @@ class Recordset;
 // shared with System_Parameters.WorkflowDefault and ReportSections.Workflow.
 namespace lumira {
 
-using WorkflowMask = quint32;
-
-namespace wf {
-inline constexpr WorkflowMask kPatientDetails = 0x1;          // "PMPrd"
-inline constexpr WorkflowMask kSocialHistory = 0x2;           // "PMPsh"
-inline constexpr WorkflowMask kMedicalHistory = 0x4;          // "PMPmh"
-inline constexpr WorkflowMask kExistingConditions = 0x8;      // "PMPec"
-inline constexpr WorkflowMask kLabTests = 0x10;               // "PMPlt"
-inline constexpr WorkflowMask kMedications = 0x20;            // "PMPdr"
-inline constexpr WorkflowMask kReviewFindings = 0x100;        // "CMRrf"
-inline constexpr WorkflowMask kActionsComments = 0x200;       // "CMRar"
-inline constexpr WorkflowMask kIrfComments = 0x1000;          // "IRFAll"
-inline constexpr WorkflowMask kOnlyOneOfIrfOrCmr = 0x1000000; // an option, in required masks only
-inline constexpr WorkflowMask kSent = 0x2000000;              // "Sent"
-inline constexpr WorkflowMask kFollowUp = 0x4000000;          // "FUp"
-inline constexpr WorkflowMask kBill = 0x8000000;              // "Bill"
-
-inline constexpr WorkflowMask kPmpTasks = 0x3F;
-inline constexpr WorkflowMask kCmrTasks = 0x300;
-inline constexpr WorkflowMask kAllTasks = 0x0E00133F;
-// What a new review leaves to the pharmacist: follow-up and billing.
-inline constexpr WorkflowMask kNewReviewManual = 0x0C000000;
-// A deceased patient's review: everything but posting and billing counts as done.
-inline constexpr WorkflowMask kDeceasedDone = 0xF5FFFFFF;
-} // namespace wf
+using WorkflowMask = review::WorkflowMask;
+namespace wf = review::wf;
 
 // A Long field as a mask: Null (or anything unreadable) is 0; negative Longs keep their bits.
 WorkflowMask MaskFromValue(const QVariant& value);
