@@ -99,7 +99,7 @@ DatabaseCheck CheckNotesDatabase(const QString& path) {
 bool RepairNotesDatabase(const QString& path, db::Error* error) {
     db::Database d;
     // The schema's own statement for the index, so that it is the one a new file has.
-    const QString create = ReviewSchema::NotesSchemaStatements().constLast();
+    const QString create = ReviewSchema::NotesIdIndexStatement();
     if (d.open(path) && d.execute(create))
         return true;
     *error = d.lastError();

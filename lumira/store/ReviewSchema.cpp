@@ -304,10 +304,14 @@ QStringList OwnDrugsStatements() {
 }
 } // namespace
 
+QString NotesIdIndexStatement() {
+    return QStringLiteral("CREATE UNIQUE INDEX NotesID ON Notes (NotesID)");
+}
+
 QStringList NotesSchemaStatements() {
     return QStringList{QStringLiteral("CREATE TABLE Notes (NotesID Long not null, Keywords "
                                       "Text(255), FullText Memo)"),
-                       QStringLiteral("CREATE UNIQUE INDEX NotesID ON Notes (NotesID)")} +
+                       NotesIdIndexStatement()} +
            OwnDrugsStatements();
 }
 

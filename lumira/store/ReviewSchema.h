@@ -21,6 +21,8 @@ inline constexpr int kCurrentRevision = 20;
 // and the settings row, in order.
 QStringList ReviewsSchemaStatements();
 QStringList NotesSchemaStatements();
+// The notes' key index, as a new file has it; a converted file may lack it.
+QString NotesIdIndexStatement();
 
 // The tables, and the indexes with the table each belongs to, that the statements above make.
 QStringList ReviewsSchemaTables();

@@ -128,7 +128,13 @@ void TestReportWindows::cleanup() {
 }
 
 void TestReportWindows::prepare(const QString& kind) {
-    m_form->ShowPrintForm(m_smith);
+    {
+        // Without a printer the dialog says so once, just after it is first shown; that
+        // message is the printing dialog's own (tst_frmprinting), not these windows'.
+        ui::ScriptedMessageBoxes noPrinter;
+        m_form->ShowPrintForm(m_smith);
+        QCoreApplication::processEvents();
+    }
     const QString formula = m_form->SelectionFormula();
     QCOMPARE(formula,
              QStringLiteral("{patient_details.ReviewID} in ['") + m_smith + QStringLiteral("']"));

@@ -250,7 +250,8 @@ class tst_JetRevisions : public QObject {
     }
 
     static bool buildNotes(db::Database& d, QString* why) {
-        if (!ReviewSchema::CreateNotesSchema(d)) {
+        // The notes file of the older program: its one table, none of the user's own drugs.
+        if (!d.execute(ReviewSchema::NotesSchemaStatements().constFirst())) {
             *why = d.lastError().text;
             return false;
         }

@@ -228,7 +228,8 @@ private slots:
         QVERIFY(ReviewSchema::CreateDatabaseFile(path, ReviewSchema::Kind::Notes, &error));
         Database notes;
         QVERIFY(notes.open(path));
-        QCOMPARE(notes.tableNames(), QStringList{QStringLiteral("Notes")});
+        QCOMPARE(notes.tableNames(),
+                 (QStringList{QStringLiteral("Notes"), QStringLiteral("OwnDrugs")}));
         const TableDef t = notes.tableDef(QStringLiteral("Notes"));
         QVERIFY(t.index(QStringLiteral("NotesID")) && t.index(QStringLiteral("NotesID"))->unique);
         QVERIFY(t.field(QStringLiteral("Keywords")) && t.field(QStringLiteral("FullText")));
