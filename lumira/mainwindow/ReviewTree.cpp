@@ -52,13 +52,19 @@ ReviewTreeReader::ReviewTreeReader(db::Database& database, bool deceased)
 bool ReviewTreeReader::facilities(QList<TreeFacility>* out) {
     out->clear();
     db::RowStream rs(m_db);
-    if (!rs.open(QStringLiteral("SELECT NHID, Name FROM Nursing_Home ORDER BY Name"))) {
+    // The first review of each facility is found through its NHID index: the reviews
+    // themselves are read when the facility is opened.
+    if (!rs.open(QStringLiteral("SELECT nh.NHID, nh.Name, EXISTS (SELECT 1 FROM Patient_Details "
+                                "pd WHERE pd.NHID = nh.NHID AND pd.Deceased = ?) FROM "
+                                "Nursing_Home nh ORDER BY nh.Name"),
+                 {m_deceased})) {
         m_error = rs.lastError();
         return false;
     }
     for (; !rs.eof(); rs.moveNext()) {
         const QVariant name = rs.value(1);
-        out->append({rs.value(0).toString(), name.toString(), TreeSortKey(name)});
+        out->append(
+            {rs.value(0).toString(), name.toString(), TreeSortKey(name), rs.value(2).toBool()});
     }
     m_error = rs.lastError();
     return !m_error.isSet();

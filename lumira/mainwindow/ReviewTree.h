@@ -46,7 +46,8 @@ struct TreeBlock {
 struct TreeFacility {
     QString nhid;
     QString name;
-    QByteArray sortKey; // TreeSortKey of the name
+    QByteArray sortKey;      // TreeSortKey of the name
+    bool hasReviews = false; // any review on this side of the deceased filter
 };
 
 // Where a review hangs now: its facility node (empty: the root) and its block.
@@ -65,7 +66,7 @@ class ReviewTreeReader {
 public:
     ReviewTreeReader(db::Database& database, bool deceased);
 
-    // Every facility, by name.
+    // Every facility, by name, and whether it has reviews to show.
     bool facilities(QList<TreeFacility>* out);
     // One facility; *found false when there is no such facility.
     bool facility(const QString& nhid, TreeFacility* out, bool* found);

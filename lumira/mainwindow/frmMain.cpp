@@ -472,7 +472,7 @@ void frmMain::showTreeFailure(const db::Error& failure) {
     LogError(QStringLiteral("frmMain.UpdateTree"), failure);
 }
 
-void frmMain::addBlock(QTreeWidgetItem* parent, int index, const TreeBlock& block) {
+QList<QTreeWidgetItem*> frmMain::blockNodes(const TreeBlock& block) {
     QList<QTreeWidgetItem*> heads;
     heads.reserve(block.patients.size());
     for (const TreePatient& patient : block.patients) {
@@ -483,10 +483,61 @@ void frmMain::addBlock(QTreeWidgetItem* parent, int index, const TreeBlock& bloc
             addNode(head, patient[i].id, patient[i].text, patient[i].image, kReviewTag);
         heads << head;
     }
+    return heads;
+}
+
+void frmMain::addBlock(QTreeWidgetItem* parent, int index, const TreeBlock& block) {
+    const QList<QTreeWidgetItem*> heads = blockNodes(block);
     if (index < 0)
         parent->addChildren(heads);
     else
         parent->insertChildren(index, heads);
+}
+
+void frmMain::readFacility(QTreeWidgetItem* facility, ReviewTreeReader& reader,
+                           db::Error* failure) {
+    const QString nhid = facility->data(0, kKeyRole).toString();
+    if (!m_unread.remove(nhid))
+        return;
+    facility->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    // Added in one step: the view lays the facility out once.
+    QList<QTreeWidgetItem*> heads;
+    if (!reader.blocks(nhid, [&](TreeBlock& b) { heads << blockNodes(b); }) &&
+        reader.lastError().number != 3021)
+        *failure = reader.lastError();
+    facility->addChildren(heads);
+}
+
+void frmMain::readFacility(QTreeWidgetItem* facility) {
+    if (!m_unread.contains(facility->data(0, kKeyRole).toString()))
+        return;
+    ReviewTreeReader reader(ReviewsDb(), m_chkShowDeceased->isChecked());
+    db::Error failure;
+    readFacility(facility, reader, &failure);
+    if (failure.isSet())
+        showTreeFailure(failure);
+}
+
+QTreeWidgetItem* frmMain::node(const QString& key) {
+    if (QTreeWidgetItem* item = m_nodes.value(key)) {
+        readFacility(item);
+        return item;
+    }
+    if (m_unread.isEmpty())
+        return nullptr;
+    ReviewTreeReader reader(ReviewsDb(), m_chkShowDeceased->isChecked());
+    TreePlace place;
+    if (!reader.placeOf(key, &place)) {
+        LogError(QStringLiteral("frmMain.node"), reader.lastError());
+        return nullptr;
+    }
+    if (!place.shown || !m_unread.contains(place.nhid))
+        return nullptr;
+    db::Error failure;
+    readFacility(m_nodes.value(place.nhid), reader, &failure);
+    if (failure.isSet())
+        showTreeFailure(failure);
+    return m_nodes.value(key);
 }
 
 std::pair<int, int> frmMain::blockRange(QTreeWidgetItem* parent, const QByteArray& sortKey) const {
@@ -560,6 +611,7 @@ void frmMain::rebuildTree() {
     if (QTreeWidgetItem* cur = m_tree->currentItem(); cur && m_reviewToSelect.isEmpty())
         expandSelected = cur->childCount() == 0 || cur->isExpanded();
     QStringList open;
+    QSet<QString> openKeys;
     if (QTreeWidgetItem* root = m_tree->topLevelItemCount() ? m_tree->topLevelItem(0) : nullptr) {
         // Only open nodes hold open nodes: the walk stays small.
         QList<QTreeWidgetItem*> walk{root};
@@ -568,6 +620,7 @@ void frmMain::rebuildTree() {
             if (!item->isExpanded())
                 continue;
             open << item->data(0, kKeyRole).toString();
+            openKeys.insert(open.last());
             for (int i = 0; i < item->childCount(); ++i)
                 if (item->child(i)->childCount() > 0)
                     walk << item->child(i);
@@ -577,6 +630,7 @@ void frmMain::rebuildTree() {
     m_tree->setUpdatesEnabled(false);
     m_tree->clear();
     m_nodes.clear();
+    m_unread.clear();
     m_changedReviews.clear();
     m_tree->setRootIsDecorated(true);
     QTreeWidgetItem* root = addNode(nullptr, kRootKey, QStringLiteral("Nursing Homes"),
@@ -600,11 +654,18 @@ void frmMain::rebuildTree() {
             addNode(root, f.nhid, f.name, QStringLiteral("nh"), kFacilityTag);
         facility->setData(0, kExpandedImageRole, QStringLiteral("nhopen"));
         facility->setData(0, kSortRole, f.sortKey);
-        addBlocks(facility, f.nhid);
+        if (!f.hasReviews)
+            continue;
+        // The facilities left open are read again now, the others when they are opened.
+        m_unread.insert(f.nhid);
+        if (openKeys.contains(f.nhid))
+            readFacility(facility, reader, &failure);
+        else
+            facility->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
     if (!failure.isSet())
         addBlocks(root, QString());
-    // Built apart, the 20,000 items cost the view one insertion instead of one each.
+    // Built apart, the items cost the view one insertion instead of one each.
     m_tree->addTopLevelItem(root);
     root->setExpanded(true);
     for (const QString& key : std::as_const(open))
@@ -645,6 +706,9 @@ void frmMain::applyReviewChanges() {
     for (const TreeBlockRef& ref : std::as_const(blocks)) {
         if (failure.isSet())
             break;
+        // A facility not read yet shows its reviews as they are when it is opened.
+        if (m_unread.contains(ref.nhid))
+            continue;
         TreeBlock block;
         if (!reader.block(ref.nhid, ref.sortKey, &block)) {
             failure = reader.lastError();
@@ -691,7 +755,7 @@ void frmMain::finishTreeUpdate(const QStringList& select, bool expandFirst,
     m_building = false;
     EnableReviewCommands(false);
     for (const QString& key : select) {
-        if (QTreeWidgetItem* item = m_nodes.value(key)) {
+        if (QTreeWidgetItem* item = node(key)) {
             selectNode(item, expandFirst && key == select.first());
             break;
         }
@@ -708,6 +772,7 @@ void frmMain::finishTreeUpdate(const QStringList& select, bool expandFirst,
 }
 
 void frmMain::onExpanded(QTreeWidgetItem* item) {
+    readFacility(item);
     const QString open = item->data(0, kExpandedImageRole).toString();
     if (!open.isEmpty())
         item->setIcon(0, WorkflowImage(open));

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QSet>
 #include <utility>
 
 class QAction;
@@ -72,7 +73,9 @@ public:
 
     QTreeWidget* tree() const { return m_tree; }
     usrWorkflow* workflow() const { return m_workflow; }
-    QTreeWidgetItem* node(const QString& key) const { return m_nodes.value(key); }
+    // The node of a key (a review, a facility, "root"); a facility not opened yet, or the
+    // facility of such a review, has its patients read first.
+    QTreeWidgetItem* node(const QString& key);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,7 +94,12 @@ private:
     void setNodeImage(QTreeWidgetItem* item, const QString& image);
     void rebuildTree();
     void applyReviewChanges();
+    QList<QTreeWidgetItem*> blockNodes(const lumira::TreeBlock& block);
     void addBlock(QTreeWidgetItem* parent, int index, const lumira::TreeBlock& block);
+    // Reads the patients of a facility shown without them so far.
+    void readFacility(QTreeWidgetItem* facility, lumira::ReviewTreeReader& reader,
+                      db::Error* failure);
+    void readFacility(QTreeWidgetItem* facility);
     // The first and past-the-last child of parent in the block with that key.
     std::pair<int, int> blockRange(QTreeWidgetItem* parent, const QByteArray& sortKey) const;
     QTreeWidgetItem* facilityNode(const QString& nhid, lumira::ReviewTreeReader& reader,
@@ -145,6 +153,9 @@ private:
     QAction* m_mnuMovePatient = nullptr;
     QList<QLabel*> m_detailLabels;
     QHash<QString, QTreeWidgetItem*> m_nodes;
+    // Facilities with reviews whose patients are read when the facility is first opened (or
+    // one of its reviews is looked for): the tree starts with the facilities alone.
+    QSet<QString> m_unread;
 
     bool m_needsUpdate = true;
     bool m_reviewSelected = false;

@@ -704,6 +704,151 @@ private slots:
         QVERIFY(m_boxes->shown().isEmpty());
     }
 
+    // The tree starts with the facilities alone: a facility reads its patients when it is
+    // first opened, or when one of its reviews is looked for or selected.
+    QTreeWidgetItem* facilityItem(const QString& name) {
+        QTreeWidgetItem* root = tree()->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == name)
+                return root->child(i);
+        return nullptr;
+    }
+    void facilityReadWhenOpened() {
+        addPatients();
+        makeMain();
+        m_main->show();
+        QTreeWidgetItem* elm = facilityItem(QStringLiteral("Elm"));
+        QVERIFY(elm);
+        QCOMPARE(elm->childCount(), 0);
+        QCOMPARE(elm->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        // Oak's only patient is deceased: nothing to open.
+        QCOMPARE(facilityItem(QStringLiteral("Oak"))->childIndicatorPolicy(),
+                 QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        // Opened with the keyboard, as a user opens it.
+        tree()->setFocus();
+        tree()->setCurrentItem(elm);
+        QTest::keyClick(tree(), Qt::Key_Right);
+        QVERIFY(elm->isExpanded());
+        QCOMPARE(childTexts(elm),
+                 (QStringList{"Ng, <No Name> - 02/01/2024", "Smith, Ann - 01/02/2024",
+                              "Smith, Ann - 01/01/2024"}));
+        QCOMPARE(elm->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        QTest::keyClick(tree(), Qt::Key_Down);
+        QCOMPARE(tree()->currentItem(), elm->child(0));
+        QVERIFY(m_main->reviewSelected());
+        QCOMPARE(state().CurrentReviewID, id(4));
+
+        // Closed, the tree rebuilt: Elm waits again; an older review of it is found all the same.
+        elm->setExpanded(false);
+        tree()->setCurrentItem(facilityItem(QStringLiteral("DMMR")));
+        rebuild();
+        elm = facilityItem(QStringLiteral("Elm"));
+        QCOMPARE(elm->childCount(), 0);
+        QTreeWidgetItem* older = node(id(1));
+        QVERIFY(older);
+        QCOMPARE(older->parent(), node(id(2)));
+        QCOMPARE(node(id(2))->parent(), elm);
+        QCOMPARE(elm->childCount(), 3);
+        tree()->setCurrentItem(older);
+        QCOMPARE(state().CurrentReviewID, id(1));
+        QVERIFY(m_main->reviewSelected());
+        QVERIFY(!node(id(6))); // deceased: not shown, wherever it is
+        QVERIFY(!node(id(999)));
+        QVERIFY(m_boxes->shown().isEmpty());
+    }
+
+    // A new review in a facility never opened is selected, its facility opened.
+    void newReviewInAFacilityNeverOpened() {
+        addPatients();
+        makeMain();
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        m_main->show();
+        QTreeWidgetItem* elm = facilityItem(QStringLiteral("Elm"));
+        tree()->setCurrentItem(elm);
+        QCOMPARE(state().CurrentNHID, kElm);
+        QCOMPARE(elm->childCount(), 0);
+        button("cmdNew")->click();
+        const QString fresh = editor.reviewAtShow;
+        QVERIFY(!fresh.isEmpty());
+        m_main->ShowMainWindow();
+        QTreeWidgetItem* item = tree()->currentItem();
+        QVERIFY(item);
+        QCOMPARE(item->data(0, frmMain::kKeyRole).toString(), fresh);
+        QCOMPARE(item->parent(), elm);
+        QVERIFY(elm->isExpanded());
+        QCOMPARE(elm->childCount(), 4);
+        QVERIFY(m_boxes->shown().isEmpty());
+    }
+
+    // Changes to reviews of a facility never opened show once it is opened; a facility that
+    // is open follows them at once.
+    void changesToAFacilityNeverOpened_data() {
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("elm");
+        QTest::addColumn<QStringList>("oak");
+        QTest::addColumn<QStringList>("root");
+        const QString update = QStringLiteral("UPDATE Patient_Details SET ");
+        const QStringList facilities{"DMMR", "Elm", "Oak"};
+        const QStringList elmBefore{"Ng, <No Name> - 02/01/2024", "Smith, Ann - 01/02/2024",
+                                    "Smith, Ann - 01/01/2024"};
+        QTest::newRow("renamed") << id(3) << update + "Surname = 'Adams' WHERE ReviewID = ?"
+                                 << QStringList{"Adams, Ann - 01/01/2024",
+                                                "Ng, <No Name> - 02/01/2024",
+                                                "Smith, Ann - 01/02/2024"}
+                                 << QStringList{"Day, Al - 05/01/2024"}
+                                 << facilities + QStringList{"Orphan, Jo - 01/03/2024"};
+        QTest::newRow("moved to an open facility")
+            << id(3) << update + "NHID = '" + kOak + "' WHERE ReviewID = ?"
+            << QStringList{"Ng, <No Name> - 02/01/2024", "Smith, Ann - 01/02/2024"}
+            << QStringList{"Day, Al - 05/01/2024", "Smith, Ann - 01/01/2024"}
+            << facilities + QStringList{"Orphan, Jo - 01/03/2024"};
+        QTest::newRow("moved in from no facility")
+            << id(7) << update + "NHID = '" + kElm + "' WHERE ReviewID = ?"
+            << QStringList{"Ng, <No Name> - 02/01/2024", "Orphan, Jo - 01/03/2024",
+                           "Smith, Ann - 01/02/2024", "Smith, Ann - 01/01/2024"}
+            << QStringList{"Day, Al - 05/01/2024"} << facilities;
+        QTest::newRow("deleted") << id(4)
+                                 << QStringLiteral("DELETE FROM Patient_Details WHERE ReviewID = ?")
+                                 << QStringList{"Ng, <No Name> - 02/01/2023",
+                                                "Smith, Ann - 01/02/2024",
+                                                "Smith, Ann - 01/01/2024"}
+                                 << QStringList{"Day, Al - 05/01/2024"}
+                                 << facilities + QStringList{"Orphan, Jo - 01/03/2024"};
+        QTest::newRow("deceased") << id(3) << update + "Deceased = True WHERE ReviewID = ?"
+                                  << elmBefore.mid(0, 2) << QStringList{"Day, Al - 05/01/2024"}
+                                  << facilities + QStringList{"Orphan, Jo - 01/03/2024"};
+    }
+    void changesToAFacilityNeverOpened() {
+        QFETCH(QString, changed);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, elm);
+        QFETCH(QStringList, oak);
+        QFETCH(QStringList, root);
+        addPatients();
+        QVERIFY(m_db->addReview({id(8), kOak, QStringLiteral("Day"), QStringLiteral("Al"),
+                                 QVariant(), QDate(2024, 1, 5)}));
+        makeMain();
+        EditorDouble editor;
+        SetReviewEditorLink(&editor);
+        m_main->show();
+        node(kOak)->setExpanded(true);
+        select(id(8));
+        button("cmdEdit")->click();
+        m_main->ReviewsChanged({changed});
+        QVERIFY(m_db->exec(sql, {changed}));
+        m_main->ShowMainWindow();
+        QCOMPARE(tree()->currentItem(), node(id(8)));
+        QCOMPARE(childTexts(node(kOak)), oak);
+        QCOMPARE(childTexts(tree()->topLevelItem(0)), root);
+        QTreeWidgetItem* elmItem = facilityItem(QStringLiteral("Elm"));
+        QCOMPARE(elmItem->childCount(), 0);
+        elmItem->setExpanded(true);
+        QCOMPARE(childTexts(elmItem), elm);
+        QVERIFY(m_boxes->shown().isEmpty());
+    }
+
     // Of two reviews of one patient on the same day, the one created later is the patient's.
     void sameDayReviewsNewestCreatedFirst() {
         QVERIFY(m_db->addFacility(kElm, QStringLiteral("Elm")));

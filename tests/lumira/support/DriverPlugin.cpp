@@ -103,6 +103,10 @@ private:
         auto* tree = m_main->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
         if (!tree)
             return {};
+        // A facility reads its patients when it is opened, as a click opens it.
+        if (QTreeWidgetItem* root = tree->topLevelItem(0))
+            for (int i = 0; i < root->childCount(); ++i)
+                root->child(i)->setExpanded(true);
         tree->expandAll();
         QList<QTreeWidgetItem*> reviews;
         QList<QTreeWidgetItem*> walk{tree->invisibleRootItem()};
