@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "db/FieldHelpers.h"
 #include "db/Recordset.h"
+#include "db/RowStream.h"
 #include "db/Values.h"
 #include "exchange/ExchangeCommands.h"
 #include "helpers/AppState.h"
@@ -31,6 +32,7 @@
 #include "workflow/WorkflowImages.h"
 #include "workflow/usrWorkflow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -854,9 +856,10 @@ void frmMain::reviewClick(QTreeWidgetItem* item) {
             DeleteReview();
         return;
     }
-    m_workflow->Populate(MaskFromValue(pat.value(QStringLiteral("WorkflowRequired"))),
-                         MaskFromValue(pat.value(QStringLiteral("WorkflowComplete"))),
-                         MaskFromValue(pat.value(QStringLiteral("WorkflowManual"))),
+    m_shownTasks = {id, MaskFromValue(pat.value(QStringLiteral("WorkflowRequired"))),
+                    MaskFromValue(pat.value(QStringLiteral("WorkflowComplete"))),
+                    MaskFromValue(pat.value(QStringLiteral("WorkflowManual")))};
+    m_workflow->Populate(m_shownTasks.required, m_shownTasks.complete, m_shownTasks.manual,
                          usrWorkflow::ReviewMode, id);
     EnableReviewCommands(true);
     m_reviewSelected = true;
@@ -869,11 +872,23 @@ void frmMain::onWorkflowChange(const QString& key, WorkflowMask required, Workfl
                   db::RecordsetType::Dynaset, {key}) ||
         pat.eof())
         return;
+    // The tasks changed in the list over the tasks as stored now: the list may be older than a
+    // tick another program made meanwhile.
+    const bool known = m_shownTasks.key == key;
+    auto merged = [&](const char* field, WorkflowMask mask, WorkflowMask shown) {
+        if (!known)
+            return mask;
+        const WorkflowMask changed = shown ^ mask;
+        return (MaskFromValue(pat.value(QLatin1String(field))) & ~changed) | (mask & changed);
+    };
+    const WorkflowMask newRequired = merged("WorkflowRequired", required, m_shownTasks.required);
+    const WorkflowMask newComplete = merged("WorkflowComplete", value, m_shownTasks.complete);
+    const WorkflowMask newManual = merged("WorkflowManual", manual, m_shownTasks.manual);
     if (final) {
         bool any = false;
         for (const auto& [field, mask] :
-             {std::pair{"WorkflowRequired", required}, std::pair{"WorkflowComplete", value},
-              std::pair{"WorkflowManual", manual}}) {
+             {std::pair{"WorkflowRequired", newRequired},
+              std::pair{"WorkflowComplete", newComplete}, std::pair{"WorkflowManual", newManual}}) {
             bool changed = false;
             if (!db::SetFieldIfChanged(pat, QLatin1String(field), MaskToLong(mask), &changed))
                 break;
@@ -884,12 +899,35 @@ void frmMain::onWorkflowChange(const QString& key, WorkflowMask required, Workfl
             pat.cancelUpdate();
             reportFailure(QStringLiteral("save the workflow of this review"), pat.lastError());
         }
+        if (known)
+            m_shownTasks = {key, required, value, manual};
     }
     if (QTreeWidgetItem* item = m_nodes.value(key)) {
         const bool older =
             item->parent() && item->parent()->data(0, kTagRole).toString() == kReviewTag;
-        setNodeImage(item, WorkflowIconKey(required, value, pat, older));
+        setNodeImage(item, WorkflowIconKey(newRequired, newComplete, pat, older));
     }
+}
+
+void frmMain::checkSelectedTasks() {
+    if (!isVisible() || !m_reviewSelected || m_building || m_shownTasks.key.isEmpty() ||
+        QApplication::activeModalWidget())
+        return;
+    db::RowStream rs(ReviewsDb());
+    if (!rs.open(QStringLiteral("SELECT WorkflowRequired, WorkflowComplete, WorkflowManual FROM "
+                                "Patient_Details WHERE ReviewID = ?"),
+                 {m_shownTasks.key}) ||
+        rs.eof())
+        return; // a review gone is noticed when it is used
+    if (MaskFromValue(rs.value(0)) == m_shownTasks.required &&
+        MaskFromValue(rs.value(1)) == m_shownTasks.complete &&
+        MaskFromValue(rs.value(2)) == m_shownTasks.manual)
+        return;
+    rs.close();
+    // Ticks not yet final are written first, over what is stored.
+    m_workflow->Commit();
+    ReviewsChanged({m_shownTasks.key});
+    UpdateTree();
 }
 
 void frmMain::EnableReviewCommands(bool enabled) {
@@ -1228,9 +1266,10 @@ void frmMain::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange)
         return;
     // The main window and the review editor share one remembered placement.
-    if (isActiveWindow())
+    if (isActiveWindow()) {
         ApplyFormPlacement(this);
-    else
+        QTimer::singleShot(0, this, &frmMain::checkSelectedTasks);
+    } else
         SaveFormPlacement(this);
 }
 

@@ -117,6 +117,9 @@ private:
     void onExpanded(QTreeWidgetItem* item);
     void onWorkflowChange(const QString& key, lumira::WorkflowMask required,
                           lumira::WorkflowMask value, lumira::WorkflowMask manual, bool final);
+    // Back in the window: when another program (the printing server ticks "Posted / sent")
+    // changed the selected review's tasks, the review is shown again as stored.
+    void checkSelectedTasks();
     void pharmacistLostFocus();
     void loadPharmacists();
     void ensureDmmrFacility();
@@ -165,4 +168,13 @@ private:
     QString m_reviewToSelect;
     QStringList m_changedReviews;
     QString m_selectedReviewDateText;
+    // The selected review's tasks as its list shows them: a change in the list writes the
+    // tasks the user changed and keeps the others as they are stored.
+    struct ShownTasks {
+        QString key;
+        lumira::WorkflowMask required = 0;
+        lumira::WorkflowMask complete = 0;
+        lumira::WorkflowMask manual = 0;
+    };
+    ShownTasks m_shownTasks;
 };
