@@ -1,17 +1,26 @@
 // The main window's tree at 5,000, 20,000 and 100,000 reviews (100 facilities and the home
 // reviews' one, 1 to 5 reviews per patient, a tenth deceased, each review with a 300-character
-// memo and 10 drug rows: 1,000,000 drug rows at 100,000 reviews). Three figures per size:
-//   full build   frmMain::UpdateTree after SetUpdate (the start-up and the user's refresh):
-//                the tree's queries through the layer, each row's node text and workflow image,
-//                and the widget items.
-//   C API        the same SQL texts (as the layer translates them) on a second connection through
-//                the SQLite C API with the layer's pragmas (WAL, synchronous FULL, 64 MB page
-//                cache, temp_store MEMORY), every column of every row read; no nodes are built.
+// memo and 10 drug rows: 1,000,000 drug rows at 100,000 reviews). The tree shows the facilities
+// first and reads a facility's patients when it is opened. Figures per size, each against the
+// same SQL texts (as the layer translates them) run on a second connection through the SQLite
+// C API with the layer's pragmas (WAL, synchronous FULL, 64 MB page cache, temp_store MEMORY),
+// every column of every row read and no nodes built:
+//   full build   frmMain::UpdateTree after SetUpdate (the start-up and the user's refresh) with
+//                every facility closed: the facilities with whether each has reviews, and the
+//                reviews of no facility, their node texts and workflow images, the widget items.
+//                C API: the facilities statement and the no-facility statement.
+//   every facility opened
+//                each facility opened in turn (its reviews read, nodes made and shown).
+//                C API: each facility's reviews statement.
+//   full build, all open
+//                the full build with every facility left open, so every review is read again.
+//                C API: all three statements.
 //   back from the editor
 //                the main window shown again after the editor changed one review (its surname
 //                and review date, so the node moves): ShowMainWindow through RefreshMainWindow,
 //                as the program runs it; a different review each time.
-// Also the heap the window holds once its tree is built (glibc's count of bytes in use), per node.
+// Also the heap the window holds with every facility open (glibc's count of bytes in use), per
+// node.
 // Headless: offscreen unless QT_QPA_PLATFORM says otherwise.
 //   bench_tree [runs] [size...] [--screenshot file.png]
 
@@ -127,50 +136,83 @@ const QString kColumns = QStringLiteral(
 const QString kOrder =
     QStringLiteral(" ORDER BY pd.Surname, pd.Name, pd.DOB, pd.IVRDate DESC, pd.rowid DESC");
 
-// The full build's statements through the C API: facilities, then each facility's reviews,
-// then the reviews of no facility, every column read.
-double cApiBuild(sqlite3* raw) {
-    static const QByteArray facilitiesSql =
-        nativeSql(QStringLiteral("SELECT NHID, Name FROM Nursing_Home ORDER BY Name"));
-    static const QByteArray reviewsSql = nativeSql(
-        QStringLiteral("SELECT ") + kColumns +
-        QStringLiteral(" FROM Patient_Details pd WHERE pd.NHID = ? AND pd.Deceased = ?") + kOrder);
-    static const QByteArray orphansSql = nativeSql(
-        QStringLiteral("SELECT ") + kColumns +
-        QStringLiteral(" FROM Patient_Details pd LEFT JOIN Nursing_Home nh ON nh.NHID = pd.NHID "
-                       "WHERE nh.NHID Is Null AND pd.Deceased = ?") +
-        kOrder);
-    QElapsedTimer t;
-    t.start();
+const QString kFacilities = QStringLiteral(
+    "SELECT nh.NHID, nh.Name, EXISTS (SELECT 1 FROM Patient_Details pd WHERE pd.NHID = nh.NHID "
+    "AND pd.Deceased = ?) FROM Nursing_Home nh ORDER BY nh.Name");
+
+qint64 readRows(sqlite3_stmt* st, int columns) {
     qint64 sink = 0;
-    auto readRows = [&sink](sqlite3_stmt* st) {
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 10; ++c)
-                sink += sqlite3_column_type(st, c) == SQLITE_INTEGER
-                            ? sqlite3_column_int64(st, c) & 1
-                            : sqlite3_column_bytes(st, c);
-    };
-    sqlite3_stmt* nh = nullptr;
-    sqlite3_stmt* pd = nullptr;
-    sqlite3_stmt* orphans = nullptr;
-    sqlite3_prepare_v2(raw, facilitiesSql.constData(), -1, &nh, nullptr);
-    sqlite3_prepare_v2(raw, reviewsSql.constData(), -1, &pd, nullptr);
-    sqlite3_prepare_v2(raw, orphansSql.constData(), -1, &orphans, nullptr);
-    while (sqlite3_step(nh) == SQLITE_ROW) {
-        sink += sqlite3_column_bytes(nh, 1);
-        sqlite3_bind_text(pd, 1, reinterpret_cast<const char*>(sqlite3_column_text(nh, 0)), -1,
-                          SQLITE_TRANSIENT);
-        sqlite3_bind_int(pd, 2, 0);
-        readRows(pd);
-        sqlite3_reset(pd);
-    }
-    sqlite3_bind_int(orphans, 1, 0);
-    readRows(orphans);
-    sqlite3_finalize(nh);
-    sqlite3_finalize(pd);
-    sqlite3_finalize(orphans);
-    return t.nsecsElapsed() / 1e6 + (sink < 0 ? 1 : 0);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c)
+            sink += sqlite3_column_type(st, c) == SQLITE_INTEGER ? sqlite3_column_int64(st, c) & 1
+                                                                 : sqlite3_column_bytes(st, c);
+    return sink;
 }
+
+// The tree's statements through the C API, prepared once as the layer keeps its statements.
+struct CApi {
+    sqlite3_stmt* facilities = nullptr;
+    sqlite3_stmt* reviews = nullptr;
+    sqlite3_stmt* orphans = nullptr;
+    explicit CApi(sqlite3* raw) {
+        const QByteArray facilitiesSql = nativeSql(kFacilities);
+        const QByteArray reviewsSql = nativeSql(
+            QStringLiteral("SELECT ") + kColumns +
+            QStringLiteral(" FROM Patient_Details pd WHERE pd.NHID = ? AND pd.Deceased = ?") +
+            kOrder);
+        const QByteArray orphansSql = nativeSql(
+            QStringLiteral("SELECT ") + kColumns +
+            QStringLiteral(" FROM Patient_Details pd LEFT JOIN Nursing_Home nh ON nh.NHID = "
+                           "pd.NHID WHERE nh.NHID Is Null AND pd.Deceased = ?") +
+            kOrder);
+        sqlite3_prepare_v2(raw, facilitiesSql.constData(), -1, &facilities, nullptr);
+        sqlite3_prepare_v2(raw, reviewsSql.constData(), -1, &reviews, nullptr);
+        sqlite3_prepare_v2(raw, orphansSql.constData(), -1, &orphans, nullptr);
+    }
+    ~CApi() {
+        sqlite3_finalize(facilities);
+        sqlite3_finalize(reviews);
+        sqlite3_finalize(orphans);
+    }
+    // The facilities (with whether each has reviews) and the reviews of no facility; with
+    // openAll also every facility's reviews.
+    double build(bool openAll) {
+        QElapsedTimer t;
+        t.start();
+        qint64 sink = 0;
+        QList<QByteArray> ids;
+        sqlite3_bind_int(facilities, 1, 0);
+        while (sqlite3_step(facilities) == SQLITE_ROW) {
+            sink += sqlite3_column_bytes(facilities, 1) + sqlite3_column_int(facilities, 2);
+            if (openAll && sqlite3_column_int(facilities, 2))
+                ids << QByteArray(
+                    reinterpret_cast<const char*>(sqlite3_column_text(facilities, 0)));
+        }
+        sqlite3_reset(facilities);
+        for (const QByteArray& id : std::as_const(ids))
+            sink += facility(id);
+        sqlite3_bind_int(orphans, 1, 0);
+        sink += readRows(orphans, 10);
+        sqlite3_reset(orphans);
+        return t.nsecsElapsed() / 1e6 + (sink < 0 ? 1 : 0);
+    }
+    qint64 facility(const QByteArray& nhid) {
+        sqlite3_bind_text(reviews, 1, nhid.constData(), int(nhid.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(reviews, 2, 0);
+        const qint64 sink = readRows(reviews, 10);
+        sqlite3_reset(reviews);
+        return sink;
+    }
+    // Every facility's reviews, as opening each in turn reads them.
+    double openEach(const QList<QByteArray>& nhids) {
+        QElapsedTimer t;
+        t.start();
+        qint64 sink = 0;
+        for (const QByteArray& id : nhids)
+            sink += facility(id);
+        return t.nsecsElapsed() / 1e6 + (sink < 0 ? 1 : 0);
+    }
+};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -229,26 +271,62 @@ int main(int argc, char** argv) {
                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA "
                      "cache_size=-65536; PRAGMA temp_store=MEMORY",
                      nullptr, nullptr, nullptr);
-        cApiBuild(raw); // both sides start with a warm page cache
+        CApi capi(raw);
+        capi.build(true); // both sides start with a warm page cache
 
         const long before = heapKb();
         {
             frmMain main; // builds the tree once on load
-            const long grown = heapKb() - before;
-            int nodes = 0;
-            for (QTreeWidgetItemIterator it(main.tree()); *it; ++it)
-                ++nodes;
-            std::vector<double> full, capi, back;
-            for (int i = 0; i < runs; ++i) {
-                capi.push_back(cApiBuild(raw));
+            // The facilities with reviews: the ones that read any when opened.
+            QTreeWidgetItem* root = main.tree()->topLevelItem(0);
+            QList<QTreeWidgetItem*> facilities;
+            QList<QByteArray> nhids;
+            for (int i = 0; i < root->childCount(); ++i)
+                if (root->child(i)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
+                    nhids << root->child(i)->data(0, frmMain::kKeyRole).toString().toUtf8();
+            std::vector<double> full, capiFull, opened, capiOpened, fullOpen, capiFullOpen, back;
+            // One full build against the C API's statements.
+            auto timeBuild = [&](bool allOpen, std::vector<double>* ours,
+                                 std::vector<double>* theirs) {
+                theirs->push_back(capi.build(allOpen));
                 QElapsedTimer t;
                 t.start();
                 main.SetUpdate();
                 main.UpdateTree();
-                full.push_back(t.nsecsElapsed() / 1e6);
-            }
-            // Back from the editor: a review opened from the tree, changed, the window shown.
+                ours->push_back(t.nsecsElapsed() / 1e6);
+            };
+            for (int i = 0; i < runs; ++i)
+                timeBuild(false, &full, &capiFull);
             main.show();
+            for (int i = 0; i < runs; ++i) {
+                // Every facility closed and unread, then opened one by one.
+                main.SetUpdate();
+                main.UpdateTree();
+                root = main.tree()->topLevelItem(0);
+                facilities.clear();
+                for (int f = 0; f < root->childCount(); ++f)
+                    if (root->child(f)->data(0, frmMain::kTagRole).toString() ==
+                        QLatin1String("NHName"))
+                        facilities << root->child(f);
+                capiOpened.push_back(capi.openEach(nhids));
+                QElapsedTimer t;
+                t.start();
+                for (QTreeWidgetItem* f : std::as_const(facilities))
+                    f->setExpanded(true);
+                QApplication::processEvents();
+                opened.push_back(t.nsecsElapsed() / 1e6);
+                for (QTreeWidgetItem* f : std::as_const(facilities))
+                    f->setExpanded(false);
+            }
+            for (QTreeWidgetItem* f : std::as_const(facilities))
+                f->setExpanded(true);
+            const long grown = heapKb() - before;
+            int nodes = 0;
+            for (QTreeWidgetItemIterator it(main.tree()); *it; ++it)
+                ++nodes;
+            for (int i = 0; i < runs; ++i)
+                timeBuild(true, &fullOpen, &capiFullOpen);
+            // Back from the editor: a review opened from the tree, changed, the window shown.
             for (int i = 0; i < runs; ++i) {
                 const QString id = living.at(int(rng.bounded(living.size())));
                 main.tree()->setCurrentItem(main.node(id));
@@ -266,15 +344,20 @@ int main(int argc, char** argv) {
                     return 1;
                 }
             }
-            const double fullMs = median(full), capiMs = median(capi);
-            std::printf("%d reviews, %d nodes: full build %.1f ms, C API %.1f ms, ratio %.2f "
-                        "(target <= 3%s); back from the editor %.2f ms (target < 50); tree "
-                        "memory %ld KB, %.0f bytes per node\n",
+            const double fullMs = median(full), capiMs = median(capiFull);
+            const double openMs = median(opened), capiOpenMs = median(capiOpened);
+            const double allMs = median(fullOpen), capiAllMs = median(capiFullOpen);
+            std::printf("%d reviews, %d nodes:\n  full build %.1f ms, C API %.1f ms, ratio %.2f "
+                        "(target <= 3%s)\n  every facility opened %.1f ms, C API %.1f ms, ratio "
+                        "%.2f\n  full build, all open %.1f ms, C API %.1f ms, ratio %.2f\n  back "
+                        "from the editor %.2f ms (target < 50)\n  tree memory %ld KB, %.0f bytes "
+                        "per node\n",
                         size, nodes, fullMs, capiMs, fullMs / capiMs,
                         size >= 100000  ? ", < 1000 ms"
                         : size >= 20000 ? ", < 300 ms"
                                         : "",
-                        median(back), grown, nodes ? grown * 1024.0 / nodes : 0);
+                        openMs, capiOpenMs, openMs / capiOpenMs, allMs, capiAllMs,
+                        allMs / capiAllMs, median(back), grown, nodes ? grown * 1024.0 / nodes : 0);
             std::fflush(stdout);
             if (!screenshot.isEmpty() && size == sizes.last()) {
                 // The first facility open, its first patient's latest review selected.

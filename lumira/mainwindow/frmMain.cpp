@@ -152,6 +152,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     m_tree = new QTreeWidget(central);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
+    // Every node is one line with an image of one size: the view lays out thousands of nodes
+    // without measuring each.
+    m_tree->setUniformRowHeights(true);
     m_tree->setMinimumSize(380, 400);
     m_tree->installEventFilter(this);
     middle->addWidget(m_tree, 1);
