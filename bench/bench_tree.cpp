@@ -6,19 +6,21 @@
 // C API with the layer's pragmas (WAL, synchronous FULL, 64 MB page cache, temp_store MEMORY),
 // every column of every row read and no nodes built:
 //   full build   frmMain::UpdateTree after SetUpdate (the start-up and the user's refresh) with
-//                every facility closed: the facilities with whether each has reviews, and the
-//                reviews of no facility, their node texts and workflow images, the widget items.
-//                C API: the facilities statement and the no-facility statement.
+//                every facility closed: the facilities with whether each has reviews, the
+//                facilities the reviews name (from the NHID index) against those that exist, and
+//                the reviews of no facility, their node texts and workflow images, the widget
+//                items. C API: the same four statements.
 //   every facility opened
 //                each facility opened in turn (its reviews read, nodes made and shown).
 //                C API: each facility's reviews statement.
 //   full build, all open
 //                the full build with every facility left open, so every review is read again.
-//                C API: all three statements.
+//                C API: the full build's statements and every facility's reviews statement.
 //   back from the editor
 //                the main window shown again after the editor changed one review (its surname
 //                and review date, so the node moves): ShowMainWindow through RefreshMainWindow,
-//                as the program runs it; a different review each time.
+//                as the program runs it; a different review each time, its facility opened by
+//                selecting it, the others as the start-up left them.
 // Also the heap the window holds with every facility open (glibc's count of bytes in use), per
 // node.
 // Headless: offscreen unless QT_QPA_PLATFORM says otherwise.
@@ -37,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUuid>
@@ -160,20 +163,31 @@ struct CApi {
             QStringLiteral("SELECT ") + kColumns +
             QStringLiteral(" FROM Patient_Details pd WHERE pd.NHID = ? AND pd.Deceased = ?") +
             kOrder);
-        const QByteArray orphansSql = nativeSql(
-            QStringLiteral("SELECT ") + kColumns +
-            QStringLiteral(" FROM Patient_Details pd LEFT JOIN Nursing_Home nh ON nh.NHID = "
-                           "pd.NHID WHERE nh.NHID Is Null AND pd.Deceased = ?") +
-            kOrder);
+        // The generated reviews all name a facility that exists: the statement without an
+        // IN list, as the tree runs it then.
+        const QByteArray orphansSql =
+            nativeSql(QStringLiteral("SELECT ") + kColumns +
+                      QStringLiteral(" FROM Patient_Details pd WHERE pd.Deceased = ? AND "
+                                     "(pd.NHID Is Null)") +
+                      kOrder);
         sqlite3_prepare_v2(raw, facilitiesSql.constData(), -1, &facilities, nullptr);
         sqlite3_prepare_v2(raw, reviewsSql.constData(), -1, &reviews, nullptr);
         sqlite3_prepare_v2(raw, orphansSql.constData(), -1, &orphans, nullptr);
+        sqlite3_prepare_v2(raw,
+                           nativeSql(QStringLiteral("SELECT NHID FROM Nursing_Home")).constData(),
+                           -1, &known, nullptr);
+        sqlite3_prepare_v2(raw,
+                           nativeSql(QStringLiteral("SELECT DISTINCT NHID FROM Patient_Details "
+                                                    "WHERE NHID Is Not Null"))
+                               .constData(),
+                           -1, &named, nullptr);
     }
     ~CApi() {
-        sqlite3_finalize(facilities);
-        sqlite3_finalize(reviews);
-        sqlite3_finalize(orphans);
+        for (sqlite3_stmt* st : {facilities, reviews, orphans, known, named})
+            sqlite3_finalize(st);
     }
+    sqlite3_stmt* known = nullptr;
+    sqlite3_stmt* named = nullptr;
     // The facilities (with whether each has reviews) and the reviews of no facility; with
     // openAll also every facility's reviews.
     double build(bool openAll) {
@@ -191,6 +205,18 @@ struct CApi {
         sqlite3_reset(facilities);
         for (const QByteArray& id : std::as_const(ids))
             sink += facility(id);
+        // The facilities the reviews name that are gone, then the reviews of none.
+        QSet<QByteArray> existing;
+        while (sqlite3_step(known) == SQLITE_ROW)
+            existing.insert(
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(known, 0))).toLower());
+        sqlite3_reset(known);
+        while (sqlite3_step(named) == SQLITE_ROW)
+            if (!existing.contains(
+                    QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(named, 0)))
+                        .toLower()))
+                ++sink;
+        sqlite3_reset(named);
         sqlite3_bind_int(orphans, 1, 0);
         sink += readRows(orphans, 10);
         sqlite3_reset(orphans);
@@ -298,6 +324,25 @@ int main(int argc, char** argv) {
             for (int i = 0; i < runs; ++i)
                 timeBuild(false, &full, &capiFull);
             main.show();
+            // Back from the editor: a review opened from the tree (its facility opened),
+            // changed, the window shown.
+            for (int i = 0; i < runs; ++i) {
+                const QString id = living.at(int(rng.bounded(living.size())));
+                main.tree()->setCurrentItem(main.node(id));
+                main.hide();
+                main.ReviewsChanged({id});
+                ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = ?, "
+                                                   "IVRDate = ? WHERE ReviewID = ?"),
+                                    {QStringLiteral("Moved%1").arg(i), QDate(2024, 6, 1 + i), id});
+                QElapsedTimer t;
+                t.start();
+                main.ShowMainWindow();
+                back.push_back(t.nsecsElapsed() / 1e6);
+                if (!main.node(id) || main.tree()->currentItem() != main.node(id)) {
+                    std::fprintf(stderr, "the changed review is not selected\n");
+                    return 1;
+                }
+            }
             for (int i = 0; i < runs; ++i) {
                 // Every facility closed and unread, then opened one by one.
                 main.SetUpdate();
@@ -326,24 +371,6 @@ int main(int argc, char** argv) {
                 ++nodes;
             for (int i = 0; i < runs; ++i)
                 timeBuild(true, &fullOpen, &capiFullOpen);
-            // Back from the editor: a review opened from the tree, changed, the window shown.
-            for (int i = 0; i < runs; ++i) {
-                const QString id = living.at(int(rng.bounded(living.size())));
-                main.tree()->setCurrentItem(main.node(id));
-                main.hide();
-                main.ReviewsChanged({id});
-                ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = ?, "
-                                                   "IVRDate = ? WHERE ReviewID = ?"),
-                                    {QStringLiteral("Moved%1").arg(i), QDate(2024, 6, 1 + i), id});
-                QElapsedTimer t;
-                t.start();
-                main.ShowMainWindow();
-                back.push_back(t.nsecsElapsed() / 1e6);
-                if (!main.node(id) || main.tree()->currentItem() != main.node(id)) {
-                    std::fprintf(stderr, "the changed review is not selected\n");
-                    return 1;
-                }
-            }
             const double fullMs = median(full), capiMs = median(capiFull);
             const double openMs = median(opened), capiOpenMs = median(capiOpened);
             const double allMs = median(fullOpen), capiAllMs = median(capiFullOpen);

@@ -6,6 +6,8 @@
 #include "helpers/DateEntry.h"
 #include "sys/Clock.h"
 
+#include <QSet>
+
 namespace lumira {
 
 namespace {
@@ -152,10 +154,49 @@ bool ReviewTreeReader::readBlocks(const QString& sql, const QVariantList& params
     return true;
 }
 
+bool ReviewTreeReader::missingFacilities(QVariantList* out) {
+    out->clear();
+    QSet<QByteArray> known;
+    db::RowStream facilities(m_db);
+    if (!facilities.open(QStringLiteral("SELECT NHID FROM Nursing_Home"))) {
+        m_error = facilities.lastError();
+        return false;
+    }
+    for (; !facilities.eof(); facilities.moveNext())
+        known.insert(TreeSortKey(facilities.value(0)));
+    // Read from the NHID index alone, not from the reviews' rows.
+    db::RowStream named(m_db);
+    if (!named.open(
+            QStringLiteral("SELECT DISTINCT NHID FROM Patient_Details WHERE NHID Is Not Null"))) {
+        m_error = named.lastError();
+        return false;
+    }
+    for (; !named.eof(); named.moveNext())
+        if (!known.contains(TreeSortKey(named.value(0))))
+            out->append(named.value(0));
+    m_error = named.lastError();
+    return !m_error.isSet();
+}
+
 bool ReviewTreeReader::blocks(const QString& nhid, const std::function<void(TreeBlock&)>& each) {
-    if (nhid.isEmpty())
-        return readBlocks(orphanSelect() + kOrder, {m_deceased}, each, nhid);
-    return readBlocks(facilitySelect() + kOrder, {nhid, m_deceased}, each, nhid);
+    if (!nhid.isEmpty())
+        return readBlocks(facilitySelect() + kOrder, {nhid, m_deceased}, each, nhid);
+    // The reviews of no known facility: those without one and those of facilities that are
+    // gone, found through the NHID index instead of reading every review.
+    QVariantList missing;
+    if (!missingFacilities(&missing))
+        return false;
+    QString sql = QStringLiteral("SELECT ") + kColumns +
+                  QStringLiteral(" FROM Patient_Details pd WHERE pd.Deceased = ? AND (pd.NHID "
+                                 "Is Null");
+    if (!missing.isEmpty()) {
+        QStringList marks;
+        for (qsizetype i = 0; i < missing.size(); ++i)
+            marks << QStringLiteral("?");
+        sql += QStringLiteral(" OR pd.NHID IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    sql += QLatin1Char(')');
+    return readBlocks(sql + kOrder, QVariantList{m_deceased} + missing, each, nhid);
 }
 
 bool ReviewTreeReader::block(const QString& nhid, const QByteArray& sortKey, TreeBlock* out) {

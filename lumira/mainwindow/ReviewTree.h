@@ -81,6 +81,8 @@ public:
     const db::Error& lastError() const { return m_error; }
 
 private:
+    // The facilities reviews name that are not in the facilities' table.
+    bool missingFacilities(QVariantList* out);
     bool readBlocks(const QString& sql, const QVariantList& params,
                     const std::function<void(TreeBlock&)>& each, const QString& nhid);
 

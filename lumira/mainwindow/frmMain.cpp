@@ -760,7 +760,11 @@ void frmMain::finishTreeUpdate(const QStringList& select, bool expandFirst,
     m_building = false;
     EnableReviewCommands(false);
     for (const QString& key : select) {
-        if (QTreeWidgetItem* item = node(key)) {
+        // A review in a facility not read yet is read with it; a facility stays as it is.
+        QTreeWidgetItem* item = m_nodes.value(key);
+        if (!item)
+            item = node(key);
+        if (item) {
             selectNode(item, expandFirst && key == select.first());
             break;
         }

@@ -739,10 +739,13 @@ private slots:
         QCOMPARE(state().CurrentReviewID, id(4));
 
         // Closed, the tree rebuilt: Elm waits again; an older review of it is found all the same.
+        // Selected, it stays selected and unread.
         elm->setExpanded(false);
-        tree()->setCurrentItem(facilityItem(QStringLiteral("DMMR")));
+        tree()->setCurrentItem(elm);
         rebuild();
         elm = facilityItem(QStringLiteral("Elm"));
+        QCOMPARE(tree()->currentItem(), elm);
+        QCOMPARE(state().CurrentNHID, kElm);
         QCOMPARE(elm->childCount(), 0);
         QTreeWidgetItem* older = node(id(1));
         QVERIFY(older);

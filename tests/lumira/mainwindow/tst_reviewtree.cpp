@@ -111,6 +111,55 @@ private slots:
         QVERIFY(blockTexts(deceased, kElm, TreeSortKey(QStringLiteral("smith"))).isEmpty());
     }
 
+    // The reviews of no known facility: without one, or of facilities that are gone (in
+    // another case of letters too: the database compares them case-blind), in one run of
+    // blocks; the facilities say whether they have reviews on this side of the filter.
+    void reviewsOfNoFacility() {
+        const QString gone = id(950);
+        const QString oak = QStringLiteral("ABCDEF00-0000-4000-8000-000000000001");
+        QVERIFY(m_db->addFacility(oak, QStringLiteral("Oak")));
+        QVERIFY(m_db->addReview({id(1), kElm, QStringLiteral("Adams"), QStringLiteral("Al"),
+                                 QVariant(), QDate(2024, 1, 1)}));
+        QVERIFY(m_db->addReview({id(2), QString(), QStringLiteral("Brown"), QStringLiteral("Bo"),
+                                 QVariant(), QDate(2024, 1, 2)}));
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE Patient_Details SET NHID = Null WHERE ReviewID "
+                                          "= ?"),
+                           {id(2)}));
+        QVERIFY(m_db->addReview({id(3), gone, QStringLiteral("Cole"), QStringLiteral("Cy"),
+                                 QVariant(), QDate(2024, 1, 3)}));
+        QVERIFY(m_db->addReview({id(4), oak.toLower(), QStringLiteral("Dunn"), QStringLiteral("Di"),
+                                 QVariant(), QDate(2024, 1, 4)}));
+        fixture::ReviewRow dead{id(5),
+                                gone,
+                                QStringLiteral("Eyre"),
+                                QStringLiteral("Ed"),
+                                QVariant(),
+                                QDate(2024, 1, 5)};
+        dead.deceased = true;
+        QVERIFY(m_db->addReview(dead));
+        auto texts = [](ReviewTreeReader& reader, const QString& nhid) {
+            QStringList out;
+            const bool read = reader.blocks(nhid, [&out](TreeBlock& b) {
+                for (const TreePatient& p : std::as_const(b.patients))
+                    out << p.first().text;
+            });
+            return read ? out : QStringList{QStringLiteral("failed")};
+        };
+        ReviewTreeReader living(m_db->db(), false);
+        QCOMPARE(texts(living, QString()),
+                 (QStringList{"Brown, Bo - 02/01/2024", "Cole, Cy - 03/01/2024"}));
+        QCOMPARE(texts(living, kElm), QStringList{"Adams, Al - 01/01/2024"});
+        QCOMPARE(texts(living, oak), QStringList{"Dunn, Di - 04/01/2024"});
+        ReviewTreeReader deceased(m_db->db(), true);
+        QCOMPARE(texts(deceased, QString()), QStringList{"(dec) Eyre, Ed - 05/01/2024"});
+        QList<TreeFacility> facilities;
+        QVERIFY(living.facilities(&facilities));
+        QCOMPARE(facilities.size(), 2);
+        QVERIFY(facilities.at(0).hasReviews && facilities.at(1).hasReviews);
+        QVERIFY(deceased.facilities(&facilities));
+        QVERIFY(!facilities.at(0).hasReviews && !facilities.at(1).hasReviews);
+    }
+
     void selectionFallbacks_data() {
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QStringList>("patient");
