@@ -375,14 +375,14 @@ void Database::updateHook(void* self, int, const char*, const char* table, long 
             return;
         }
     }
-    db->m_tableSerials.append(TableCounter{QByteArray(table), 1});
+    db->m_tableSerials.append(TableCounter{QByteArray(table), QString::fromUtf8(table), 1});
 }
 
 quint64 Database::tableSerial(const QString& table) const {
-    const QByteArray name = table.toUtf8();
+    // Asked on every read of a recordset's row: compared without converting the name.
     quint64 n = 0;
     for (const TableCounter& t : m_tableSerials)
-        if (qstricmp(t.name.constData(), name.constData()) == 0)
+        if (t.text.compare(table, Qt::CaseInsensitive) == 0)
             n += t.serial;
     return n;
 }
