@@ -535,6 +535,11 @@ namespace {
 
 // The table a CREATE TABLE or ALTER TABLE statement works on, as the translator writes it.
 QString ddlTable(const QString& sql, bool* dropsColumn) {
+    // Most texts are queries and row changes, run row after row: known by their first word.
+    const QStringView head = QStringView(sql).trimmed();
+    if (!head.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive) &&
+        !head.startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive))
+        return {};
     static const QRegularExpression re(
         QStringLiteral("^\\s*(?:CREATE|ALTER)\\s+TABLE\\s+(\"(?:[^\"]|\"\")*\"|[^\\s(]+)"),
         QRegularExpression::CaseInsensitiveOption);
