@@ -5,8 +5,10 @@
 // (.dump --data-only) loaded by the sqlite3 shell into a new file made with the program's own
 // schema (the same tables, indexes and rules, so the same triggers run on every row), with the
 // layer's settings (WAL, synchronous FULL, 64 MB page cache, temporaries in memory) in one
-// transaction, as the import runs in one. Times are wall and processor time; the shell's
-// processor time is its own (a child process), read after it ends.
+// transaction, as the import runs in one; and, as the engine's floor for those rows under
+// those rules, the same tables copied into such a file by INSERT ... SELECT (nothing parsed
+// or prepared per row). Times are wall and processor time; the shell's processor time is
+// its own (a child process), read after it ends.
 //   build/bench/bench_exchange [reviews]
 //   build/bench/bench_exchange --seeds DIR   writes small real exports for the fuzz corpus
 // LUMIRA_BENCH_CACHE_MB=N gives the importing connection an N MB page cache first.
@@ -216,6 +218,33 @@ int main(int argc, char** argv) {
         loaded = c.open(tmp.filePath("c.mdb")) &&
                  c.scalar("select count(*) from DRUGS").toInt() == drugs;
     }
+    // The engine's floor for the same rows under the same rules: each table copied by one
+    // INSERT ... SELECT from the source file, nothing parsed or prepared per row.
+    bool copied = false;
+    {
+        db::Database e;
+        copied = makeDb(tmp.filePath("e.mdb"), e);
+    }
+    QByteArray copyScript = "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n"
+                            "PRAGMA cache_size=-65536;\nPRAGMA temp_store=MEMORY;\n.bail on\n"
+                            "ATTACH '" +
+                            tmp.filePath("a.mdb").toUtf8().replace("'", "''") +
+                            "' AS src;\nBEGIN IMMEDIATE;\n";
+    for (const QString& table : kTables)
+        copyScript += "INSERT INTO main.\"" + table.toUtf8() + "\" SELECT * FROM src.\"" +
+                      table.toUtf8() + "\";\n";
+    copyScript += "COMMIT;\n";
+    QProcess copy;
+    copy.setStandardOutputFile(QProcess::nullDevice());
+    t.restart();
+    const double copyCpu0 = childCpuSeconds();
+    copy.start(QStringLiteral("sqlite3"), {tmp.filePath("e.mdb")});
+    copy.write(copyScript);
+    copy.closeWriteChannel();
+    copied = copied && copy.waitForFinished(120000) && copy.exitCode() == 0;
+    const QString copyTime =
+        t.text() +
+        QStringLiteral(", sqlite3 cpu %1 s").arg(childCpuSeconds() - copyCpu0, 0, 'f', 2);
     QProcess gz;
     gz.setStandardOutputFile(tmp.filePath("dump.sql.gz"));
     gz.start(QStringLiteral("gzip"), {QStringLiteral("-c"), dump});
@@ -231,6 +260,8 @@ int main(int argc, char** argv) {
             << gzBytes << " bytes" << Qt::endl;
         out << "sqlite3 reload:    " << (loaded ? loadTime : QStringLiteral("failed"))
             << " (the dump's rows into a new file with the program's schema)" << Qt::endl;
+        out << "sqlite3 copy:      " << (copied ? copyTime : QStringLiteral("failed"))
+            << " (INSERT ... SELECT of the same tables into such a file)" << Qt::endl;
     } else {
         out << "sqlite3 .dump:     failed (" << p.errorString() << ")" << Qt::endl;
     }
