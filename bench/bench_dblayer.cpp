@@ -2,10 +2,14 @@
 // Patient_Details table of 20,000 reviews with their memos, made with the program's schema
 // (its rules included) in two files. The raw side is the SQLite C API on a connection with
 // the layer's own settings (WAL, synchronous FULL, 64 MB page cache, temporaries in memory,
-// the same busy timeout and functions) and reads or binds the same values; each operation
-// reads or writes the same rows on both sides.
+// the same busy timeout and functions), in the same transactions (BEGIN IMMEDIATE around the
+// writes, none around the reads); it binds and reads the same values through the layer's
+// value conversions (db::bindValue, db::columnValue with each statement's declared types read
+// once), each operation on the same rows. What only the layer does (its temporary conversion
+// triggers, its change counting, Jet translation, the recordset's row list) is its overhead.
 //   build/bench/bench_dblayer [rows]
-// Prints, per operation, the layer's time, the raw time and their ratio.
+// Prints, per operation, the layer's and the raw side's wall and processor times and their
+// ratios; on a loaded machine the processor-time ratio is the one to read.
 #include "db/Database.h"
 #include "db/JetFunctions.h"
 #include "db/Recordset.h"
@@ -18,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUuid>
+
+#include <ctime>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -53,11 +60,28 @@ struct Result {
     QString name;
     double layerMs;
     double rawMs;
+    double layerCpuMs;
+    double rawCpuMs;
 };
 
-double ms(const QElapsedTimer& t) {
-    return t.nsecsElapsed() / 1e6;
-}
+// Wall time, and the processor time of this thread: the machine may be shared, and the ratio
+// of processor times is the one a loaded machine does not blur (a commit's wait for the disk
+// shows in the wall time only).
+struct Clock {
+    QElapsedTimer wall;
+    qint64 cpu0 = 0;
+    static qint64 cpuNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    void restart() {
+        cpu0 = cpuNs();
+        wall.restart();
+    }
+    double ms() const { return wall.nsecsElapsed() / 1e6; }
+    double cpuMs() const { return (cpuNs() - cpu0) / 1e6; }
+};
 
 bool makeDb(const QString& path) {
     db::Database d;
@@ -78,144 +102,123 @@ sqlite3* rawOpen(const QString& path) {
     return h;
 }
 
-} // namespace
+// The declared types of a statement's columns, upper case, read once per statement as the
+// layer does.
+QVector<QByteArray> declaredTypes(sqlite3_stmt* s) {
+    QVector<QByteArray> types;
+    for (int c = 0; c < sqlite3_column_count(s); ++c) {
+        const char* decl = sqlite3_column_decltype(s, c);
+        types << (decl ? QByteArray(decl).toUpper() : QByteArray());
+    }
+    return types;
+}
 
-int main(int argc, char* argv[]) {
-    sys::PinLocalTimeZone();
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
-    QTemporaryDir dir;
-    const QString layerPath = dir.filePath(QStringLiteral("layer.mdb"));
-    const QString rawPath = dir.filePath(QStringLiteral("raw.mdb"));
-    if (!makeDb(layerPath) || !makeDb(rawPath))
-        return 1;
-    QStringList ids;
-    for (int i = 0; i < rows; ++i)
-        ids << QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    QList<Result> results;
-    QElapsedTimer t;
+// Each side of each operation is a function of its own, so that a profile
+// (valgrind --tool=callgrind) shows their instruction counts apart.
 
-    db::Database d;
-    d.open(layerPath);
-    sqlite3* raw = rawOpen(rawPath);
-
-    // 1. execute of one insert text, again and again, in one transaction.
+void layerInsert(db::Database& d, const QStringList& ids) {
     const QString jetInsert = QString::fromLatin1(kInsert);
-    t.start();
     d.beginTrans();
-    for (int i = 0; i < rows; ++i)
+    for (int i = 0; i < ids.size(); ++i)
         d.execute(jetInsert, rowValues(i, ids.at(i)));
     d.commitTrans();
-    const double layerInsert = ms(t);
-    t.restart();
+}
+
+void rawInsert(sqlite3* raw, const QStringList& ids) {
     sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(raw, kInsert, -1, &ins, nullptr);
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < ids.size(); ++i) {
         bindRaw(ins, rowValues(i, ids.at(i)));
         sqlite3_step(ins);
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-    results << Result{QStringLiteral("execute, repeated insert text (%1 rows)").arg(rows),
-                      layerInsert, ms(t)};
+}
 
-    // 2. Recordset reads: a table walked in index order, every field of every row read.
-    t.restart();
-    {
-        db::Recordset rs(d);
-        rs.openTable(QStringLiteral("Patient_Details"));
-        rs.setIndex(QStringLiteral("PrimaryKey"));
-        const int n = int(rs.fieldNames().size());
-        for (; !rs.eof(); rs.moveNext())
-            for (int c = 0; c < n; ++c)
-                rs.value(c);
-    }
-    const double layerWalk = ms(t);
-    t.restart();
-    {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT * FROM Patient_Details ORDER BY ReviewID", -1, &s, nullptr);
-        const int n = sqlite3_column_count(s);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            for (int c = 0; c < n; ++c)
-                db::columnValue(s, c);
-        sqlite3_finalize(s);
-    }
-    results << Result{QStringLiteral("table recordset in index order, every field read"), layerWalk,
-                      ms(t)};
+void layerWalk(db::Database& d) {
+    db::Recordset rs(d);
+    rs.openTable(QStringLiteral("Patient_Details"));
+    rs.setIndex(QStringLiteral("PrimaryKey"));
+    const int n = int(rs.fieldNames().size());
+    for (; !rs.eof(); rs.moveNext())
+        for (int c = 0; c < n; ++c)
+            rs.value(c);
+}
 
-    // 3. Opening a select with Jet criteria and reading its rows.
-    const QString jetSelect = QStringLiteral(
-        "select * from Patient_Details where NHID = \"NH3\" and Deceased = False order by Surname");
-    t.restart();
+void rawWalk(sqlite3* raw) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT * FROM Patient_Details ORDER BY ReviewID", -1, &s, nullptr);
+    const QVector<QByteArray> types = declaredTypes(s);
+    const int n = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        for (int c = 0; c < n; ++c)
+            db::columnValue(s, c, types.at(c));
+    sqlite3_finalize(s);
+}
+
+const char* const kJetSelect =
+    "select * from Patient_Details where NHID = \"NH3\" and Deceased = False order by Surname";
+
+int layerSelect(db::Database& d) {
     int found = 0;
     for (int k = 0; k < 5; ++k) {
         db::Recordset rs(d);
-        rs.open(jetSelect);
+        rs.open(QString::fromLatin1(kJetSelect));
         found = rs.recordCount();
     }
-    const double layerSelect = ms(t);
-    t.restart();
+    return found;
+}
+
+void rawSelect(sqlite3* raw) {
     for (int k = 0; k < 5; ++k) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(raw,
                            "SELECT rowid, * FROM Patient_Details WHERE NHID = 'NH3' AND "
                            "Deceased = 0 ORDER BY Surname",
                            -1, &s, nullptr);
+        const QVector<QByteArray> types = declaredTypes(s);
         const int n = sqlite3_column_count(s);
         QVector<QVector<QVariant>> all;
         while (sqlite3_step(s) == SQLITE_ROW) {
             QVector<QVariant> row(n);
             for (int c = 0; c < n; ++c)
-                row[c] = db::columnValue(s, c);
+                row[c] = db::columnValue(s, c, types.at(c));
             all << row;
         }
         sqlite3_finalize(s);
     }
-    results << Result{QStringLiteral("open a Jet-criteria select (%1 rows) x5").arg(found),
-                      layerSelect, ms(t)};
+}
 
-    // 4. Seek by primary key and read the row, in random order.
-    QList<int> order;
-    for (int i = 0; i < rows; ++i)
-        order << i;
-    std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
-    t.restart();
-    {
-        db::Recordset rs(d);
-        rs.openTable(QStringLiteral("Patient_Details"));
-        rs.setIndex(QStringLiteral("PrimaryKey"));
-        const int n = int(rs.fieldNames().size());
-        for (int i : std::as_const(order)) {
-            rs.seek(QStringLiteral("="), {ids.at(i)});
+void layerSeek(db::Database& d, const QStringList& ids, const QList<int>& order) {
+    db::Recordset rs(d);
+    rs.openTable(QStringLiteral("Patient_Details"));
+    rs.setIndex(QStringLiteral("PrimaryKey"));
+    const int n = int(rs.fieldNames().size());
+    for (int i : order) {
+        rs.seek(QStringLiteral("="), {ids.at(i)});
+        for (int c = 0; c < n; ++c)
+            rs.value(c);
+    }
+}
+
+void rawSeek(sqlite3* raw, const QStringList& ids, const QList<int>& order) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT * FROM Patient_Details WHERE ReviewID = ?", -1, &s, nullptr);
+    const QVector<QByteArray> types = declaredTypes(s);
+    const int n = sqlite3_column_count(s);
+    for (int i : order) {
+        db::bindValue(s, 1, ids.at(i));
+        if (sqlite3_step(s) == SQLITE_ROW)
             for (int c = 0; c < n; ++c)
-                rs.value(c);
-        }
+                db::columnValue(s, c, types.at(c));
+        sqlite3_reset(s);
     }
-    const double layerSeek = ms(t);
-    t.restart();
-    {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT * FROM Patient_Details WHERE ReviewID = ?", -1, &s,
-                           nullptr);
-        const int n = sqlite3_column_count(s);
-        for (int i : std::as_const(order)) {
-            db::bindValue(s, 1, ids.at(i));
-            if (sqlite3_step(s) == SQLITE_ROW)
-                for (int c = 0; c < n; ++c)
-                    db::columnValue(s, c);
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-    }
-    results << Result{QStringLiteral("Seek by key and read the row (%1 seeks)").arg(rows),
-                      layerSeek, ms(t)};
+    sqlite3_finalize(s);
+}
 
-    // 5. AddNew/Update against a plain insert, in one transaction.
-    const int adds = rows / 4;
-    t.restart();
+void layerAddNew(db::Database& d, int adds) {
     d.beginTrans();
     {
         db::Recordset rs(d);
@@ -233,9 +236,11 @@ int main(int argc, char* argv[]) {
         }
     }
     d.commitTrans();
-    const double layerAdd = ms(t);
-    t.restart();
+}
+
+void rawAddNew(sqlite3* raw, int adds) {
     sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(raw, kInsert, -1, &ins, nullptr);
     for (int i = 0; i < adds; ++i) {
         bindRaw(ins, rowValues(i, QStringLiteral("A%1").arg(i)));
@@ -244,43 +249,109 @@ int main(int argc, char* argv[]) {
     }
     sqlite3_finalize(ins);
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-    results << Result{QStringLiteral("AddNew/Update (%1 rows) vs insert").arg(adds), layerAdd,
-                      ms(t)};
+}
 
-    // 6. MoveNext to the end, nothing read: EOF must cost nothing.
-    t.restart();
+int layerToEof(db::Database& d) {
     int steps = 0;
-    {
-        db::Recordset rs(d);
-        rs.openTable(QStringLiteral("Patient_Details"));
-        for (; !rs.eof(); rs.moveNext())
-            ++steps;
-    }
-    const double layerEof = ms(t);
-    t.restart();
-    {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT rowid FROM Patient_Details ORDER BY rowid", -1, &s,
-                           nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    results << Result{QStringLiteral("MoveNext until EOF (%1 rows)").arg(steps), layerEof, ms(t)};
+    db::Recordset rs(d);
+    rs.openTable(QStringLiteral("Patient_Details"));
+    for (; !rs.eof(); rs.moveNext())
+        ++steps;
+    return steps;
+}
+
+void rawToEof(sqlite3* raw) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT rowid FROM Patient_Details ORDER BY rowid", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    sys::PinLocalTimeZone();
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+    QTemporaryDir dir;
+    const QString layerPath = dir.filePath(QStringLiteral("layer.mdb"));
+    const QString rawPath = dir.filePath(QStringLiteral("raw.mdb"));
+    if (!makeDb(layerPath) || !makeDb(rawPath))
+        return 1;
+    QStringList ids;
+    for (int i = 0; i < rows; ++i)
+        ids << QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QList<int> order;
+    for (int i = 0; i < rows; ++i)
+        order << i;
+    std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
+
+    db::Database d;
+    d.open(layerPath);
+    sqlite3* raw = rawOpen(rawPath);
+    QList<Result> results;
+    Clock t;
+    auto measure = [&](const QString& name, const std::function<void()>& layer,
+                       const std::function<void()>& rawSide) {
+        t.restart();
+        layer();
+        const double layerMs = t.ms();
+        const double layerCpu = t.cpuMs();
+        t.restart();
+        rawSide();
+        results << Result{name, layerMs, t.ms(), layerCpu, t.cpuMs()};
+    };
+
+    // 1. execute of one insert text, again and again, in one transaction.
+    measure(
+        QStringLiteral("execute, repeated insert text (%1 rows)").arg(rows),
+        [&] { layerInsert(d, ids); }, [&] { rawInsert(raw, ids); });
+    // 2. Recordset reads: a table walked in index order, every field of every row read.
+    measure(
+        QStringLiteral("table recordset in index order, every field read"), [&] { layerWalk(d); },
+        [&] { rawWalk(raw); });
+    // 3. Opening a select with Jet criteria and reading its rows.
+    int found = 0;
+    measure(
+        QStringLiteral("open a Jet-criteria select x5"), [&] { found = layerSelect(d); },
+        [&] { rawSelect(raw); });
+    results.last().name = QStringLiteral("open a Jet-criteria select (%1 rows) x5").arg(found);
+    // 4. Seek by primary key and read the row, in random order.
+    measure(
+        QStringLiteral("Seek by key and read the row (%1 seeks)").arg(rows),
+        [&] { layerSeek(d, ids, order); }, [&] { rawSeek(raw, ids, order); });
+    // 5. AddNew/Update against a plain insert, in one transaction.
+    const int adds = rows / 4;
+    measure(
+        QStringLiteral("AddNew/Update (%1 rows) vs insert").arg(adds),
+        [&] { layerAddNew(d, adds); }, [&] { rawAddNew(raw, adds); });
+    // 6. MoveNext to the end, nothing read: EOF must cost nothing.
+    int steps = 0;
+    measure(
+        QStringLiteral("MoveNext until EOF"), [&] { steps = layerToEof(d); },
+        [&] { rawToEof(raw); });
+    results.last().name = QStringLiteral("MoveNext until EOF (%1 rows)").arg(steps);
 
     d.close();
     sqlite3_close(raw);
     QTextStream out(stdout);
-    out << QStringLiteral("%1  %2  %3  %4\n")
+    out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7\n")
                .arg(QStringLiteral("operation"), -52)
                .arg(QStringLiteral("layer ms"), 9)
                .arg(QStringLiteral("raw ms"), 9)
+               .arg(QStringLiteral("ratio"), 6)
+               .arg(QStringLiteral("layer cpu"), 9)
+               .arg(QStringLiteral("raw cpu"), 9)
                .arg(QStringLiteral("ratio"), 6);
     for (const Result& r : std::as_const(results))
-        out << QStringLiteral("%1  %2  %3  %4\n")
+        out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7\n")
                    .arg(r.name, -52)
                    .arg(r.layerMs, 9, 'f', 1)
                    .arg(r.rawMs, 9, 'f', 1)
-                   .arg(r.layerMs / r.rawMs, 6, 'f', 2);
+                   .arg(r.layerMs / r.rawMs, 6, 'f', 2)
+                   .arg(r.layerCpuMs, 9, 'f', 1)
+                   .arg(r.rawCpuMs, 9, 'f', 1)
+                   .arg(r.layerCpuMs / r.rawCpuMs, 6, 'f', 2);
     return 0;
 }

@@ -1,9 +1,14 @@
 // Review exchange files against sqlite3's own dump of the same rows: 5,000 generated reviews
 // (about 10 drugs and 5 tests each, one in three with home review details, realistic texts)
 // exported, imported into an empty database, and imported again over themselves with the
-// file's version kept. The anchor: sqlite3's .dump of the same tables, and that dump loaded
-// by the sqlite3 shell into a new file with the layer's settings (WAL, synchronous FULL,
-// 64 MB page cache, temporaries in memory) in one transaction, as the import runs in one.
+// file's version kept. The anchor: sqlite3's .dump of the same tables, and the dump's rows
+// (.dump --data-only) loaded by the sqlite3 shell into a new file made with the program's own
+// schema (the same tables, indexes and rules, so the same triggers run on every row), with the
+// layer's settings (WAL, synchronous FULL, 64 MB page cache, temporaries in memory) in one
+// transaction, as the import runs in one; and, as the engine's floor for those rows under
+// those rules, the same tables copied into such a file by INSERT ... SELECT (nothing parsed
+// or prepared per row). Times are wall and processor time; the shell's processor time is
+// its own (a child process), read after it ends.
 //   build/bench/bench_exchange [reviews]
 //   build/bench/bench_exchange --seeds DIR   writes small real exports for the fuzz corpus
 // LUMIRA_BENCH_CACHE_MB=N gives the importing connection an N MB page cache first.
@@ -29,6 +34,7 @@
 #include <QTextStream>
 #include <ctime>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,6 +73,13 @@ struct Timer {
             .arg(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0, 'f', 2);
     }
 };
+
+// Processor time of the child processes that have ended.
+double childCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 int writeSeeds(const QString& folder) {
     QDir().mkpath(folder);
@@ -161,24 +174,77 @@ int main(int argc, char** argv) {
     for (const QString& table : kTables)
         dumpArgs.last() += QLatin1Char(' ') + table;
     t.restart();
+    const double dumpCpu0 = childCpuSeconds();
     p.start(QStringLiteral("sqlite3"), dumpArgs);
     const bool dumped = p.waitForFinished(120000) && p.exitCode() == 0;
-    const QString dumpTime = t.text();
+    const QString dumpTime =
+        t.text() +
+        QStringLiteral(", sqlite3 cpu %1 s").arg(childCpuSeconds() - dumpCpu0, 0, 'f', 2);
     const qint64 dumpBytes = QFileInfo(dump).size();
-    // The dump loaded again, with the settings the layer gives the importing connection.
+    // The dump's rows loaded again into a file with the program's schema, with the settings
+    // the layer gives the importing connection, in one transaction.
+    QProcess rows;
+    const QString rowsFile = tmp.filePath("rows.sql");
+    rows.setStandardOutputFile(rowsFile);
+    QStringList rowsArgs{tmp.filePath("a.mdb"), QStringLiteral(".dump --data-only")};
+    for (const QString& table : kTables)
+        rowsArgs.last() += QLatin1Char(' ') + table;
+    rows.start(QStringLiteral("sqlite3"), rowsArgs);
+    bool loaded = rows.waitForFinished(120000) && rows.exitCode() == 0;
+    {
+        db::Database c;
+        loaded = loaded && makeDb(tmp.filePath("c.mdb"), c);
+    }
     QProcess load;
     load.setStandardOutputFile(QProcess::nullDevice());
-    QFile dumpFile(dump);
+    QFile rowsText(rowsFile);
     QByteArray script = "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n"
-                        "PRAGMA cache_size=-65536;\nPRAGMA temp_store=MEMORY;\n";
-    if (dumpFile.open(QIODevice::ReadOnly))
-        script += dumpFile.readAll();
+                        "PRAGMA cache_size=-65536;\nPRAGMA temp_store=MEMORY;\n"
+                        ".bail on\nBEGIN IMMEDIATE;\n";
+    if (rowsText.open(QIODevice::ReadOnly))
+        script += rowsText.readAll();
+    script += "COMMIT;\n";
     t.restart();
+    const double loadCpu0 = childCpuSeconds();
     load.start(QStringLiteral("sqlite3"), {tmp.filePath("c.mdb")});
     load.write(script);
     load.closeWriteChannel();
-    const bool loaded = dumped && load.waitForFinished(120000) && load.exitCode() == 0;
-    const QString loadTime = t.text();
+    loaded = loaded && load.waitForFinished(120000) && load.exitCode() == 0;
+    const QString loadTime =
+        t.text() +
+        QStringLiteral(", sqlite3 cpu %1 s").arg(childCpuSeconds() - loadCpu0, 0, 'f', 2);
+    if (loaded) {
+        db::Database c;
+        loaded = c.open(tmp.filePath("c.mdb")) &&
+                 c.scalar("select count(*) from DRUGS").toInt() == drugs;
+    }
+    // The engine's floor for the same rows under the same rules: each table copied by one
+    // INSERT ... SELECT from the source file, nothing parsed or prepared per row.
+    bool copied = false;
+    {
+        db::Database e;
+        copied = makeDb(tmp.filePath("e.mdb"), e);
+    }
+    QByteArray copyScript = "PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\n"
+                            "PRAGMA cache_size=-65536;\nPRAGMA temp_store=MEMORY;\n.bail on\n"
+                            "ATTACH '" +
+                            tmp.filePath("a.mdb").toUtf8().replace("'", "''") +
+                            "' AS src;\nBEGIN IMMEDIATE;\n";
+    for (const QString& table : kTables)
+        copyScript += "INSERT INTO main.\"" + table.toUtf8() + "\" SELECT * FROM src.\"" +
+                      table.toUtf8() + "\";\n";
+    copyScript += "COMMIT;\n";
+    QProcess copy;
+    copy.setStandardOutputFile(QProcess::nullDevice());
+    t.restart();
+    const double copyCpu0 = childCpuSeconds();
+    copy.start(QStringLiteral("sqlite3"), {tmp.filePath("e.mdb")});
+    copy.write(copyScript);
+    copy.closeWriteChannel();
+    copied = copied && copy.waitForFinished(120000) && copy.exitCode() == 0;
+    const QString copyTime =
+        t.text() +
+        QStringLiteral(", sqlite3 cpu %1 s").arg(childCpuSeconds() - copyCpu0, 0, 'f', 2);
     QProcess gz;
     gz.setStandardOutputFile(tmp.filePath("dump.sql.gz"));
     gz.start(QStringLiteral("gzip"), {QStringLiteral("-c"), dump});
@@ -193,7 +259,9 @@ int main(int argc, char** argv) {
         out << "sqlite3 .dump:     " << dumpTime << " wall, " << dumpBytes << " bytes, gzip "
             << gzBytes << " bytes" << Qt::endl;
         out << "sqlite3 reload:    " << (loaded ? loadTime : QStringLiteral("failed"))
-            << " (the dump into a new file)" << Qt::endl;
+            << " (the dump's rows into a new file with the program's schema)" << Qt::endl;
+        out << "sqlite3 copy:      " << (copied ? copyTime : QStringLiteral("failed"))
+            << " (INSERT ... SELECT of the same tables into such a file)" << Qt::endl;
     } else {
         out << "sqlite3 .dump:     failed (" << p.errorString() << ")" << Qt::endl;
     }

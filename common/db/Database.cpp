@@ -375,14 +375,14 @@ void Database::updateHook(void* self, int, const char*, const char* table, long 
             return;
         }
     }
-    db->m_tableSerials.append(TableCounter{QByteArray(table), 1});
+    db->m_tableSerials.append(TableCounter{QByteArray(table), QString::fromUtf8(table), 1});
 }
 
 quint64 Database::tableSerial(const QString& table) const {
-    const QByteArray name = table.toUtf8();
+    // Asked on every read of a recordset's row: compared without converting the name.
     quint64 n = 0;
     for (const TableCounter& t : m_tableSerials)
-        if (qstricmp(t.name.constData(), name.constData()) == 0)
+        if (t.text.compare(table, Qt::CaseInsensitive) == 0)
             n += t.serial;
     return n;
 }
@@ -535,6 +535,11 @@ namespace {
 
 // The table a CREATE TABLE or ALTER TABLE statement works on, as the translator writes it.
 QString ddlTable(const QString& sql, bool* dropsColumn) {
+    // Most texts are queries and row changes, run row after row: known by their first word.
+    const QStringView head = QStringView(sql).trimmed();
+    if (!head.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive) &&
+        !head.startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive))
+        return {};
     static const QRegularExpression re(
         QStringLiteral("^\\s*(?:CREATE|ALTER)\\s+TABLE\\s+(\"(?:[^\"]|\"\")*\"|[^\\s(]+)"),
         QRegularExpression::CaseInsensitiveOption);

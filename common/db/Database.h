@@ -188,6 +188,7 @@ private:
     QHash<QString, Translation> m_translations;
     struct TableCounter {
         QByteArray name;
+        QString text; // the same name, for callers' names
         quint64 serial = 0;
     };
     QVector<TableCounter> m_tableSerials;

@@ -84,6 +84,7 @@ void Recordset::close() {
     m_ids.clear();
     m_rows.clear();
     m_cache.clear();
+    m_currentValid = false;
     m_positionOfId.clear();
     m_positionsValid = false;
     m_columns.clear();
@@ -91,6 +92,10 @@ void Recordset::close() {
     m_defs.clear();
     m_defaults.clear();
     m_readRowSql.clear();
+    m_fetchBatchSql.clear();
+    m_fetchOneSql.clear();
+    m_declared.clear();
+    m_current.clear();
     m_insertSql.clear();
     m_buffer.clear();
     m_original.clear();
@@ -189,6 +194,7 @@ bool Recordset::listTable(int limit) {
     setRows(ids);
     m_complete = limit < 0 || ids.size() < limit;
     m_cache.clear();
+    m_currentValid = false;
     m_listValid = true;
     markSeen();
     m_cacheSerial = m_seenSerial;
@@ -365,6 +371,9 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
     m_defs.clear();
     m_defaults.clear();
     m_readRowSql.clear();
+    m_fetchBatchSql.clear();
+    m_fetchOneSql.clear();
+    m_declared.clear();
     m_insertSql.clear();
     m_db.clearError();
     Statement stmt = m_db.prepareNative(sql, params);
@@ -410,13 +419,18 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
         m_table.clear();
     m_keyed = writable;
     m_hasRowIds = writable && m_db.tableExists(QStringLiteral("MSysRowIds"));
+    QVector<QByteArray> declared;
+    for (int c = 0; c < n; ++c) {
+        const char* decl = sqlite3_column_decltype(st, c);
+        declared << (decl ? QByteArray(decl).toUpper() : QByteArray());
+    }
     int rc;
     qint64 ordinal = 0;
     while ((rc = stmt.step()) == SQLITE_ROW) {
         QVector<QVariant> values;
         values.reserve(n - first);
         for (int c = first; c < n; ++c)
-            values << columnValue(st, c);
+            values << columnValue(st, c, declared.at(c));
         m_ids << (hasId ? sqlite3_column_int64(st, 0) : ++ordinal);
         m_rows << values;
     }
@@ -672,28 +686,38 @@ const QVector<QVariant>* Recordset::fetchLazy(qint64 id, int pos) {
             ids << m_ids.at(i);
     while (walking && ids.size() < kBatch)
         ids << QVariant();
-    if (m_cache.size() > 4096)
+    if (m_cache.size() > 256)
         m_cache.clear();
+    m_currentValid = false;
     if (!walking)
         ids.resize(1);
-    QString marks = QStringLiteral("?");
-    for (int i = 1; i < ids.size(); ++i)
-        marks += QStringLiteral(",?");
-    Statement stmt =
-        m_db.prepareNative(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
-                               .arg(quoteName(m_table), marks),
-                           ids);
+    QString& sql = walking ? m_fetchBatchSql : m_fetchOneSql;
+    if (sql.isEmpty()) {
+        QString marks = QStringLiteral("?");
+        for (int i = 1; i < ids.size(); ++i)
+            marks += QStringLiteral(",?");
+        sql = QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid IN (%2)")
+                  .arg(quoteName(m_table), marks);
+    }
+    Statement stmt = m_db.prepareNative(sql, ids);
     if (!stmt) {
         failFromDb();
         return nullptr;
     }
     sqlite3_stmt* st = stmt.get();
     const int n = int(m_defs.size());
+    if (m_declared.size() != n) {
+        m_declared.clear();
+        for (int c = 0; c < n; ++c) {
+            const char* decl = sqlite3_column_decltype(st, c + 1);
+            m_declared << (decl ? QByteArray(decl).toUpper() : QByteArray());
+        }
+    }
     int rc;
     while ((rc = stmt.step()) == SQLITE_ROW) {
         QVector<QVariant> values(n);
         for (int c = 0; c < n; ++c)
-            values[c] = columnValue(st, c + 1);
+            values[c] = columnValue(st, c + 1, m_declared.at(c));
         m_cache.insert(sqlite3_column_int64(st, 0), values);
     }
     if (rc != SQLITE_DONE) {
@@ -719,6 +743,7 @@ const QVector<QVariant>* Recordset::currentValues() {
             // A row found by Seek is read without finding its place among the ids.
             if (cacheOutdated()) {
                 m_cache.clear();
+                m_currentValid = false;
                 m_cacheSerial = m_db.tableSerial(m_table);
                 m_cacheEpoch = m_db.rollbackEpoch();
             }
@@ -754,8 +779,23 @@ QVariant Recordset::value(int c) {
     }
     if (m_editMode != EditMode::None)
         return m_buffer.at(c);
+    // Loops read a row's fields one after another: the row found for the first field serves
+    // the others while the recordset has not moved and nothing was written through this
+    // connection.
+    if (m_currentValid && m_open && m_at == At::Row && m_currentId == m_curId &&
+        m_currentPos == m_pos && m_currentChange == m_db.changeCount())
+        return m_current.at(c);
     const QVector<QVariant>* row = currentValues();
-    return row ? row->at(c) : QVariant();
+    if (!row)
+        return QVariant();
+    if (m_lazy) {
+        m_current = *row;
+        m_currentId = m_curId;
+        m_currentPos = m_pos;
+        m_currentChange = m_db.changeCount();
+        m_currentValid = true;
+    }
+    return row->at(c);
 }
 
 QVariant Recordset::coerce(int c, const QVariant& v, bool* ok) {
@@ -891,6 +931,7 @@ bool Recordset::edit() {
     QVector<QVariant> fresh;
     if (!readRow(m_curId, &fresh))
         return false;
+    m_currentValid = false;
     if (m_lazy)
         m_cache.insert(m_curId, fresh);
     else if (m_pos >= 0 && m_pos < m_rows.size())
@@ -918,7 +959,6 @@ bool Recordset::update() {
     m_error.clear();
     if (m_editMode == EditMode::None)
         return fail(kUpdateWithoutEdit);
-    QStringList cols;
     QVariantList values;
     QVector<int> written;
     for (int c = 0; c < m_columns.size(); ++c) {
@@ -928,10 +968,16 @@ bool Recordset::update() {
                 : m_dirty.at(c);
         if (!include || m_defs.at(c).name.isEmpty())
             continue;
-        cols << quoteName(m_defs.at(c).name);
         values << m_buffer.at(c);
         written << c;
     }
+    // The written fields' names, needed only where a statement's text is made.
+    const auto writtenNames = [&] {
+        QStringList cols;
+        for (int c : std::as_const(written))
+            cols << quoteName(m_defs.at(c).name);
+        return cols;
+    };
     // Our own write leaves a fresh list fresh, unless it moves a row in the list's order.
     const bool wasFresh = m_lazy && !stale(false);
     m_db.clearError();
@@ -941,6 +987,7 @@ bool Recordset::update() {
                              int(written.size() * sizeof(int)));
         QString& sql = m_insertSql[key];
         if (sql.isEmpty()) {
+            QStringList cols = writtenNames();
             QStringList marks;
             for (int i = 0; i < cols.size(); ++i)
                 marks << QStringLiteral("?");
@@ -965,10 +1012,8 @@ bool Recordset::update() {
         if (!m_db.runNative(sql, values))
             return failFromDb();
         const qint64 id = sqlite3_last_insert_rowid(m_db.handle());
-        QVector<QVariant> stored;
-        if (!readRow(id, &stored))
-            return false;
         if (m_lazy) {
+            // The row as stored is read when it is visited, like any other.
             if (wasFresh && m_indexFields.isEmpty()) {
                 // The highest id: last in the list, or read with the ids not read yet.
                 if (m_complete)
@@ -978,15 +1023,19 @@ bool Recordset::update() {
             } else {
                 m_listValid = false;
             }
-            m_cache.insert(id, stored);
+            m_cache.remove(id);
         } else {
+            QVector<QVariant> stored;
+            if (!readRow(id, &stored))
+                return false;
             m_ids << id;
             m_rows << stored;
             m_positionsValid = false;
         }
         m_lastModified = id;
     } else {
-        if (!cols.isEmpty()) {
+        if (!written.isEmpty()) {
+            const QStringList cols = writtenNames();
             // Written only where the fields still hold what Edit read: a change another user
             // made meanwhile is never overwritten.
             QStringList sets;
@@ -1009,9 +1058,6 @@ bool Recordset::update() {
         } else if (!rowExists(m_curId)) {
             return fail(kRecordDeleted);
         }
-        QVector<QVariant> stored;
-        if (!readRow(m_curId, &stored))
-            return false;
         if (m_lazy) {
             bool moves = false;
             for (int c : std::as_const(written))
@@ -1020,12 +1066,17 @@ bool Recordset::update() {
                 markSeen();
             else
                 m_listValid = false;
-            m_cache.insert(m_curId, stored);
-        } else if (m_pos >= 0 && m_pos < m_rows.size()) {
-            m_rows[m_pos] = stored;
+            m_cache.remove(m_curId); // read again as stored when its fields are next read
+        } else {
+            QVector<QVariant> stored;
+            if (!readRow(m_curId, &stored))
+                return false;
+            if (m_pos >= 0 && m_pos < m_rows.size())
+                m_rows[m_pos] = stored;
         }
         m_lastModified = m_curId;
     }
+    m_currentValid = false;
     m_editMode = EditMode::None;
     m_buffer.clear();
     m_original.clear();
@@ -1055,6 +1106,7 @@ bool Recordset::deleteRow() {
     if (!m_lazy)
         m_rows.removeAt(m_pos);
     m_cache.remove(m_curId);
+    m_currentValid = false;
     m_positionsValid = false;
     m_at = At::Deleted;
     if (wasFresh)
@@ -1265,6 +1317,7 @@ void Recordset::afterRollback() {
     if (m_lazy) {
         m_listValid = false;
         m_cache.clear();
+        m_currentValid = false;
         return;
     }
     const QVariant current = bookmark();

@@ -145,6 +145,9 @@ private:
     QVector<FieldDef> m_defs;                    // per column, when known from the table
     QVector<std::optional<QVariant>> m_defaults; // constant defaults, worked out once
     QString m_readRowSql;
+    QString m_fetchBatchSql;                // rows of a walk, a batch at a time
+    QString m_fetchOneSql;                  // the row a Seek found
+    QVector<QByteArray> m_declared;         // declared types of the columns, upper case
     QHash<QByteArray, QString> m_insertSql; // by the columns written
     // A name as spelt by the columns to the first column of that name in any case; made on the
     // first lookup, as loops read fields by name row after row.
@@ -157,6 +160,12 @@ private:
     mutable QHash<qint64, int> m_positionOfId;
     mutable bool m_positionsValid = false;
     QHash<qint64, QVector<QVariant>> m_cache; // visited rows of a table recordset
+    // The current row's values as value() last found them, and where and when.
+    QVector<QVariant> m_current;
+    bool m_currentValid = false;
+    qint64 m_currentId = 0;
+    int m_currentPos = -1;
+    quint64 m_currentChange = 0;
     int m_lastFetchPos = -2;
     bool m_listValid = false;
     bool m_complete = true; // m_ids holds every row, not only the first ones

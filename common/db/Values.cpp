@@ -5,7 +5,29 @@ namespace db::Values {
 QVariant dateToStorage(const QDateTime& dt) {
     if (!dt.isValid())
         return QVariant(QMetaType::fromType<QString>());
-    return dt.toString(QLatin1String(kDateFormat));
+    // Written by hand: this runs for every date of every row written, and the formatter
+    // costs many times the rest of a bound value.
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (d.year() < 1 || d.year() > 9999)
+        return dt.toString(QLatin1String(kDateFormat));
+    char text[20];
+    auto put = [&text](int at, int width, int value) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(0, 4, d.year());
+    text[4] = '-';
+    put(5, 2, d.month());
+    text[7] = '-';
+    put(8, 2, d.day());
+    text[10] = ' ';
+    put(11, 2, t.hour());
+    text[13] = ':';
+    put(14, 2, t.minute());
+    text[16] = ':';
+    put(17, 2, t.second());
+    return QString::fromLatin1(text, 19);
 }
 
 QVariant dateToStorage(const QDate& d) {

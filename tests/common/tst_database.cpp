@@ -419,6 +419,92 @@ private slots:
                 dbAutoIncrField);
     }
 
+    // Dates are written as the text of their second, whatever the year's width.
+    void datesStoredAsTheirText_data() {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("day") << QDateTime(QDate(2004, 3, 5), QTime(0, 0))
+                             << QStringLiteral("2004-03-05 00:00:00");
+        QTest::newRow("milliseconds dropped")
+            << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999))
+            << QStringLiteral("2024-12-31 23:59:59");
+        QTest::newRow("Jet's day zero") << QDateTime(QDate(1899, 12, 30), QTime(7, 5, 3))
+                                        << QStringLiteral("1899-12-30 07:05:03");
+        QTest::newRow("short year")
+            << QDateTime(QDate(999, 1, 2), QTime(1, 2, 3)) << QStringLiteral("0999-01-02 01:02:03");
+        QTest::newRow("last year") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))
+                                   << QStringLiteral("9999-12-31 23:59:59");
+    }
+
+    void datesStoredAsTheirText() {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, stored);
+        QCOMPARE(Values::dateToStorage(when).toString(), stored);
+        QCOMPARE(Values::dateToStorage(when).toString(),
+                 when.toString(QLatin1String(Values::kDateFormat)));
+        QVERIFY(Values::dateToStorage(QDateTime()).isNull());
+    }
+
+    // A table recordset's row read field after field shows every change made to it through
+    // this connection, and an added or edited row shows what was stored, not what was set.
+    void tableRowShowsChangesAndStoredValues_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("statement") << QStringLiteral("statement");
+        QTest::newRow("other recordset") << QStringLiteral("other recordset");
+        QTest::newRow("own edit") << QStringLiteral("own edit");
+        QTest::newRow("edit cancelled") << QStringLiteral("edit cancelled");
+    }
+
+    void tableRowShowsChangesAndStoredValues() {
+        QFETCH(QString, how);
+        Database d;
+        QVERIFY(d.create(path(QStringLiteral("current-%1.mdb").arg(QTest::currentDataTag()))));
+        makePeople(d);
+        QVERIFY(d.execute(QStringLiteral("INSERT INTO People (Surname, Visits, ID) VALUES "
+                                         "(\"Old\", 1, \"1\")")));
+        Recordset rs(d);
+        QVERIFY(rs.openTable(QStringLiteral("People")));
+        QCOMPARE(rs.value(QStringLiteral("Surname")).toString(), QStringLiteral("Old"));
+        QCOMPARE(rs.value(QStringLiteral("Visits")).toInt(), 1);
+        QString expected = QStringLiteral("New");
+        if (how == QLatin1String("statement")) {
+            QVERIFY(d.execute(QStringLiteral("UPDATE People SET Surname = \"New\"")));
+        } else if (how == QLatin1String("other recordset")) {
+            Recordset other(d);
+            QVERIFY(other.openTable(QStringLiteral("People")));
+            QVERIFY(other.edit());
+            QVERIFY(other.setValue(QStringLiteral("Surname"), QStringLiteral("New")));
+            QVERIFY(other.update());
+        } else if (how == QLatin1String("own edit")) {
+            QVERIFY(rs.edit());
+            QVERIFY(rs.setValue(QStringLiteral("Surname"), QStringLiteral("New")));
+            QVERIFY(rs.update());
+        } else {
+            // Edit reads the row as it is now: another connection's change shows, and stays
+            // when the edit is dropped.
+            Database other;
+            QVERIFY(other.open(d.path()));
+            QVERIFY(other.execute(QStringLiteral("UPDATE People SET Surname = \"New\"")));
+            QVERIFY(rs.edit());
+            rs.cancelUpdate();
+        }
+        QCOMPARE(rs.value(QStringLiteral("Surname")).toString(), expected);
+        QCOMPARE(rs.value(QStringLiteral("Visits")).toInt(), 1);
+
+        // Added with a date to the millisecond: the row shows the second that was stored.
+        QVERIFY(rs.addNew());
+        QVERIFY(rs.setValue(QStringLiteral("ID"), QStringLiteral("2")));
+        QVERIFY(
+            rs.setValue(QStringLiteral("DOB"), QDateTime(QDate(1950, 6, 7), QTime(8, 9, 10, 500))));
+        QVERIFY(rs.setValue(QStringLiteral("Visits"), 3.0));
+        QVERIFY(rs.update());
+        QVERIFY(rs.setBookmark(rs.lastModified()));
+        QCOMPARE(rs.value(QStringLiteral("DOB")),
+                 QVariant(QDateTime(QDate(1950, 6, 7), QTime(8, 9, 10))));
+        QCOMPARE(rs.value(QStringLiteral("Visits")), QVariant(3));
+        QCOMPARE(rs.value(QStringLiteral("Given")), QVariant(QString())); // the table's default
+    }
+
     void compaction() {
         Database d;
         QVERIFY(d.create(path(QStringLiteral("big.mdb"))));
