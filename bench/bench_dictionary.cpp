@@ -142,6 +142,7 @@ struct Figures {
     double loadS = 0, ftsBuildS = 0;
     double coreP50 = 0, coreP95 = 0;
     double p50 = 0, p95 = 0, max = 0, ftsP50 = 0, ftsP95 = 0, ftsMax = 0;
+    double firstP95 = 0, ftsFirstP95 = 0; // the first pass of the sequence alone
     qint64 indexBytes = 0, grownBytes = 0, textBytes = 0, utf16Bytes = 0;
     int words = 0;
 };
@@ -174,12 +175,15 @@ Figures measure(const QString& artg, const QStringList& names) {
     // a busy machine's scheduling does not decide the percentiles (the same for FTS5 below).
     const QStringList keys = keystrokes(names);
     QVector<double> ms(keys.size(), 1e99);
+    QVector<double> firstMs(keys.size());
     for (int round = 0; round < kRounds; ++round) {
         for (int k = 0; k < keys.size(); ++k) {
             d.form()->setKeywordText(keys[k], 0, 0);
             t.restart();
             d.RefreshLookup();
             ms[k] = std::min(ms[k], t.nsecsElapsed() / 1e6);
+            if (round == 0)
+                firstMs[k] = ms[k];
             QCoreApplication::processEvents();
         }
     }
@@ -190,6 +194,7 @@ Figures measure(const QString& artg, const QStringList& names) {
     f.p50 = percentile(ms, 0.5);
     f.p95 = percentile(ms, 0.95);
     f.max = percentile(ms, 1.0);
+    f.firstP95 = percentile(firstMs, 0.95);
     // The index's share: matching the keyword at the caret and finding the first 12 phrases as
     // the window's search does, no window and no existence checks.
     QVector<double> core(keys.size(), 1e99);
@@ -243,6 +248,7 @@ Figures measure(const QString& artg, const QStringList& names) {
                        "SELECT term FROM w WHERE term >= ?1 AND term < ?2 ORDER BY term LIMIT 20",
                        -1, &wordPage, nullptr);
     QVector<double> fts(keys.size(), 1e99);
+    QVector<double> ftsFirst(keys.size());
     for (int round = 0; round < kRounds; ++round) {
         for (int k = 0; k < keys.size(); ++k) {
             QStringList terms;
@@ -269,6 +275,8 @@ Figures measure(const QString& artg, const QStringList& names) {
                 sqlite3_reset(st);
             }
             fts[k] = std::min(fts[k], t.nsecsElapsed() / 1e6);
+            if (round == 0)
+                ftsFirst[k] = fts[k];
         }
     }
     sqlite3_finalize(rows);
@@ -278,6 +286,7 @@ Figures measure(const QString& artg, const QStringList& names) {
     f.ftsP50 = percentile(fts, 0.5);
     f.ftsP95 = percentile(fts, 0.95);
     f.ftsMax = percentile(fts, 1.0);
+    f.ftsFirstP95 = percentile(ftsFirst, 0.95);
     return f;
 }
 
@@ -295,6 +304,9 @@ void report(const char* what, int n, const Figures& f) {
                 f.ftsP95, f.ftsMax);
     std::printf("  FTS5 p95 / refresh p95 %8.1f x (target >= 5)\n",
                 f.p95 > 0 ? f.ftsP95 / f.p95 : 0.0);
+    std::printf("  first pass alone (nothing seen before): refresh p95 %8.3f ms  FTS5 p95 %8.3f ms"
+                "  %.1f x\n",
+                f.firstP95, f.ftsFirstP95, f.firstP95 > 0 ? f.ftsFirstP95 / f.firstP95 : 0.0);
     std::printf("  process growth during the load %.1f MB (keyword index alone %.1f MB); names "
                 "%.1f MB as UTF-8 (%.2f x), %.1f MB as UTF-16 (%.2f x) (target <= 3)\n",
                 f.grownBytes / 1e6, f.indexBytes / 1e6, f.textBytes / 1e6,

@@ -266,7 +266,8 @@ void clsDictionary::ShowKeywordWords() {
         const auto keyword = m_index.MatchKeyword(word);
         if (m_status != Refreshing)
             return;
-        m_form->setWordListsVisible(false);
+        // The lists are refilled with their drawing held (clearWords) rather than hidden: the
+        // refill ends before anything is drawn, and hiding and showing them costs more than it.
         SaveWordSelection();
         m_currentKeyword.clear();
         m_form->clearWords();
@@ -358,12 +359,13 @@ void clsDictionary::showPhrases() {
             },
             stillWanted, &more);
     }
-    m_form->ClearPhrases();
+    m_form->BeginPhrases();
     if (more)
         m_form->showMoreNotice();
     for (const Kept& k : std::as_const(kept))
         if (!m_form->AddPhrase(k.n, k.keywords, k.text, k.own))
             break;
+    m_form->EndPhrases();
 }
 
 QString clsDictionary::ModalClientLookup(const QString& sStartingText, int iSelectStart,

@@ -131,7 +131,8 @@ void KeywordIndex::AddWordOccurrence(qint32 phrase, const Word& w) {
                     ++r;
             m_rank.push_back(slot);
             // The new word has no loaded occurrences: an empty stretch at its position.
-            m_postStart.insert(m_postStart.begin() + slot, m_postStart[size_t(slot)]);
+            const quint32 at = m_postStart[size_t(slot)];
+            m_postStart.insert(m_postStart.begin() + slot, at);
             // Positions moved: the cached keywords' words are no longer where they were.
             m_cache.clear();
         }
