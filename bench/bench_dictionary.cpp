@@ -3,13 +3,22 @@
 // With BENCH_EACH set, each keystroke's refresh time is listed too.
 // Runs on the build's artg.mdb (when it holds names) and on N generated names (default
 // 1,000,000). The typing: the first two words of 12 names spread through the list, typed
-// letter by letter. Both sides get the same names and the same keystrokes in the same run.
-// Reports: full load (open to status 0) against building the FTS5 index; refresh latency per
-// keystroke (word list, phrase search and existence checks of the shown phrases) against an
-// in-memory FTS5 table built with prefix indexes (prefix='1 2 3', its strongest form for
-// typed prefixes) answering the same typed words as prefix terms (first 11 rows plus the
-// count); and the memory the load takes, as the growth of the process's resident size during
-// the load, against the names' text size.
+// letter by letter. Both sides get the same names and the same keystrokes in the same run, and
+// each keystroke asks both for what the lookup window shows:
+// - the phrases: the first 11 matching names in the list's order and whether a 12th exists.
+//   The dictionary's refresh finds them and fills the window; FTS5 (in memory, built with
+//   prefix indexes, prefix='1 2 3', its strongest form for typed prefixes) answers the typed
+//   words as prefix terms, ORDER BY rowid LIMIT 12. Neither side counts every match: the
+//   window shows no such count.
+// - the word list of the word being typed: how many words start with it and the first page of
+//   them in order. The dictionary's refresh fills its list; the FTS5 side reads them from a
+//   table of the FTS5 vocabulary's terms keyed by the term (a B-tree, the strongest form for a
+//   range of words), counting the range and reading its first 20.
+// Reports: full load (open to status 0) against building the FTS5 index and its word table;
+// the refresh latency per keystroke (word list, phrase search, the shown phrases' existence
+// checks and the window) against the FTS5 statements; the index's own share (matching and the
+// phrase search, no window); and the memory the load takes, as the growth of the process's
+// resident size during the load, against the names' text size.
 #include "Words.h"
 #include "clsDictionary.h"
 #include "frmDictionary.h"
@@ -133,6 +142,7 @@ struct Figures {
     double loadS = 0, ftsBuildS = 0;
     double coreP50 = 0, coreP95 = 0;
     double p50 = 0, p95 = 0, max = 0, ftsP50 = 0, ftsP95 = 0, ftsMax = 0;
+    double firstP95 = 0, ftsFirstP95 = 0; // the first pass of the sequence alone
     qint64 indexBytes = 0, grownBytes = 0, textBytes = 0, utf16Bytes = 0;
     int words = 0;
 };
@@ -165,12 +175,15 @@ Figures measure(const QString& artg, const QStringList& names) {
     // a busy machine's scheduling does not decide the percentiles (the same for FTS5 below).
     const QStringList keys = keystrokes(names);
     QVector<double> ms(keys.size(), 1e99);
+    QVector<double> firstMs(keys.size());
     for (int round = 0; round < kRounds; ++round) {
         for (int k = 0; k < keys.size(); ++k) {
             d.form()->setKeywordText(keys[k], 0, 0);
             t.restart();
             d.RefreshLookup();
             ms[k] = std::min(ms[k], t.nsecsElapsed() / 1e6);
+            if (round == 0)
+                firstMs[k] = ms[k];
             QCoreApplication::processEvents();
         }
     }
@@ -181,7 +194,9 @@ Figures measure(const QString& artg, const QStringList& names) {
     f.p50 = percentile(ms, 0.5);
     f.p95 = percentile(ms, 0.95);
     f.max = percentile(ms, 1.0);
-    // The index's share: matching the keyword at the caret and the phrase search, no window.
+    f.firstP95 = percentile(firstMs, 0.95);
+    // The index's share: matching the keyword at the caret and finding the first 12 phrases as
+    // the window's search does, no window and no existence checks.
     QVector<double> core(keys.size(), 1e99);
     for (int round = 0; round < kRounds; ++round) {
         for (int k = 0; k < keys.size(); ++k) {
@@ -189,7 +204,11 @@ Figures measure(const QString& artg, const QStringList& names) {
             t.restart();
             int caret = int(keys[k].size());
             d.index().MatchKeyword(dict::CurrentKeyword(keys[k], caret));
-            dict::FindPhrases(d.index(), keys[k], [] { return true; });
+            dict::PhraseMatchesResult found =
+                dict::FindPhraseMatches(d.index(), keys[k], [] { return true; });
+            bool more = false;
+            dict::ChooseShown(
+                found.phrases, 11, [](qint32) { return true; }, [] { return true; }, &more);
             core[k] = std::min(core[k], t.nsecsElapsed() / 1e6);
         }
     }
@@ -212,14 +231,24 @@ Figures measure(const QString& artg, const QStringList& names) {
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "COMMIT; CREATE VIRTUAL TABLE fv USING fts5vocab(f, 'row'); "
+                 "CREATE TABLE w (term TEXT PRIMARY KEY) WITHOUT ROWID; "
+                 "INSERT INTO w SELECT term FROM fv",
+                 nullptr, nullptr, nullptr);
     f.ftsBuildS = t.nsecsElapsed() / 1e9;
     sqlite3_stmt* rows = nullptr;
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid, name FROM f WHERE f MATCH ? ORDER BY rowid LIMIT 11", -1,
+    sqlite3_stmt* wordCount = nullptr;
+    sqlite3_stmt* wordPage = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, name FROM f WHERE f MATCH ? ORDER BY rowid LIMIT 12", -1,
                        &rows, nullptr);
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM f WHERE f MATCH ?", -1, &count, nullptr);
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM w WHERE term >= ?1 AND term < ?2", -1, &wordCount,
+                       nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT term FROM w WHERE term >= ?1 AND term < ?2 ORDER BY term LIMIT 20",
+                       -1, &wordPage, nullptr);
     QVector<double> fts(keys.size(), 1e99);
+    QVector<double> ftsFirst(keys.size());
     for (int round = 0; round < kRounds; ++round) {
         for (int k = 0; k < keys.size(); ++k) {
             QStringList terms;
@@ -228,37 +257,56 @@ Figures measure(const QString& artg, const QStringList& names) {
                              QString(w).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                              QStringLiteral("\"*");
             const QByteArray match = terms.join(QStringLiteral(" AND ")).toUtf8();
+            // The word being typed is the last one; its words run up to the same text with the
+            // last letter one higher (the typed text is lower-case letters and digits).
+            QString typing = keys[k].split(QLatin1Char(' '), Qt::SkipEmptyParts).last();
+            const QByteArray from = typing.toUtf8();
+            typing.back() = QChar(typing.back().unicode() + 1);
+            const QByteArray to = typing.toUtf8();
             t.restart();
-            for (sqlite3_stmt* st : {rows, count}) {
-                sqlite3_bind_text(st, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(rows, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
+            for (sqlite3_stmt* st : {wordCount, wordPage}) {
+                sqlite3_bind_text(st, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
+            }
+            for (sqlite3_stmt* st : {rows, wordCount, wordPage}) {
                 while (sqlite3_step(st) == SQLITE_ROW) {
                 }
                 sqlite3_reset(st);
             }
             fts[k] = std::min(fts[k], t.nsecsElapsed() / 1e6);
+            if (round == 0)
+                ftsFirst[k] = fts[k];
         }
     }
     sqlite3_finalize(rows);
-    sqlite3_finalize(count);
+    sqlite3_finalize(wordCount);
+    sqlite3_finalize(wordPage);
     sqlite3_close(db);
     f.ftsP50 = percentile(fts, 0.5);
     f.ftsP95 = percentile(fts, 0.95);
     f.ftsMax = percentile(fts, 1.0);
+    f.ftsFirstP95 = percentile(ftsFirst, 0.95);
     return f;
 }
 
 void report(const char* what, int n, const Figures& f) {
     std::printf("\n%s: %d names, %d distinct words\n", what, n, f.words);
-    std::printf("  full load (open to status 0)   %8.3f s   FTS5 build %8.3f s   ratio %.2f\n",
-                f.loadS, f.ftsBuildS, f.ftsBuildS > 0 ? f.loadS / f.ftsBuildS : 0.0);
+    std::printf(
+        "  full load (open to status 0)   %8.3f s   FTS5 and word table build %8.3f s   ratio "
+        "%.2f\n",
+        f.loadS, f.ftsBuildS, f.ftsBuildS > 0 ? f.loadS / f.ftsBuildS : 0.0);
     std::printf("  refresh per keystroke  p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.p50, f.p95,
                 f.max);
     std::printf("  of which index (match + search, cache cold) p50 %8.3f ms  p95 %8.3f ms\n",
                 f.coreP50, f.coreP95);
-    std::printf("  FTS5 11 rows + count   p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.ftsP50,
+    std::printf("  FTS5 12 rows + words  p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", f.ftsP50,
                 f.ftsP95, f.ftsMax);
     std::printf("  FTS5 p95 / refresh p95 %8.1f x (target >= 5)\n",
                 f.p95 > 0 ? f.ftsP95 / f.p95 : 0.0);
+    std::printf("  first pass alone (nothing seen before): refresh p95 %8.3f ms  FTS5 p95 %8.3f ms"
+                "  %.1f x\n",
+                f.firstP95, f.ftsFirstP95, f.firstP95 > 0 ? f.ftsFirstP95 / f.firstP95 : 0.0);
     std::printf("  process growth during the load %.1f MB (keyword index alone %.1f MB); names "
                 "%.1f MB as UTF-8 (%.2f x), %.1f MB as UTF-16 (%.2f x) (target <= 3)\n",
                 f.grownBytes / 1e6, f.indexBytes / 1e6, f.textBytes / 1e6,

@@ -159,6 +159,11 @@ bool PhraseTable::readRow(QVariant* id, QString* keywords) {
     return ok;
 }
 
+void PhraseTable::releaseReadMemory() {
+    if (m_db.isOpen())
+        sqlite3_db_release_memory(m_db.handle());
+}
+
 bool PhraseTable::seekPhrase(const QVariant& id) {
     if (!id.isValid() || id.isNull() || !openCursor())
         return false;

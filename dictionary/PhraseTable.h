@@ -43,6 +43,8 @@ public:
     // The current row's ID and keywords text (Null read as empty); moves on. False when the
     // next row could not be read: error() says why and reading ends.
     bool readRow(QVariant* id, QString* keywords);
+    // Gives back the page cache the loading pass filled; the lookups read single rows.
+    void releaseReadMemory();
 
     // Positions on the row with this ID; false when there is none.
     bool seekPhrase(const QVariant& id);

@@ -13,6 +13,10 @@
 #include <QTime>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 constexpr char EventsInterface[] = "Dictionary.clsDictionaryEvents";
 // Calls into the client: long enough for a busy client, short enough not to hang this one.
@@ -48,7 +52,6 @@ clsDictionary::clsDictionary(QObject* parent) : QObject(parent), m_form(new frmD
     connect(m_form, &frmDictionary::LookupComplete, this, &clsDictionary::lookupComplete);
     connect(m_form, &frmDictionary::DeletePhrase, this, &clsDictionary::deletePhrase);
     connect(m_form, &frmDictionary::Timer, this, &clsDictionary::backgroundTick);
-    m_ids.reserve(501);
 }
 
 clsDictionary::~clsDictionary() {
@@ -187,6 +190,12 @@ void clsDictionary::loadSlice() {
 
 void clsDictionary::FinishLoading() {
     m_index.FinishLoading();
+    // The loading pass's pages and rows are not read again: what they took goes back to the
+    // system instead of staying with a process that holds the list all day.
+    m_table.releaseReadMemory();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     m_form->setLoaded(true);
     m_status = Idle;
     RefreshLookup();
@@ -194,19 +203,18 @@ void clsDictionary::FinishLoading() {
 }
 
 qint32 clsDictionary::AddPhraseUID(const QVariant& id) {
-    m_ids.append(id);
+    const qint32 n = m_ids.append(id);
     if (m_table.idKind() == dict::IdKind::Object) {
         bool ok = false;
         const qint64 v = id.toLongLong(&ok);
         if (ok && v > m_highestId && v <= std::numeric_limits<qint32>::max())
             m_highestId = qint32(v);
     }
-    return qint32(m_ids.size());
+    return n;
 }
 
 qint32 clsDictionary::addOwnPhraseUID(const QVariant& id) {
-    m_ids.append(id);
-    const qint32 n = qint32(m_ids.size());
+    const qint32 n = m_ids.append(id);
     m_ownNumbers.insert(n);
     bool ok = false;
     const qint64 v = id.toLongLong(&ok);
@@ -216,9 +224,7 @@ qint32 clsDictionary::addOwnPhraseUID(const QVariant& id) {
 }
 
 QVariant clsDictionary::PhraseUIDAt(qint32 n) const {
-    if (n < 1 || n > m_ids.size())
-        return QVariant();
-    return m_ids.at(n - 1);
+    return m_ids.at(n);
 }
 
 void clsDictionary::RequestRefresh() {
@@ -260,7 +266,8 @@ void clsDictionary::ShowKeywordWords() {
         const auto keyword = m_index.MatchKeyword(word);
         if (m_status != Refreshing)
             return;
-        m_form->setWordListsVisible(false);
+        // The lists are refilled with their drawing held (clearWords) rather than hidden: the
+        // refill ends before anything is drawn, and hiding and showing them costs more than it.
         SaveWordSelection();
         m_currentKeyword.clear();
         m_form->clearWords();
@@ -274,8 +281,8 @@ void clsDictionary::ShowKeywordWords() {
             m_form->setWords(
                 keyword->WordCount(),
                 [index = &m_index, keyword](int row) {
-                    const dict::WordEntry& e = index->word(keyword->eWord(row));
-                    return dict::DisplayWord(e.Word, e.CaseFlags);
+                    const int n = keyword->eWord(row);
+                    return dict::DisplayWord(index->wordText(n), index->caseFlags(n));
                 },
                 ticked);
         }
@@ -310,9 +317,9 @@ void clsDictionary::selectKeywordChange(int iKeyword, bool bSelected) {
 
 void clsDictionary::showPhrases() {
     const auto stillWanted = [this] { return m_status == Refreshing; };
-    // Only the first few phrases are shown: the search's last stage is not sorted into a list.
-    const dict::PhraseSetResult found =
-        dict::FindPhraseSet(m_index, m_form->keywordText(), stillWanted);
+    // Only the first few phrases are shown: the search finds them in order and stops there.
+    dict::PhraseMatchesResult found =
+        dict::FindPhraseMatches(m_index, m_form->keywordText(), stillWanted);
     if (found.kind == dict::SearchResult::Abandoned)
         return;
     if (found.kind == dict::SearchResult::Cleared) {
@@ -352,12 +359,13 @@ void clsDictionary::showPhrases() {
             },
             stillWanted, &more);
     }
-    m_form->ClearPhrases();
+    m_form->BeginPhrases();
     if (more)
         m_form->showMoreNotice();
     for (const Kept& k : std::as_const(kept))
         if (!m_form->AddPhrase(k.n, k.keywords, k.text, k.own))
             break;
+    m_form->EndPhrases();
 }
 
 QString clsDictionary::ModalClientLookup(const QString& sStartingText, int iSelectStart,

@@ -2,6 +2,7 @@
 
 #include "CheckedPhrases.h"
 #include "KeywordIndex.h"
+#include "PhraseIds.h"
 #include "PhraseTable.h"
 
 #include <QDBusVariant>
@@ -124,7 +125,7 @@ private:
     QSet<qint32> m_ownNumbers;
     qint32 m_highestOwnId = std::numeric_limits<qint32>::min();
     dict::KeywordIndex m_index;
-    QVector<QVariant> m_ids; // phrase number n is at n - 1
+    dict::PhraseIds m_ids;
     qint32 m_highestId = std::numeric_limits<qint32>::min();
     QString m_currentKeyword;
     int m_status = Loading;

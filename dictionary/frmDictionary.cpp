@@ -204,14 +204,26 @@ void frmDictionary::setSingleKeyword(bool single) {
 }
 
 void frmDictionary::ClearPhrases() {
-    for (int i = 0; i < MaxMatches; ++i) {
+    BeginPhrases();
+    EndPhrases();
+}
+
+void frmDictionary::BeginPhrases() {
+    m_shown = 0;
+    m_more = false;
+}
+
+void frmDictionary::EndPhrases() {
+    for (int i = m_shown; i < MaxMatches; ++i) {
         m_lblPhrase[i]->clear();
         m_lblPhrase[i]->hide();
         m_lblPhrasesKeys[i]->hide();
     }
-    m_lblMore->hide();
-    m_shown = 0;
-    m_lblPhraseFill->move(m_picPhrases->contentsRect().topLeft());
+    m_lblMore->setVisible(m_more);
+    // Every label shown has just been fitted (or hidden) in the current face.
+    m_refit = false;
+    if (m_shown == 0)
+        m_lblPhraseFill->move(m_picPhrases->contentsRect().topLeft());
 }
 
 void frmDictionary::setListNote(const QString& note) {
@@ -229,14 +241,11 @@ QString frmDictionary::listNote() const {
 bool frmDictionary::AddPhrase(qint32 phraseNumber, const QString& keywords, const QString& text,
                               bool own) {
     const auto refuse = [this] {
-        m_lblMore->show();
+        showMoreNotice();
         return false;
     };
     if (m_shown >= MaxMatches)
         return refuse();
-    const QString full =
-        (own ? kOwnMark : QString()) +
-        (SeparateKeywords ? QLatin1Char('[') + keywords + QStringLiteral("]\n") + text : keywords);
     const int n = m_shown;
     const QRect inner = m_picPhrases->contentsRect();
     QLabel* label = m_lblPhrase[n];
@@ -244,11 +253,24 @@ bool frmDictionary::AddPhrase(qint32 phraseNumber, const QString& keywords, cons
         n > 0 ? m_lblPhrase[n - 1]->y() + m_lblPhrase[n - 1]->height() + 1 : inner.top();
     if (top - inner.top() > inner.height() * 10 / 11)
         return refuse();
+    if (!m_refit && !label->isHidden() && label->y() == top && label->x() == inner.left() &&
+        label->width() == inner.width() && m_ids[n] == phraseNumber && m_own[n] == own &&
+        m_keywords[n] == keywords && m_texts[n] == text) {
+        // Typing on mostly keeps the first phrases where they were.
+        m_lblPhraseFill->move(inner.left(), top + label->height() + 1);
+        ++m_shown;
+        return true;
+    }
+    const QString full =
+        (own ? kOwnMark : QString()) +
+        (SeparateKeywords ? QLatin1Char('[') + keywords + QStringLiteral("]\n") + text : keywords);
     int limit = int(std::lround(inner.height() / 3.0));
     if (inner.bottom() + 1 - top < limit)
         limit = inner.bottom() + 1 - top;
-    Fit& fit = m_fits[n];
-    if (fit.full != full || fit.width != inner.width() || fit.limit != limit) {
+    // Enough for the phrases of many keystrokes; past it they are fitted afresh.
+    constexpr int kMostFits = 2048;
+    auto found = m_fits.find(full);
+    if (found == m_fits.end() || found->width != inner.width() || found->limit != limit) {
         const auto fits = [&](const QString& t) {
             label->setText(t);
             return label->heightForWidth(inner.width()) <= limit;
@@ -269,10 +291,14 @@ bool frmDictionary::AddPhrase(qint32 phraseNumber, const QString& keywords, cons
             if (!lastFit)
                 label->setText(full.left(low) + QStringLiteral(" ..."));
         }
-        fit = {full, inner.width(), limit, label->text(), label->heightForWidth(inner.width())};
+        if (found == m_fits.end() && m_fits.size() >= kMostFits)
+            m_fits.clear();
+        found = m_fits.insert(
+            full, {inner.width(), limit, label->text(), label->heightForWidth(inner.width())});
     } else {
-        label->setText(fit.shown);
+        label->setText(found->shown);
     }
+    const Fit& fit = *found;
     label->setGeometry(inner.left(), top, inner.width(), fit.height);
     m_lblPhrasesKeys[n]->move(0, top);
     m_lblPhrasesKeys[n]->show();
@@ -374,6 +400,7 @@ void frmDictionary::setWordCountCaption(const QString& caption) {
 }
 
 void frmDictionary::showMoreNotice() {
+    m_more = true;
     m_lblMore->show();
 }
 
@@ -567,8 +594,10 @@ void frmDictionary::keyPressEvent(QKeyEvent* event) {
 
 void frmDictionary::changeEvent(QEvent* event) {
     // Another face or style measures the texts differently.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        m_fits = {};
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_fits.clear();
+        m_refit = true;
+    }
     QWidget::changeEvent(event);
 }
 

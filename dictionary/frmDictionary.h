@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPair>
 #include <QPointer>
 #include <QString>
@@ -47,6 +48,11 @@ public:
     int MatchesDisplayed() const { return m_shown; }
     int MaxMatchesDisplayed() const { return MaxMatches; }
     void ClearPhrases();
+    // Refilling the phrases: after BeginPhrases the labels keep what they show until AddPhrase
+    // gives them another phrase or EndPhrases hides those left over, so a phrase that stays in
+    // its place is neither hidden nor shown again.
+    void BeginPhrases();
+    void EndPhrases();
     // Places a phrase below the shown ones; false (and the refine notice) when there is no room.
     // own: one of the user's own phrases, marked as such.
     bool AddPhrase(qint32 phraseNumber, const QString& keywords, const QString& text,
@@ -138,18 +144,20 @@ private:
     bool m_unloading = false;
     int m_shown = 0;
     int m_lastClicked = -1;
+    bool m_more = false;  // the refine notice is wanted
+    bool m_refit = false; // the face changed: the labels shown are to be fitted again
     std::array<qint32, MaxMatches> m_ids{};
     std::array<QString, MaxMatches> m_keywords;
     std::array<QString, MaxMatches> m_texts;
     std::array<bool, MaxMatches> m_own{};
-    // The last fitting of each phrase label: the same text in the same room fits the same
-    // way, so typing on while the same phrases stay shown lays no text out again.
+    // The fittings of the phrases shown lately, by their text: the same text in the same room
+    // fits the same way, and typing on shows the same phrases again in other places, so they
+    // are laid out once. The labels share one font.
     struct Fit {
-        QString full;
         int width = -1;
         int limit = -1;
         QString shown;
         int height = 0;
     };
-    std::array<Fit, MaxMatches> m_fits;
+    QHash<QString, Fit> m_fits;
 };

@@ -8,18 +8,43 @@
 
 namespace dict {
 
+namespace {
+
+quint16 bucketOf(qint32 key) {
+    return quint16(((key / 4194304) + 512) & 1023);
+}
+
+// Inserts p into an ascending list after any equal numbers.
+void insertAscending(QVector<qint32>& list, qint32 p) {
+    list.insert(std::upper_bound(list.begin(), list.end(), p) - list.begin(), p);
+}
+
+// A gap of phrase numbers this wide is not given empty entries in the phrases' word lists.
+constexpr qint64 kWidestGap = 1 << 16;
+
+} // namespace
+
 KeywordIndex::KeywordIndex() {
-    m_words.reserve(501);
+    m_textStart.push_back(0);
+}
+
+int KeywordIndex::compareWith(qint32 key, QLatin1StringView text, int n) const {
+    const qint32 other = m_keys[size_t(n)];
+    if (key != other)
+        return key < other ? -1 : 1;
+    return text.compare(textOf(n), Qt::CaseSensitive);
 }
 
 int KeywordIndex::FindWordSlot(const Word& w, const QVector<int>& list, bool* found) const {
+    // Folded words hold only letters and digits, so their Latin-1 form orders as the text does.
+    const QByteArray text = w.text.toLatin1();
+    const QLatin1StringView view(text);
     int low = -1;
     int high = int(list.size());
     *found = false;
     while (high - low >= 2) {
         const int middle = (low + high) / 2;
-        const WordEntry& e = m_words[list[middle]];
-        const int c = compareWords(w.key, w.text, e.Key, e.Word);
+        const int c = compareWith(w.key, view, list[middle]);
         if (c < 0) {
             high = middle;
         } else if (c > 0) {
@@ -32,21 +57,28 @@ int KeywordIndex::FindWordSlot(const Word& w, const QVector<int>& list, bool* fo
     return high;
 }
 
-WordEntry& KeywordIndex::newWord(qint32 phrase, const Word& w) {
+WordEntry KeywordIndex::word(int n) const {
     WordEntry e;
-    // A copy of its own size: the word being read keeps its buffer for the next one.
-    e.Word = QString(w.text.constData(), w.text.size());
-    e.Key = w.key;
-    e.Bucket = w.bucket;
-    e.CaseFlags = w.caseFlags;
-    e.Phrases.reserve(8);
-    e.Phrases.append(phrase);
-    // Once loaded, the table is as big as it needs to be: it grows by a few hundred words, not
-    // by doubling.
-    if (m_complete && m_words.size() == m_words.capacity())
-        m_words.reserve(m_words.size() + 500);
-    m_words.append(std::move(e));
-    return m_words.last();
+    e.Word = wordText(n);
+    e.Key = m_keys[size_t(n)];
+    e.Bucket = bucketOf(e.Key);
+    e.CaseFlags = m_caseFlags[size_t(n)];
+    if (m_complete)
+        forEachPhrase(n, [&e](qint32 p) { e.Phrases.append(p); });
+    return e;
+}
+
+QString KeywordIndex::wordText(int n) const {
+    return QString(textOf(n));
+}
+
+int KeywordIndex::newWord(const Word& w) {
+    const int n = int(m_keys.size());
+    m_keys.push_back(w.key);
+    m_caseFlags.push_back(w.caseFlags);
+    m_pool.append(w.text.toLatin1());
+    m_textStart.push_back(quint32(m_pool.size()));
+    return n;
 }
 
 void KeywordIndex::growTable() {
@@ -64,40 +96,67 @@ void KeywordIndex::growTable() {
     m_table = std::move(table);
 }
 
+void KeywordIndex::addToPhrase(qint32 phrase, int word) {
+    if (m_fwdStart.empty())
+        m_fwdFirst = phrase;
+    const qint64 last = qint64(m_fwdFirst) + qint64(m_fwdStart.size()) - 1;
+    if (!m_fwdStart.empty() && phrase == last) {
+        m_fwdWords.push_back(word);
+        return;
+    }
+    if (phrase > last && phrase - last <= kWidestGap) {
+        // Phrases without words in between get empty entries.
+        for (qint64 q = last + 1; q <= phrase; ++q)
+            m_fwdStart.push_back(quint32(m_fwdWords.size()));
+        m_fwdWords.push_back(word);
+        return;
+    }
+    // An edited phrase's new words, or a number out of the loading order.
+    m_laterWords[phrase].append(word);
+}
+
 void KeywordIndex::AddWordOccurrence(qint32 phrase, const Word& w) {
     if (m_complete) {
         bool found = false;
         const int slot = FindWordSlot(w, m_sorted, &found);
+        int n = 0;
         if (found) {
-            WordEntry& e = m_words[m_sorted[slot]];
-            e.Phrases.append(phrase);
-            e.CaseFlags |= w.caseFlags;
-            return;
+            n = m_sorted[slot];
+            m_caseFlags[size_t(n)] |= w.caseFlags;
+        } else {
+            n = newWord(w);
+            m_sorted.insert(slot, n);
+            for (qint32& r : m_rank)
+                if (r >= slot)
+                    ++r;
+            m_rank.push_back(slot);
+            // The new word has no loaded occurrences: an empty stretch at its position.
+            const quint32 at = m_postStart[size_t(slot)];
+            m_postStart.insert(m_postStart.begin() + slot, at);
+            // Positions moved: the cached keywords' words are no longer where they were.
+            m_cache.clear();
         }
-        newWord(phrase, w);
-        m_sorted.insert(slot, int(m_words.size()) - 1);
+        insertAscending(m_laterPostings[n], phrase);
+        addToPhrase(phrase, n);
         return;
     }
     // While loading, a hash table finds the word: the sorting waits for the end.
-    if (size_t(m_words.size()) * 2 >= m_table.size())
+    if (m_keys.size() * 2 >= m_table.size())
         growTable();
     const quint32 hash = quint32(qHash(QStringView(w.text)));
     const size_t mask = m_table.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& s = m_table[at];
         if (s.word < 0) {
-            s.word = qint32(m_words.size());
+            s.word = newWord(w);
             s.hash = hash;
-            newWord(phrase, w);
+            addToPhrase(phrase, s.word);
             return;
         }
-        if (s.hash == hash) {
-            WordEntry& e = m_words[s.word];
-            if (e.Key == w.key && e.Word == w.text) {
-                e.Phrases.append(phrase);
-                e.CaseFlags |= w.caseFlags;
-                return;
-            }
+        if (s.hash == hash && m_keys[size_t(s.word)] == w.key && textOf(s.word) == w.text) {
+            m_caseFlags[size_t(s.word)] |= w.caseFlags;
+            addToPhrase(phrase, s.word);
+            return;
         }
     }
 }
@@ -116,22 +175,45 @@ void KeywordIndex::IndexPhraseKeywords(qint32 phrase, const QString& keywords) {
 void KeywordIndex::FinishLoading() {
     if (m_complete)
         return;
-    if (!m_words.isEmpty()) {
-        m_sorted.reserve(m_words.size() + 11);
-        for (int i = 0; i < m_words.size(); ++i)
-            m_sorted.append(i);
-        std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) {
-            const WordEntry& x = m_words[a];
-            const WordEntry& y = m_words[b];
-            return compareWords(x.Key, x.Word, y.Key, y.Word) < 0;
-        });
-        // The room kept for growth while loading is given back: most words occur once.
-        m_words.squeeze();
-        for (WordEntry& e : m_words)
-            if (e.Phrases.capacity() > e.Phrases.size())
-                e.Phrases.squeeze();
+    const size_t words = m_keys.size();
+    m_sorted.resize(qsizetype(words));
+    for (size_t i = 0; i < words; ++i)
+        m_sorted[qsizetype(i)] = int(i);
+    std::sort(m_sorted.begin(), m_sorted.end(),
+              [this](int a, int b) { return compareWith(m_keys[size_t(a)], textOf(a), b) < 0; });
+    m_rank.assign(words, 0);
+    for (size_t r = 0; r < words; ++r)
+        m_rank[size_t(m_sorted[qsizetype(r)])] = qint32(r);
+
+    // The phrase lists from the phrases' words in one pass: phrases are visited in ascending
+    // order, so each list comes out ascending.
+    m_postStart.assign(words + 1, 0);
+    for (qint32 w : m_fwdWords)
+        ++m_postStart[size_t(m_rank[size_t(w)]) + 1];
+    for (size_t r = 0; r < words; ++r)
+        m_postStart[r + 1] += m_postStart[r];
+    m_postings.assign(m_fwdWords.size(), 0);
+    {
+        std::vector<quint32> fill(m_postStart.begin(), m_postStart.end() - 1);
+        for (size_t i = 0; i < m_fwdStart.size(); ++i) {
+            const qint32 p = qint32(m_fwdFirst + qint64(i));
+            const quint32 end =
+                i + 1 < m_fwdStart.size() ? m_fwdStart[i + 1] : quint32(m_fwdWords.size());
+            for (quint32 k = m_fwdStart[i]; k < end; ++k)
+                m_postings[fill[size_t(m_rank[size_t(m_fwdWords[k])])]++] = p;
+        }
     }
+    for (auto it = m_laterWords.cbegin(); it != m_laterWords.cend(); ++it)
+        for (qint32 w : it.value())
+            insertAscending(m_laterPostings[w], it.key());
+
     std::vector<Slot>().swap(m_table); // its memory too, not only its slots
+    m_keys.shrink_to_fit();
+    m_caseFlags.shrink_to_fit();
+    m_textStart.shrink_to_fit();
+    m_pool.squeeze();
+    m_fwdStart.shrink_to_fit();
+    m_fwdWords.shrink_to_fit();
     m_complete = true;
 }
 
@@ -149,26 +231,42 @@ std::shared_ptr<clsKeyword> KeywordIndex::MatchKeyword(const QString& typed) {
     // "zzzzzz" (four letters of padding leave the sixth out of the key).
     NextWord(folded + QStringLiteral("zzzzzz"), pos, upper);
 
-    // Until loading ends the sorted list is empty, so nothing matches yet.
+    // Until loading ends the sorted list is empty, so nothing matches yet. The key range holds
+    // every word with the prefix: the first word whose key is at least the lower one, up to the
+    // first whose key is above the upper one.
     const QVector<int>& words = m_sorted;
-    bool found = false;
-    int start = FindWordSlot(lower, words, &found);
-    while (start > 0 && m_words[words[start - 1]].Key >= lower.key)
-        --start;
-    int end = FindWordSlot(upper, words, &found);
-    while (end < words.size() && m_words[words[end]].Key <= upper.key)
-        ++end;
+    const auto keyBelow = [this](qint32 key) {
+        return [this, key](int n) { return m_keys[size_t(n)] < key; };
+    };
+    const int start =
+        int(std::partition_point(words.begin(), words.end(), keyBelow(lower.key)) - words.begin());
+    const int end =
+        int(std::partition_point(words.begin() + start, words.end(),
+                                 [&](int n) { return m_keys[size_t(n)] <= upper.key; }) -
+            words.begin());
 
+    const QByteArray prefixBytes = folded.toLatin1();
+    const QLatin1StringView prefix(prefixBytes);
+    const auto hasPrefix = [&](int n) { return textOf(n).startsWith(prefix); };
+    // Letters have a class each, so when the key's characters are all letters the key range
+    // holds only words with those first letters: up to six letters it is exactly the prefix's
+    // words; past six, one key's words are in text order, where the prefix's are together.
+    // Digits share classes, so a digit among them leaves words to be told apart one by one.
+    const qsizetype keyed = std::min<qsizetype>(prefix.size(), 6);
+    const bool lettersOnly = std::all_of(prefix.begin(), prefix.begin() + keyed,
+                                         [](char c) { return c >= 'a' && c <= 'z'; });
     QVector<int> kept;
-    kept.reserve(21);
-    // The key range holds every word with the prefix and a few more (digits share classes);
-    // the prefix is compared unit by unit, a one-letter keyword meeting tens of thousands.
-    const qsizetype n = folded.size();
-    const ushort* prefix = folded.utf16();
-    for (int i = start; i < end; ++i) {
-        const QString& w = m_words[words[i]].Word;
-        if (w.size() >= n && std::equal(prefix, prefix + n, w.utf16()))
-            kept.append(words[i]);
+    if (lettersOnly && prefix.size() <= 6) {
+        kept = words.mid(start, end - start);
+    } else if (lettersOnly) {
+        const auto from = std::partition_point(words.begin() + start, words.begin() + end,
+                                               [&](int n) { return textOf(n) < prefix; });
+        const auto to = std::partition_point(from, words.begin() + end, hasPrefix);
+        kept = words.mid(from - words.begin(), to - from);
+    } else {
+        for (int i = start; i < end; ++i)
+            if (hasPrefix(words[i]))
+                kept.append(words[i]);
     }
     if (kept.isEmpty())
         return nullptr;
@@ -178,16 +276,36 @@ std::shared_ptr<clsKeyword> KeywordIndex::MatchKeyword(const QString& typed) {
     return k;
 }
 
-qint64 KeywordIndex::memoryUse() const {
-    qint64 bytes = qint64(m_words.capacity()) * qint64(sizeof(WordEntry));
-    for (const WordEntry& e : m_words) {
-        // QString and QVector data: a header of three pointers' worth plus the elements.
-        bytes += 24 + qint64(e.Word.capacity() + 1) * 2;
-        bytes += 24 + qint64(e.Phrases.capacity()) * qint64(sizeof(qint32));
+qint64 KeywordIndex::phraseCount(int n) const {
+    const int r = m_rank[size_t(n)];
+    qint64 count = m_postStart[size_t(r) + 1] - m_postStart[size_t(r)];
+    if (const QVector<qint32>* later = laterPhrases(n))
+        count += later->size();
+    return count;
+}
+
+qint64 KeywordIndex::phraseCountOfRanks(int low, int high) const {
+    if (high <= low)
+        return 0;
+    qint64 count = qint64(m_postStart[size_t(high)]) - m_postStart[size_t(low)];
+    for (auto it = m_laterPostings.cbegin(); it != m_laterPostings.cend(); ++it) {
+        const int r = m_rank[size_t(it.key())];
+        if (r >= low && r < high)
+            count += it.value().size();
     }
-    bytes += qint64(m_sorted.capacity()) * qint64(sizeof(int));
-    bytes += qint64(m_table.capacity()) * qint64(sizeof(Slot));
-    return bytes;
+    return count;
+}
+
+qint64 KeywordIndex::memoryUse() const {
+    const auto bytes = [](const auto& v) { return qint64(v.capacity()) * qint64(sizeof(v[0])); };
+    qint64 total = bytes(m_keys) + bytes(m_caseFlags) + m_pool.capacity() + bytes(m_textStart) +
+                   bytes(m_table) + qint64(m_sorted.capacity()) * qint64(sizeof(int)) +
+                   bytes(m_rank) + bytes(m_postStart) + bytes(m_postings) + bytes(m_fwdStart) +
+                   bytes(m_fwdWords);
+    for (const auto& later : {&m_laterPostings, &m_laterWords})
+        for (auto it = later->cbegin(); it != later->cend(); ++it)
+            total += 48 + qint64(it.value().capacity()) * qint64(sizeof(qint32));
+    return total;
 }
 
 int FindPhraseNumber(qint32 value, const QVector<qint32>& list) {
@@ -273,24 +391,23 @@ private:
 
 namespace {
 
-// The search of FindPhrases and FindPhraseSet: the last stage goes to set when it is given,
-// else to list.
-SearchResult::Kind searchStages(KeywordIndex& index, const QString& keywordText,
-                                const std::function<bool()>& stillWanted, QVector<qint32>* list,
-                                PhraseSet* set) {
+struct Typed {
+    QString folded;
+    std::shared_ptr<clsKeyword> keyword;
+    QVector<int> chosen;
+    qint64 weight = 0;
+    bool done = false;
+};
+
+// The first stages of every search: each typed keyword's words and weight, the lightest one,
+// and the cache pruned to the typed keywords. Found when the search is to go on.
+SearchResult::Kind typedKeywords(KeywordIndex& index, const QString& keywordText,
+                                 const std::function<bool()>& stillWanted, QVector<Typed>& typed,
+                                 int& lightest) {
     const QString text = keywordText.trimmed();
     if (text.isEmpty())
         return SearchResult::Cleared;
-
-    struct Typed {
-        QString folded;
-        std::shared_ptr<clsKeyword> keyword;
-        QVector<int> chosen;
-        qint64 weight = 0;
-        bool done = false;
-    };
-    QVector<Typed> typed;
-    int lightest = -1;
+    lightest = -1;
     int pos = -1;
     Word w;
     while (true) {
@@ -306,8 +423,15 @@ SearchResult::Kind searchStages(KeywordIndex& index, const QString& keywordText,
         if (!stillWanted())
             return SearchResult::Abandoned;
         t.chosen = t.keyword->GetSelectedWords();
-        for (int n : t.chosen)
-            t.weight += index.word(n).Phrases.size();
+        // The words of a prefix are one stretch of the sorted list, whose occurrences are
+        // counted by two positions.
+        const int first = index.rankOf(t.chosen.first());
+        const int last = index.rankOf(t.chosen.last());
+        if (last - first + 1 == t.chosen.size())
+            t.weight = index.phraseCountOfRanks(first, last + 1);
+        else
+            for (int n : t.chosen)
+                t.weight += index.phraseCount(n);
         if (t.weight == 0)
             return SearchResult::Cleared;
         if (lightest < 0 || t.weight < typed[lightest].weight)
@@ -325,18 +449,31 @@ SearchResult::Kind searchStages(KeywordIndex& index, const QString& keywordText,
     index.setCache(std::move(cache));
     if (!stillWanted())
         return SearchResult::Abandoned;
+    return SearchResult::Found;
+}
+
+// The search of FindPhrases and FindPhraseSet: the last stage goes to set when it is given,
+// else to list.
+SearchResult::Kind searchStages(KeywordIndex& index, const QString& keywordText,
+                                const std::function<bool()>& stillWanted, QVector<qint32>* list,
+                                PhraseSet* set) {
+    QVector<Typed> typed;
+    int lightest = -1;
+    const SearchResult::Kind kind = typedKeywords(index, keywordText, stillWanted, typed, lightest);
+    if (kind != SearchResult::Found)
+        return kind;
 
     if (set && typed.size() == 1) {
         *set = PhraseSet(index.lowestPhrase(), index.highestPhrase());
         for (int n : typed[lightest].chosen)
-            for (qint32 p : index.word(n).Phrases)
-                set->insert(p);
+            index.forEachPhrase(n, [set](qint32 p) { set->insert(p); });
         return SearchResult::Found;
     }
 
     QVector<qint32> candidates;
+    candidates.reserve(qsizetype(typed[lightest].weight));
     for (int n : typed[lightest].chosen)
-        candidates += index.word(n).Phrases;
+        index.forEachPhrase(n, [&candidates](qint32 p) { candidates.append(p); });
     sortPhraseNumbers(candidates);
     typed[lightest].done = true;
     int left = int(typed.size()) - 1;
@@ -355,16 +492,18 @@ SearchResult::Kind searchStages(KeywordIndex& index, const QString& keywordText,
         if (set && left == 1) {
             *set = PhraseSet(candidates.first(), candidates.last());
             for (int n : typed[next].chosen)
-                for (qint32 p : index.word(n).Phrases)
+                index.forEachPhrase(n, [&](qint32 p) {
                     if (open.take(p))
                         set->insert(p);
+                });
             return set->isEmpty() ? SearchResult::Cleared : SearchResult::Found;
         }
         QVector<qint32> narrowed;
         for (int n : typed[next].chosen)
-            for (qint32 p : index.word(n).Phrases)
+            index.forEachPhrase(n, [&](qint32 p) {
                 if (open.take(p))
                     narrowed.append(p);
+            });
         if (narrowed.isEmpty())
             return SearchResult::Cleared;
         sortPhraseNumbers(narrowed);
@@ -398,6 +537,122 @@ PhraseSetResult FindPhraseSet(KeywordIndex& index, const QString& keywordText,
     return result;
 }
 
+// Builds a PhraseMatches from the typed keywords.
+struct PhraseMatchesBuilder {
+    static void build(const KeywordIndex& index, const QVector<Typed>& typed, int lightest,
+                      PhraseMatches& m) {
+        m.m_index = &index;
+        m.m_lightest = lightest;
+        m.m_terms.resize(size_t(typed.size()));
+        for (int i = 0; i < typed.size(); ++i) {
+            const Typed& t = typed[i];
+            PhraseMatches::Term& term = m.m_terms[size_t(i)];
+            term.weight = t.weight;
+            const int first = index.rankOf(t.chosen.first());
+            const int last = index.rankOf(t.chosen.last());
+            if (last - first + 1 == t.chosen.size()) {
+                term.low = first;
+                term.high = last + 1;
+            } else {
+                term.ranks.reserve(size_t(t.chosen.size()));
+                for (int n : t.chosen)
+                    term.ranks.push_back(index.rankOf(n));
+            }
+            if (i == lightest)
+                term.words.assign(t.chosen.cbegin(), t.chosen.cend());
+        }
+        // Walking the phrase numbers costs a few reads per phrase; merging the lightest
+        // keyword's lists costs about as much per word before the first phrase comes out.
+        m.m_scanBudget = 2 * qint64(typed[lightest].chosen.size()) + 64;
+    }
+};
+
+bool PhraseMatches::Term::holds(int rank) const {
+    if (ranks.empty())
+        return rank >= low && rank < high;
+    return std::binary_search(ranks.cbegin(), ranks.cend(), rank);
+}
+
+bool PhraseMatches::matchesOthers(qint32 p, int except) const {
+    for (size_t i = 0; i < m_terms.size(); ++i) {
+        if (int(i) == except)
+            continue;
+        const Term& term = m_terms[i];
+        if (!m_index->anyWordOf(p, [&](int w) { return term.holds(m_index->rankOf(w)); }))
+            return false;
+    }
+    return true;
+}
+
+void PhraseMatches::startMerge(qint32 after) {
+    m_merging = true;
+    m_heap.clear();
+    const auto push = [&](const qint32* begin, const qint32* end) {
+        const qint32* at = std::upper_bound(begin, end, after);
+        if (at != end)
+            m_heap.push_back({at, end});
+    };
+    for (int n : m_terms[size_t(m_lightest)].words) {
+        const qint32* begin = nullptr;
+        const qint32* end = nullptr;
+        m_index->loadedPhrases(m_index->rankOf(n), &begin, &end);
+        push(begin, end);
+        if (const QVector<qint32>* later = m_index->laterPhrases(n))
+            push(later->constData(), later->constData() + later->size());
+    }
+    std::make_heap(m_heap.begin(), m_heap.end(),
+                   [](const Cursor& a, const Cursor& b) { return *a.at > *b.at; });
+}
+
+qint32 PhraseMatches::next(qint32 after) {
+    if (!m_index)
+        return 0;
+    const qint32 highest = m_index->highestPhrase();
+    if (!m_merging) {
+        for (qint64 p = std::max<qint64>(qint64(after) + 1, m_index->lowestPhrase()); p <= highest;
+             ++p) {
+            if (--m_scanBudget < 0) {
+                startMerge(qint32(p - 1));
+                break;
+            }
+            if (matchesOthers(qint32(p), -1))
+                return qint32(p);
+        }
+        if (!m_merging)
+            return 0;
+    }
+    const auto later = [](const Cursor& a, const Cursor& b) { return *a.at > *b.at; };
+    while (!m_heap.empty()) {
+        const qint32 p = *m_heap.front().at;
+        // Every list holding p moves past it, so a phrase is met once however many of the
+        // keyword's words it holds.
+        while (!m_heap.empty() && *m_heap.front().at == p) {
+            std::pop_heap(m_heap.begin(), m_heap.end(), later);
+            Cursor& c = m_heap.back();
+            while (c.at != c.end && *c.at == p)
+                ++c.at;
+            if (c.at == c.end)
+                m_heap.pop_back();
+            else
+                std::push_heap(m_heap.begin(), m_heap.end(), later);
+        }
+        if (p > after && matchesOthers(p, m_lightest))
+            return p;
+    }
+    return 0;
+}
+
+PhraseMatchesResult FindPhraseMatches(KeywordIndex& index, const QString& keywordText,
+                                      const std::function<bool()>& stillWanted) {
+    PhraseMatchesResult result;
+    QVector<Typed> typed;
+    int lightest = -1;
+    result.kind = typedKeywords(index, keywordText, stillWanted, typed, lightest);
+    if (result.kind == SearchResult::Found)
+        PhraseMatchesBuilder::build(index, typed, lightest, result.phrases);
+    return result;
+}
+
 PhraseSet::PhraseSet(qint32 low, qint32 high) {
     if (high < low)
         return;
@@ -420,12 +675,16 @@ qint32 PhraseSet::next(qint32 after) const {
     return qint32(m_low + qint64(n) * 64 + qCountTrailingZeroBits(word));
 }
 
-QVector<qint32> ChooseShown(const PhraseSet& candidates, int limit,
-                            const std::function<bool(qint32)>& exists,
-                            const std::function<bool()>& stillWanted, bool* more) {
+namespace {
+
+// The first existing phrases of an ascending source; next(after) gives the one after, 0 at the
+// end.
+template <class Next>
+QVector<qint32> chooseAscending(Next next, int limit, const std::function<bool(qint32)>& exists,
+                                const std::function<bool()>& stillWanted, bool* more) {
     QVector<qint32> shown;
     *more = false;
-    for (qint32 p = candidates.next(0); p != 0; p = candidates.next(p)) {
+    for (qint32 p = next(0); p != 0; p = next(p)) {
         if (exists(p)) {
             if (shown.size() >= limit) {
                 *more = true;
@@ -437,6 +696,22 @@ QVector<qint32> ChooseShown(const PhraseSet& candidates, int limit,
             break;
     }
     return shown;
+}
+
+} // namespace
+
+QVector<qint32> ChooseShown(const PhraseSet& candidates, int limit,
+                            const std::function<bool(qint32)>& exists,
+                            const std::function<bool()>& stillWanted, bool* more) {
+    return chooseAscending([&](qint32 after) { return candidates.next(after); }, limit, exists,
+                           stillWanted, more);
+}
+
+QVector<qint32> ChooseShown(PhraseMatches& candidates, int limit,
+                            const std::function<bool(qint32)>& exists,
+                            const std::function<bool()>& stillWanted, bool* more) {
+    return chooseAscending([&](qint32 after) { return candidates.next(after); }, limit, exists,
+                           stillWanted, more);
 }
 
 QVector<qint32> ChooseShown(const QVector<qint32>& candidates, int limit,

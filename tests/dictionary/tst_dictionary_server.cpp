@@ -448,6 +448,41 @@ private slots:
 
     // Each refresh reads the shown phrases as they are now (rows others deleted give way to the
     // next ones, others' edits show), and typing on lays the labels out as a fresh window does.
+    // A phrase that stays first while typing on keeps its label; the labels no phrase is given
+    // any more are hidden and emptied, and another face fits the kept label again.
+    void phrasesKeptInPlaceLeftoversHiddenAndRefitInANewFace() {
+        m_fx->exec(QStringLiteral("insert into Auto (Drug) values (?)"),
+                   {QStringLiteral("amox 0 tablet")});
+        for (int i = 1; i < 14; ++i)
+            m_fx->exec(QStringLiteral("insert into Auto (Drug) values (?)"),
+                       {QStringLiteral("amox %1").arg(i)});
+        Dictionary d;
+        QVERIFY(d.init(m_fx->path, "Auto", "ID", "ID", "Drug", "Drug"));
+        QTRY_VERIFY_WITH_TIMEOUT(d.idle(), 10000);
+        d.object->ModalClientLookup(QString(), 0, 0, false);
+        QVERIFY(d.type(QStringLiteral("amox")));
+        QVERIFY(d.form()->MatchesDisplayed() >= 9);
+        QVERIFY(d.moreShown());
+        QWidget* first = d.form()->phraseLabel(0);
+        const QRect firstPlace = first->geometry();
+        QVERIFY(d.type(QStringLiteral(" tab")));
+        QCOMPARE(d.shown(), QStringList{QStringLiteral("amox 0 tablet")});
+        QCOMPARE(first->geometry(), firstPlace);
+        QVERIFY(!d.moreShown());
+        for (int i = 1; i < d.form()->MaxMatchesDisplayed(); ++i) {
+            QVERIFY(d.form()->phraseLabel(i)->isHidden());
+            QVERIFY(d.form()->phraseLabelText(i).isEmpty());
+        }
+
+        QFont big = d.form()->font();
+        big.setPointSizeF(big.pointSizeF() * 3);
+        d.form()->setFont(big);
+        QVERIFY(d.type(QStringLiteral("l")));
+        QCOMPARE(d.shown(), QStringList{QStringLiteral("amox 0 tablet")});
+        QCOMPARE(first->height(), first->heightForWidth(first->width()));
+        QVERIFY(first->height() > firstPlace.height());
+    }
+
     void shownPhrasesAreReadNowAndLaidOutAsAFreshWindow() {
         const QString longText = QStringLiteral("Amoxycillin ") + QString(30, QLatin1Char('w')) +
                                  QString(" and more").repeated(20);

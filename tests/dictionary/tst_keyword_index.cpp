@@ -469,6 +469,115 @@ private slots:
         }
         QCOMPARE(search(index, typed), expected);
     }
+
+    // The words of a prefix are found from the sorted list by key and text: whole stretches
+    // for letters, one by one where a digit class is shared. They must be the words the plain
+    // definition gives (every word starting with the folded keyword), in word order.
+    void prefixWordsAgreeWithTheDefinition_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("one letter") << "a";
+        QTest::newRow("six letters") << "abcdef";
+        QTest::newRow("past six letters") << "abcdefg";
+        QTest::newRow("past six, none") << "abcdefq";
+        QTest::newRow("digit after six letters") << "abcdef2";
+        QTest::newRow("shared digit class") << "x3";
+        QTest::newRow("shared digit class, longer") << "x3a";
+        QTest::newRow("digit first") << "2";
+        QTest::newRow("letters then digit") << "ab3";
+        QTest::newRow("last key") << "zzzzzz";
+        QTest::newRow("past the last key") << "zzzzzzz";
+        QTest::newRow("capitals and ignored characters") << "A-bc.D'e";
+    }
+    void prefixWordsAgreeWithTheDefinition() {
+        const QStringList words = {
+            "a",       "ab",      "abcde",    "abcdef", "abcdefa", "abcdefg", "abcdefgh", "abcdeg",
+            "abcdef2", "abcdef3", "abcdef23", "ab3",    "ab2",     "ab4c",    "ab3c",     "x2",
+            "x3",      "x4",      "x3a",      "x2a",    "x23",     "2",       "3",        "24",
+            "zzzzzz",  "zzzzzzz", "zzzzzy",   "b",      "abd"};
+        KeywordIndex index = indexOf({words.join(QLatin1Char(' '))});
+        QFETCH(QString, typed);
+        const QString folded = foldKeyword(typed);
+        QStringList expected;
+        for (int n : index.sortedWords())
+            if (index.wordText(n).startsWith(folded))
+                expected << index.wordText(n);
+        QVERIFY(!expected.isEmpty() || typed == "abcdefq");
+        QCOMPARE(displayWords(index, typed), expected);
+    }
+
+    // The window's search stops at the shown page; it walks phrase numbers while matches are
+    // dense and merges the lightest keyword's lists otherwise. Either way it must show what
+    // the full list shows, ticks and repeated words included.
+    void phraseMatchesShowWhatTheListShows_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QVector<int>>("ticked"); // positions in the first keyword's words
+        QTest::newRow("one letter") << "p" << 11 << QVector<int>{};
+        QTest::newRow("repeated words") << "tab" << 11 << QVector<int>{};
+        QTest::newRow("rare keyword") << "paracet" << 11 << QVector<int>{};
+        QTest::newRow("rare and common") << "pe17 tab" << 11 << QVector<int>{};
+        QTest::newRow("common pair, no phrase") << "pa pe" << 11 << QVector<int>{};
+        QTest::newRow("dense then none") << "tablet cap" << 11 << QVector<int>{};
+        QTest::newRow("same keyword twice") << "para para" << 11 << QVector<int>{};
+        QTest::newRow("all shown") << "me39 5" << 400 << QVector<int>{};
+        QTest::newRow("ticked apart") << "pa1 tab" << 11 << QVector<int>{0, 5, 9};
+        QTest::newRow("ticked together") << "pa1 cap" << 11 << QVector<int>{2, 3};
+    }
+    void phraseMatchesShowWhatTheListShows() {
+        QFETCH(QString, typed);
+        QFETCH(int, limit);
+        QFETCH(QVector<int>, ticked);
+        KeywordIndex index = indexOf(productPhrases(20000));
+        if (!ticked.isEmpty()) {
+            const auto k = index.MatchKeyword(typed.section(QLatin1Char(' '), 0, 0));
+            QVERIFY(k && k->WordCount() > ticked.last());
+            for (int i : ticked)
+                k->setSelected(i, true);
+        }
+        const SearchResult list = FindPhrases(index, typed, always);
+        PhraseMatchesResult matches = FindPhraseMatches(index, typed, always);
+        QCOMPARE(int(matches.kind), int(list.kind));
+        const auto exists = [](qint32 p) { return p % 7 != 0; };
+        bool moreList = false;
+        bool moreMatches = false;
+        const QVector<qint32> fromList =
+            ChooseShown(list.candidates, limit, exists, always, &moreList);
+        const QVector<qint32> fromMatches =
+            ChooseShown(matches.phrases, limit, exists, always, &moreMatches);
+        QCOMPARE(fromMatches, fromList);
+        QCOMPARE(moreMatches, moreList);
+    }
+
+    // Words and phrases indexed once loading has finished live beside the loaded arrays: a new
+    // word moves the sorted positions of the words after it, an edited phrase gets words under
+    // its old number. The window's search must find them in order with the loaded ones.
+    void phraseMatchesAfterLoading() {
+        QStringList phrases = productPhrases(3000);
+        KeywordIndex index = indexOf(phrases);
+        const auto before = index.MatchKeyword(QStringLiteral("pa"));
+        QVERIFY(before);
+        index.IndexPhraseKeywords(3001, QStringLiteral("Aardvark pa7 tab"));
+        index.IndexPhraseKeywords(20, QStringLiteral("aardwolf tab"));
+        index.IndexPhraseKeywords(3002, QStringLiteral("pa0 mepa"));
+        phrases << "Aardvark pa7 tab"
+                << "pa0 mepa";
+        phrases[19] += QStringLiteral(" aardwolf tab");
+        // The keyword made before the new words no longer holds their positions.
+        QVERIFY(!index.cached(QStringLiteral("pa")));
+        for (const QString typed : {"aard", "aard tab", "pa7", "tab", "pa0", "mep"}) {
+            const SearchResult list = FindPhrases(index, typed, always);
+            PhraseMatchesResult matches = FindPhraseMatches(index, typed, always);
+            bool more = false;
+            const auto all = [](qint32) { return true; };
+            QCOMPARE(ChooseShown(matches.phrases, 50, all, always, &more),
+                     ChooseShown(list.candidates, 50, all, always, &more));
+        }
+        bool more = false;
+        PhraseMatchesResult aard = FindPhraseMatches(index, QStringLiteral("aard tab"), always);
+        QCOMPARE(ChooseShown(
+                     aard.phrases, 11, [](qint32) { return true; }, always, &more),
+                 (QVector<qint32>{20, 3001}));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestKeywordIndex)
