@@ -128,6 +128,8 @@ bool frmLoad::Activate() {
 
     setStep("Load begin");
     clsShowHourglass busy;
+    // The servers get ready while the databases are checked and the windows loaded.
+    LaunchServers();
     setWindowState(Qt::WindowNoState);
     repaint();
 
