@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -219,17 +220,32 @@ bool StampChecked(const QString& path) {
     if (hasPendingLog(path))
         return false;
     const QByteArray now = fileIdentity(path);
-    if (now.isEmpty())
+    struct stat file {};
+    if (now.isEmpty() || ::stat(QFile::encodeName(path).constData(), &file) != 0)
         return false;
-    QSaveFile stamp(CheckedStampPath(path));
-    if (!stamp.open(QIODevice::WriteOnly) || stamp.write(now + '\n') < 0 || !stamp.commit())
-        return false;
-    // Written last, the stamp must still describe the file.
-    if (fileIdentity(path) != now) {
-        DropCheckedStamp(path);
-        return false;
+    // File times move in steps of the kernel's tick: a write within the tick of the last change
+    // would leave them as they are. The stamp is written once the clock has moved past that
+    // change, so that any later write gives the file a later time.
+    const QString stampPath = CheckedStampPath(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QSaveFile stamp(stampPath);
+        if (!stamp.open(QIODevice::WriteOnly) || stamp.write(now + '\n') < 0 || !stamp.commit())
+            return false;
+        struct stat written {};
+        if (::stat(QFile::encodeName(stampPath).constData(), &written) != 0)
+            break;
+        const bool later = written.st_mtim.tv_sec > file.st_ctim.tv_sec ||
+                           (written.st_mtim.tv_sec == file.st_ctim.tv_sec &&
+                            written.st_mtim.tv_nsec > file.st_ctim.tv_nsec);
+        // Written last, the stamp must still describe the file.
+        if (later && fileIdentity(path) == now)
+            return true;
+        if (later)
+            break;
+        QThread::msleep(1);
     }
-    return true;
+    DropCheckedStamp(path);
+    return false;
 }
 
 void DropCheckedStamp(const QString& path) {
