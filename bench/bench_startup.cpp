@@ -1,6 +1,7 @@
 // Times the main program's start-up steps (everything before the five-second hand-over:
-// databases checked and opened, servers started, the editor and the main window with its tree
-// loaded, the dictionaries told their tables; the phrases load in the servers afterwards) and
+// databases checked and opened, servers started, the editor and the main window loaded, the
+// dictionaries told their tables; the phrases load in the servers afterwards), apart from them
+// the filling of the main window's tree, which the program does during the hand-over wait, and
 // the database operations they rest on, on reviews databases of 5,000, 20,000 and 100,000
 // reviews with 10 medication rows each (100,000 reviews: 1,000,000 rows), in a program folder
 // holding the build's own executables, templates and drug list. Each start is a process of its
@@ -96,6 +97,10 @@ bool startUp(const QString& folder, QTextStream& out) {
     auto* load = new frmLoad();
     const bool ok = load->Activate();
     const qint64 stepsMs = t.elapsed();
+    // What the program does on the hand-over's first tick, timed apart.
+    t.restart();
+    load->FillMainWindow();
+    const qint64 fillMs = t.elapsed();
 
     t.restart();
     db::Recordset rs(ReviewsDb());
@@ -116,6 +121,8 @@ bool startUp(const QString& folder, QTextStream& out) {
     out << stepsMs << "\n";
     out << "    start-up steps to 'Loaded.' (then the 5 s hand-over): " << stepsMs << " ms"
         << (ok ? "" : " (FAILED)") << "; shut-down " << endMs << " ms\n";
+    out << "    then, during the hand-over wait, the main window's tree filled: " << fillMs
+        << " ms\n";
     if (!ok && !boxes.shown().isEmpty())
         out << "    message: " << boxes.last().text << "\n";
     out << "    then open Patient_Details ordered (" << rows << " rows): " << openMs << " ms\n";

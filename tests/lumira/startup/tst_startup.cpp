@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <csignal>
@@ -582,6 +583,29 @@ private slots:
 
     // Ended during the hand-over (ShutDown lets events run): the loading window's timer stops,
     // and a tick that still comes neither checks the closed databases nor shows the main window.
+    // The tree, which grows with the reviews, is filled on the hand-over's first tick, not in
+    // the steps; the window is never shown empty.
+    void mainWindowIsFilledDuringTheHandOver() {
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        QDateTime now(QDate(2026, 12, 13), QTime(9, 0));
+        sys::setClock([&now]() { return now; });
+        ui::ScriptedMessageBoxes boxes;
+        auto* load = new frmLoad();
+        QVERIFY(load->Activate());
+        auto* tree = load->mainWindow()->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        QVERIFY(tree);
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        now = now.addMSecs(200);
+        load->tmrUnloadTimer();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Nursing Homes"));
+        QVERIFY(load->tmrUnload()->isActive());
+        QVERIFY(!load->mainWindow()->isVisible());
+        ShutDown();
+    }
+
     void noHandOverAfterShutDown() {
         makeProgramFolder();
         QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
