@@ -1,9 +1,15 @@
 // Times the main program's start-up steps (everything before the five-second hand-over:
-// databases checked and opened, servers started, phrases loaded) and the database operations
-// they rest on, on reviews databases of 5,000, 20,000 and 100,000 reviews with 10 medication
-// rows each (100,000 reviews: 1,000,000 rows), in a program folder holding the build's own
-// executables, templates and drug list. The goal is absolute (under 300 ms whatever the
-// size), so there is no second side. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// databases checked and opened, servers started, the editor and the main window loaded, the
+// dictionaries told their tables; the phrases load in the servers afterwards), apart from them
+// the filling of the main window's tree, which the program does during the hand-over wait, and
+// the database operations they rest on, on reviews databases of 5,000, 20,000 and 100,000
+// reviews with 10 medication rows each (100,000 reviews: 1,000,000 rows), in a program folder
+// holding the build's own executables, templates and drug list. Each start is a process of its
+// own, as the program starts, and ends with the program's own shut-down. Two kinds of start
+// are timed three times each: after a clean end of the program (the databases unchanged since
+// it checked them), and after another program wrote the reviews database (its stamp removed:
+// the check reads every page). The goal is absolute (under 300 ms whatever the size), so there
+// is no second side. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 //   build/bench/bench_startup [reviews]...
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -13,6 +19,7 @@
 #include "startup/Servers.h"
 #include "startup/ShutDown.h"
 #include "startup/frmLoad.h"
+#include "store/DatabaseCheck.h"
 #include "sys/LocalTimeZone.h"
 #include "ui/MsgBox.h"
 
@@ -20,10 +27,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUuid>
+
+#include <algorithm>
 
 using namespace lumira;
 
@@ -53,9 +63,10 @@ void fill(const QString& path, int reviews) {
     d.commitTrans();
 }
 
-// One start-up on a fresh program folder; false when the steps failed.
-bool startUp(int reviews, QTextStream& out) {
-    QTemporaryDir dir;
+// A program folder with the build's executables, templates and drug list, and a reviews
+// database filled by another program.
+void prepare(const QString& folder, int reviews, QTextStream& out) {
+    const QDir dir(folder);
     const QDir bin(QStringLiteral(LUMIRA_PROGRAM_DIR));
     // Everything the program folder holds but the data: executables, templates, drug list.
     for (const QString& f : bin.entryList(QDir::Files)) {
@@ -70,15 +81,26 @@ bool startUp(int reviews, QTextStream& out) {
     QElapsedTimer t;
     t.start();
     fill(dir.filePath(QStringLiteral("Lumira.mdb")), reviews);
-    const qint64 fillMs = t.elapsed();
+    out << "reviews: " << reviews << " (" << reviews * 10 << " medication rows), filled in "
+        << t.elapsed() << " ms\n";
+    out.flush();
+}
 
-    state().ProgramDir = dir.path();
+// One start-up in the program folder, then the program's shut-down; false when the steps
+// failed. Prints the time of the steps alone on the first line.
+bool startUp(const QString& folder, QTextStream& out) {
+    state().ProgramDir = folder;
     ui::ScriptedMessageBoxes boxes;
     setProcessEnd([]() {});
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     auto* load = new frmLoad();
     const bool ok = load->Activate();
     const qint64 stepsMs = t.elapsed();
+    // What the program does on the hand-over's first tick, timed apart.
+    t.restart();
+    load->FillMainWindow();
+    const qint64 fillMs = t.elapsed();
 
     t.restart();
     db::Recordset rs(ReviewsDb());
@@ -92,18 +114,43 @@ bool startUp(int reviews, QTextStream& out) {
     const qint64 drugsMs = t.elapsed();
     rs.close();
     drugs.close();
+    t.restart();
     ShutDown();
+    const qint64 endMs = t.elapsed();
 
-    out << "reviews: " << reviews << " (" << reviews * 10 << " medication rows), filled in "
-        << fillMs << " ms\n";
-    out << "  start-up steps to 'Loaded.' (then the 5 s hand-over): " << stepsMs << " ms"
-        << (ok ? "" : " (FAILED)") << "\n";
+    out << stepsMs << "\n";
+    out << "    start-up steps to 'Loaded.' (then the 5 s hand-over): " << stepsMs << " ms"
+        << (ok ? "" : " (FAILED)") << "; shut-down " << endMs << " ms\n";
+    out << "    then, during the hand-over wait, the main window's tree filled: " << fillMs
+        << " ms\n";
     if (!ok && !boxes.shown().isEmpty())
-        out << "  message: " << boxes.last().text << "\n";
-    out << "  open Patient_Details ordered (" << rows << " rows): " << openMs << " ms\n";
-    out << "  open DRUGS as a table and order by DrugDisplayOrder: " << drugsMs << " ms\n";
+        out << "    message: " << boxes.last().text << "\n";
+    out << "    then open Patient_Details ordered (" << rows << " rows): " << openMs << " ms\n";
+    out << "    then open DRUGS as a table and order by DrugDisplayOrder: " << drugsMs << " ms\n";
     out.flush();
     return ok;
+}
+
+// Runs this program again with the arguments; its output, the first line apart, goes on.
+bool child(const QStringList& arguments, qint64* firstLine, QTextStream& out) {
+    QProcess one;
+    one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    one.start(QCoreApplication::applicationFilePath(), arguments);
+    const bool finished = one.waitForFinished(-1);
+    QByteArray output = one.readAllStandardOutput();
+    if (firstLine) {
+        const int eol = output.indexOf('\n');
+        *firstLine = output.left(eol).toLongLong();
+        output = output.mid(eol + 1);
+    }
+    out << QString::fromLocal8Bit(output);
+    out.flush();
+    return finished && one.exitStatus() == QProcess::NormalExit && one.exitCode() == 0;
+}
+
+qint64 median(QList<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return v.value(v.size() / 2);
 }
 
 } // namespace
@@ -113,22 +160,45 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QTextStream out(stdout);
+    if (args.value(0) == QLatin1String("--fill")) {
+        prepare(args.value(1), args.value(2).toInt(), out);
+        return 0;
+    }
+    if (args.value(0) == QLatin1String("--start"))
+        return startUp(args.value(1), out) ? 0 : 1;
+
     QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    for (const QString& a : std::as_const(args))
+        sizes << a.toInt();
     if (sizes.isEmpty())
         sizes = {5000, 20000, 100000};
-    QTextStream out(stdout);
-    if (sizes.size() == 1)
-        return startUp(sizes.first(), out) ? 0 : 1;
-    // Each size in a process of its own, as the program starts: nothing left from the last.
     bool ok = true;
     for (const int reviews : sizes) {
-        QProcess one;
-        one.setProcessChannelMode(QProcess::ForwardedChannels);
-        one.start(QCoreApplication::applicationFilePath(), {QString::number(reviews)});
-        ok = one.waitForFinished(-1) && one.exitStatus() == QProcess::NormalExit &&
-             one.exitCode() == 0 && ok;
+        QTemporaryDir dir;
+        ok =
+            child({QStringLiteral("--fill"), dir.path(), QString::number(reviews)}, nullptr, out) &&
+            ok;
+        const QString stamp =
+            CheckedStampPath(QDir(dir.path()).filePath(QStringLiteral("Lumira.mdb")));
+        // The fill was another program's write: the first start checks every page.
+        for (const bool afterCleanEnd : {false, true}) {
+            out << (afterCleanEnd ? "  after a clean end of the program (databases unchanged):\n"
+                                  : "  after another program wrote the reviews database (every "
+                                    "page checked):\n");
+            QList<qint64> steps;
+            for (int run = 0; run < 3; ++run) {
+                if (!afterCleanEnd)
+                    QFile::remove(stamp);
+                else if (!QFileInfo::exists(stamp))
+                    out << "    (no stamp left by the last end: every page checked)\n";
+                qint64 ms = 0;
+                ok = child({QStringLiteral("--start"), dir.path()}, &ms, out) && ok;
+                steps << ms;
+            }
+            out << "    median of the start-up steps: " << median(steps) << " ms\n";
+        }
     }
     return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
@@ -400,8 +401,18 @@ void Database::setError(int number, const QString& text) {
     m_error.engineErrors.clear();
 }
 
+namespace {
+std::atomic<quint64> g_damageSeen{0};
+} // namespace
+
+quint64 Database::damageSeen() {
+    return g_damageSeen.load();
+}
+
 void Database::setEngineError(int fallbackNumber, const QString& context) {
     const int code = m_handle ? sqlite3_extended_errcode(m_handle) : SQLITE_ERROR;
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+        ++g_damageSeen;
     const QString msg = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString();
     int number = jetNumberFor(code, msg);
     if (number == kEngineFailure && fallbackNumber)
@@ -1278,6 +1289,8 @@ QString Database::quickCheck() {
         sqlite3_column_int64(pages.get(), 0) == 0)
         problems
             << QStringLiteral("no database page in its %1 bytes").arg(QFileInfo(m_path).size());
+    if (!problems.isEmpty())
+        ++g_damageSeen;
     return problems.join(QLatin1Char('\n'));
 }
 

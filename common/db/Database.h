@@ -108,6 +108,9 @@ public:
     // SQLite's quick check of the whole file: empty when sound, else what it found (a file
     // without a single page counts as damaged).
     QString quickCheck();
+    // How many times any connection of this process met a damaged file (the engine's corrupt
+    // or not-a-database errors, or problems found by quickCheck()).
+    static quint64 damageSeen();
 
     // Writes a compacted copy of this database to a new file (which must not exist).
     bool compactTo(const QString& destination);

@@ -2,7 +2,10 @@
 
 #include "ServerProcess.h"
 
+#include <QDir>
 #include <QProcess>
+
+#include <vector>
 
 namespace ipc {
 
@@ -11,7 +14,38 @@ LogSink& sink() {
     static LogSink s;
     return s;
 }
+
+std::vector<std::unique_ptr<ServerProcess>>& launched() {
+    static std::vector<std::unique_ptr<ServerProcess>> processes;
+    return processes;
+}
+
+// A process launched ahead for that program that is still running, if any.
+std::unique_ptr<ServerProcess> takeLaunched(const QString& program) {
+    auto& all = launched();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if ((*it)->programPath() != program || (*it)->hasEnded())
+            continue;
+        std::unique_ptr<ServerProcess> p = std::move(*it);
+        all.erase(it);
+        return p;
+    }
+    return nullptr;
+}
 } // namespace
+
+void ServerObject::launchAhead(const QString& programDir, const QString& executable) {
+    auto p = std::make_unique<ServerProcess>();
+    if (p->launch(programDir, executable))
+        launched().push_back(std::move(p));
+}
+
+void ServerObject::dropLaunched() {
+    // Nobody is connected to them: no grace to wait for.
+    for (const auto& p : launched())
+        p->stop(0);
+    launched().clear();
+}
 
 void setLogSink(LogSink s) {
     sink() = std::move(s);
@@ -45,8 +79,18 @@ bool ServerObject::create(const QString& programDir) {
 bool ServerObject::startAndCreate() {
     m_error.clear();
     m_path.clear();
+    std::unique_ptr<ServerProcess> ahead =
+        takeLaunched(QDir(m_programDir).absoluteFilePath(m_executable));
+    const bool adopted = ahead != nullptr;
+    if (adopted) {
+        ahead->setReadyTimeout(m_server->readyTimeout());
+        m_server->stop(0);
+        m_server = std::move(ahead);
+    }
     m_server->setCallTimeout(m_callTimeout);
-    if (!m_server->start(m_programDir, m_executable)) {
+    const bool started =
+        adopted ? m_server->connectLaunched() : m_server->start(m_programDir, m_executable);
+    if (!started) {
         m_error = m_server->errorText();
         return false;
     }

@@ -31,6 +31,14 @@ public:
     // program is missing, does not get ready in time, or refuses the object.
     bool create(const QString& programDir);
 
+    // Starts programDir/executable now without waiting for it, so that the programs a caller is
+    // about to need get ready side by side while it does other work: the next create() or
+    // restart of an object of that program takes the launched process instead of starting one.
+    // Failures are left to that create() to find and report.
+    static void launchAhead(const QString& programDir, const QString& executable);
+    // Ends the processes launched ahead that nobody took.
+    static void dropLaunched();
+
     // Before each use. Ready: the object is there. Restarted: its server had ended, was started
     // again and holds a new object (at path()), so proxies must be made anew. Failed: never
     // created, released, or the restart failed (errorText()).

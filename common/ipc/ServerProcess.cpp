@@ -72,6 +72,10 @@ bool ServerProcess::fail(const QString& text) {
 }
 
 bool ServerProcess::start(const QString& programDir, const QString& executable) {
+    return launch(programDir, executable) && connectLaunched();
+}
+
+bool ServerProcess::launch(const QString& programDir, const QString& executable) {
     stop();
     m_error.clear();
     m_program = QDir(programDir).absoluteFilePath(executable);
@@ -102,6 +106,11 @@ bool ServerProcess::start(const QString& programDir, const QString& executable) 
     if (!m_process.waitForStarted(m_readyTimeout))
         return fail(QStringLiteral("The program %1 could not be started: %2")
                         .arg(shown, m_process.errorString()));
+    return true;
+}
+
+bool ServerProcess::connectLaunched() {
+    const QString shown = QDir::toNativeSeparators(m_program);
     if (!waitForReady())
         return false;
 

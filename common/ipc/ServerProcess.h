@@ -32,6 +32,10 @@ public:
     // Starts programDir/executable and connects to it. On failure returns false, leaves nothing
     // running, and errorText() says why.
     bool start(const QString& programDir, const QString& executable);
+    // start() in two halves, so that several servers can get ready at once: launch() starts the
+    // program without waiting for it; connectLaunched() waits until it is ready and connects.
+    bool launch(const QString& programDir, const QString& executable);
+    bool connectLaunched();
     // Ends the connection and the process (closing its input, then killing it if it lingers
     // longer than graceMs).
     void stop(int graceMs = DefaultStopGraceMs);

@@ -1360,6 +1360,9 @@ void frmPMP::closeEvent(QCloseEvent* event) {
         tmrFocus->stop();
         m_menu->StoreSettings();
         m_menu->hide();
+        // Its doctors list server reads the reviews database: it ends before the database
+        // closes, so that the program's end leaves no log beside the file.
+        moDoctorDictionary->release();
         event->accept();
         return;
     }

@@ -29,7 +29,9 @@ public:
     // Facilities and patient nodes: their place among their siblings (TreeSortKey).
     static constexpr int kSortRole = Qt::UserRole + 4;
 
-    explicit frmMain(QWidget* parent = nullptr);
+    // fill false leaves the tree and the panes empty for the caller to fill
+    // (RefreshMainWindow(true)) before it shows the window.
+    explicit frmMain(QWidget* parent = nullptr, bool fill = true);
     ~frmMain() override;
 
     // MainWindowLink

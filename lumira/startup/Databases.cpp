@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace lumira {
 
 namespace {
@@ -94,7 +96,26 @@ bool copyTemplate(const QString& templatePath, const QString& target, db::Error*
     return true;
 }
 
+QStringList& checkedThisRun() {
+    static QStringList paths;
+    return paths;
+}
+
+quint64& damageSeenAtCheck() {
+    static quint64 count = 0;
+    return count;
+}
+
 } // namespace
+
+void StampCheckedDatabases() {
+    const QStringList paths = std::exchange(checkedThisRun(), {});
+    // A run that met a damaged page vouches for nothing.
+    if (db::Database::damageSeen() != damageSeenAtCheck())
+        return;
+    for (const QString& path : paths)
+        StampChecked(path);
+}
 
 bool CheckDatabaseFile(const QString& path, db::Error* error) {
     const QFileInfo info(path);
@@ -142,13 +163,28 @@ bool InitialiseLumiraMDB() {
         return failInitialise(error);
     // Then what they hold, read-only: nothing (the engine's log mode, the table rules, the
     // upgrade) writes to a file before it has passed, and a refused one stays as it was.
+    // The check of every page is left out only for a file this program closed cleanly after
+    // accepting it, unchanged since.
     DatabaseCheck reviews;
     if (!reviewsMissing &&
-        !accepted(s.ReviewsDbPath, reviews = CheckReviewsDatabase(s.ReviewsDbPath)))
+        !accepted(s.ReviewsDbPath, reviews = CheckReviewsDatabase(
+                                       s.ReviewsDbPath, !UnchangedSinceChecked(s.ReviewsDbPath))))
         return false;
     DatabaseCheck notes;
-    if (!notesMissing && !accepted(s.NotesDbPath, notes = CheckNotesDatabase(s.NotesDbPath)))
+    if (!notesMissing &&
+        !accepted(s.NotesDbPath,
+                  notes = CheckNotesDatabase(s.NotesDbPath, !UnchangedSinceChecked(s.NotesDbPath))))
         return false;
+    // From here on the files are written: a stamp stands only for a run that ends cleanly.
+    checkedThisRun().clear();
+    for (const auto& [path, missing] :
+         {std::pair{s.ReviewsDbPath, reviewsMissing}, std::pair{s.NotesDbPath, notesMissing}}) {
+        if (missing)
+            continue;
+        DropCheckedStamp(path);
+        checkedThisRun() << path;
+    }
+    damageSeenAtCheck() = db::Database::damageSeen();
 
     QString prompt;
     if (reviewsMissing)

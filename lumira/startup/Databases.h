@@ -27,4 +27,8 @@ bool CheckDatabaseFile(const QString& path, db::Error* error);
 // the user has been told, it is logged, and the start-up ends.
 bool RepairDatabases();
 
+// At the end of a run, once every connection is closed: stamps the databases this run checked
+// and accepted, unless it met damage since, so that the next start can tell them unchanged.
+void StampCheckedDatabases();
+
 } // namespace lumira

@@ -10,6 +10,7 @@
 #include "helpers/ErrorLog.h"
 #include "helpers/Version.h"
 #include "ipc/LMHelpClient.h"
+#include "ipc/ServerObject.h"
 #include "printclient/LMPrintClient.h"
 #include "store/ReviewSchema.h"
 
@@ -176,7 +177,17 @@ void ReportServerNotCreated(const db::Error& error) {
                ui::Icon::Critical, ui::Buttons::Ok, VersionTitle());
 }
 
+void LaunchServers() {
+    const QString dir = state().ProgramDir;
+    ipc::ServerObject::launchAhead(dir, QString::fromLatin1(LMPrintClient::Executable));
+    ipc::ServerObject::launchAhead(dir, QString::fromLatin1(ipc::LMHelpClient::Executable));
+    // Drugs, abbreviations, notes and the editor's doctors: one process each.
+    for (int i = 0; i < 4; ++i)
+        ipc::ServerObject::launchAhead(dir, QString::fromLatin1(DictionaryClient::Executable));
+}
+
 void ReleaseServers() {
+    ipc::ServerObject::dropLaunched();
     LMPrint().release();
     LMHelp().release();
     DrugsDictionary().release();

@@ -50,4 +50,9 @@ bool SetLMPrintCallback(std::function<qint32(bool* cancelPrint)> handler, db::Er
 // Releases every server object (ShutDown); errors are ignored.
 void ReleaseServers();
 
+// Starts the processes of every server the start-up creates (the printing and tips servers, the
+// three phrase dictionaries and the editor's doctors list) side by side, ahead of the steps that
+// create their objects; those steps then find them ready.
+void LaunchServers();
+
 } // namespace lumira

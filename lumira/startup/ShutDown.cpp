@@ -1,5 +1,6 @@
 #include "ShutDown.h"
 
+#include "Databases.h"
 #include "Servers.h"
 #include "db/Database.h"
 #include "db/Recordset.h"
@@ -88,6 +89,7 @@ void ShutDown() {
     // Whatever is still open, last first; closing a database closes its recordsets, last first.
     while (!open.isEmpty())
         open.takeLast()->close();
+    StampCheckedDatabases();
 
     QCoreApplication::processEvents();
 

@@ -128,6 +128,8 @@ bool frmLoad::Activate() {
 
     setStep("Load begin");
     clsShowHourglass busy;
+    // The servers get ready while the databases are checked and the windows loaded.
+    LaunchServers();
     setWindowState(Qt::WindowNoState);
     repaint();
 
@@ -225,7 +227,8 @@ bool frmLoad::Activate() {
     AdvanceLoadProgress();
 
     setStep("Load frmMain...");
-    m_main = new frmMain();
+    // Filled during the hand-over wait, so the steps take the same time whatever the size.
+    m_main = new frmMain(nullptr, false);
     AdvanceLoadProgress();
 
     setStep("Set LMPrintCallback...");
@@ -272,11 +275,26 @@ void frmLoad::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void frmLoad::FillMainWindow() {
+    if (m_mainFilled || !m_main || state().ShuttingDown)
+        return;
+    m_mainFilled = true;
+    // No tick runs while it fills (a message about the tree may be shown meanwhile).
+    const bool ticking = m_tmrUnload->isActive();
+    m_tmrUnload->stop();
+    m_main->RefreshMainWindow(true);
+    if (ticking && !state().ShuttingDown)
+        m_tmrUnload->start();
+}
+
 void frmLoad::tmrUnloadTimer() {
     if (state().ShuttingDown) {
         m_tmrUnload->stop();
         return;
     }
+    FillMainWindow();
+    if (state().ShuttingDown)
+        return;
     const QDateTime now = sys::Now();
     const int max = m_prgLoad->maximum();
     if (now < m_deadline) {

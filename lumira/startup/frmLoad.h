@@ -31,6 +31,9 @@ public:
 
     // One tick of tmrUnload (public for tests driving the clock).
     void tmrUnloadTimer();
+    // Fills the main window (its tree grows with the reviews) once, during the hand-over wait:
+    // on the first tick, or before it is shown should that come first.
+    void FillMainWindow();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,4 +53,5 @@ private:
     double m_barStep = 0;
     double m_barValue = 0;
     frmMain* m_main = nullptr;
+    bool m_mainFilled = false;
 };

@@ -4,10 +4,13 @@
 #include "db/Database.h"
 
 #include <QFile>
+#include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace lumira {
 
@@ -21,9 +24,9 @@ DatabaseCheck unusable(DatabaseCheck c, const QString& what) {
     return c;
 }
 
-// Opens the file for reading only and runs the engine's check of every page. False with the
-// outcome set when the file cannot be used at all.
-bool openSound(db::Database& d, const QString& path, DatabaseCheck* c) {
+// Opens the file for reading only and runs the engine's check of every page (unless told the
+// file passed it unchanged). False with the outcome set when the file cannot be used at all.
+bool openSound(db::Database& d, const QString& path, bool pageCheck, DatabaseCheck* c) {
     if (!d.open(path, db::OpenMode::Inspect)) {
         c->error = d.lastError();
         c->outcome =
@@ -31,7 +34,7 @@ bool openSound(db::Database& d, const QString& path, DatabaseCheck* c) {
         c->problem = c->error.text;
         return false;
     }
-    const QString problems = d.quickCheck();
+    const QString problems = pageCheck ? d.quickCheck() : QString();
     if (!problems.isEmpty()) {
         c->outcome = DatabaseCheck::Damaged;
         c->problem = problems;
@@ -42,10 +45,10 @@ bool openSound(db::Database& d, const QString& path, DatabaseCheck* c) {
 
 } // namespace
 
-DatabaseCheck CheckReviewsDatabase(const QString& path) {
+DatabaseCheck CheckReviewsDatabase(const QString& path, bool pageCheck) {
     DatabaseCheck c;
     db::Database d;
-    if (!openSound(d, path, &c))
+    if (!openSound(d, path, pageCheck, &c))
         return c;
 
     const db::TableDef params = d.tableDef(kParams);
@@ -83,10 +86,10 @@ DatabaseCheck CheckReviewsDatabase(const QString& path) {
     return c;
 }
 
-DatabaseCheck CheckNotesDatabase(const QString& path) {
+DatabaseCheck CheckNotesDatabase(const QString& path, bool pageCheck) {
     DatabaseCheck c;
     db::Database d;
-    if (!openSound(d, path, &c))
+    if (!openSound(d, path, pageCheck, &c))
         return c;
     const db::TableDef notes = d.tableDef(QStringLiteral("Notes"));
     if (!notes.isValid())
@@ -162,6 +165,91 @@ bool RepairReviewsDatabase(db::Database& database, QString* what, db::Error* err
     if (!database.commitTrans())
         return failed(QStringLiteral("the indexes and rules"));
     return true;
+}
+
+namespace {
+
+// The file's identity as one line; empty when it cannot be told apart from a later write.
+QByteArray fileIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QByteArray();
+    // Times without their nanoseconds come from a file system that keeps whole seconds: two
+    // writes within one second would look alike.
+    if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0)
+        return QByteArray();
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) +
+           ' ' + QByteArray::number(qint64(st.st_size)) + ' ' +
+           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' +
+           QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_ctim.tv_nsec));
+}
+
+// A log with work in it, or a rollback journal, holds changes the file itself does not show.
+bool hasPendingLog(const QString& path) {
+    for (const char* suffix : {"-wal", "-journal"}) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) == 0 &&
+            (st.st_size > 0 || !S_ISREG(st.st_mode)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString CheckedStampPath(const QString& path) {
+    return path + QStringLiteral(".checked");
+}
+
+bool UnchangedSinceChecked(const QString& path) {
+    if (hasPendingLog(path))
+        return false;
+    const QByteArray now = fileIdentity(path);
+    if (now.isEmpty())
+        return false;
+    QFile stamp(CheckedStampPath(path));
+    if (!stamp.open(QIODevice::ReadOnly))
+        return false;
+    return stamp.read(4096).trimmed() == now;
+}
+
+bool StampChecked(const QString& path) {
+    DropCheckedStamp(path);
+    if (hasPendingLog(path))
+        return false;
+    const QByteArray now = fileIdentity(path);
+    struct stat file {};
+    if (now.isEmpty() || ::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return false;
+    // File times move in steps of the kernel's tick: a write within the tick of the last change
+    // would leave them as they are. The stamp is written once the clock has moved past that
+    // change, so that any later write gives the file a later time.
+    const QString stampPath = CheckedStampPath(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QSaveFile stamp(stampPath);
+        if (!stamp.open(QIODevice::WriteOnly) || stamp.write(now + '\n') < 0 || !stamp.commit())
+            return false;
+        struct stat written {};
+        if (::stat(QFile::encodeName(stampPath).constData(), &written) != 0)
+            break;
+        const bool later = written.st_mtim.tv_sec > file.st_ctim.tv_sec ||
+                           (written.st_mtim.tv_sec == file.st_ctim.tv_sec &&
+                            written.st_mtim.tv_nsec > file.st_ctim.tv_nsec);
+        // Written last, the stamp must still describe the file.
+        if (later && fileIdentity(path) == now)
+            return true;
+        if (later)
+            break;
+        QThread::msleep(1);
+    }
+    DropCheckedStamp(path);
+    return false;
+}
+
+void DropCheckedStamp(const QString& path) {
+    QFile::remove(CheckedStampPath(path));
 }
 
 } // namespace lumira

@@ -130,6 +130,7 @@ private slots:
     void lastObjectKeepsServer();
     void serverEndsWithDeadParent();
     void serverObjectStartsAgainOncePerUse();
+    void serverObjectTakesALaunchedProcess();
 };
 
 void TestIpc::startCallStop() {
@@ -373,6 +374,37 @@ int main(int argc, char** argv) {
     TestIpc test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
+}
+
+// A process launched ahead is what the next create() connects to (the program may meanwhile
+// fail to start), once; one that was dropped is not used.
+void TestIpc::serverObjectTakesALaunchedProcess() {
+    ipc::ServerObject object(selfName(), QStringLiteral("clsProbe"));
+    ipc::ServerObject::launchAhead(selfDir(), selfName());
+    {
+        // Started now, the program would end at once.
+        ProbeModeScope scope("exit");
+        QVERIFY2(object.create(selfDir()), qPrintable(object.errorText()));
+        QCOMPARE(
+            object.process()
+                .call(object.path(), ProbeInterface, QStringLiteral("Echo"), {QStringLiteral("a")})
+                .arguments()
+                .value(0)
+                .toString(),
+            QStringLiteral("a"));
+        ipc::ServerObject second(selfName(), QStringLiteral("clsProbe"));
+        QVERIFY(!second.create(selfDir()));
+        QVERIFY2(second.errorText().contains(QStringLiteral("ended while starting (exit code 3)")),
+                 qPrintable(second.errorText()));
+
+        // Dropped: ended, and not taken by the next create().
+        ipc::ServerObject::launchAhead(selfDir(), selfName());
+        ipc::ServerObject::dropLaunched();
+        QVERIFY(!second.create(selfDir()));
+    }
+    object.release();
+
+    ipc::ServerObject::dropLaunched();
 }
 
 #include "tst_ipc.moc"

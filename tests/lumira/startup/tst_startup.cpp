@@ -18,6 +18,7 @@
 #include "startup/SingleInstance.h"
 #include "startup/TerminationSignals.h"
 #include "startup/frmLoad.h"
+#include "store/DatabaseCheck.h"
 #include "store/ReviewSchema.h"
 #include "store/ReviseDatabase.h"
 #include "sys/Clock.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <csignal>
@@ -84,6 +86,35 @@ QString fingerprint(const QString& path) {
         .arg(int(info.permissions()), 0, 16)
         .arg(QFileInfo::exists(path + QStringLiteral("-wal")))
         .arg(QFileInfo::exists(path + QStringLiteral("-shm")));
+}
+
+// Writes garbage into the first page of a table, where the engine itself says it lies.
+bool damageFirstPage(const QString& path, const QString& table) {
+    qint64 pageStart = 0;
+    {
+        db::Database d;
+        if (!d.open(path, db::OpenMode::ReadOnly))
+            return false;
+        auto nativeInt = [&d](const QString& sql) {
+            sqlite3_stmt* stmt = nullptr;
+            int value = -1;
+            if (sqlite3_prepare_v2(d.handle(), sql.toUtf8().constData(), -1, &stmt, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(stmt) == SQLITE_ROW)
+                value = sqlite3_column_int(stmt, 0);
+            sqlite3_finalize(stmt);
+            return value;
+        };
+        const int pageSize = nativeInt(QStringLiteral("PRAGMA page_size"));
+        const int rootPage = nativeInt(
+            QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table));
+        if (pageSize <= 0 || rootPage <= 1)
+            return false;
+        pageStart = qint64(rootPage - 1) * pageSize;
+    }
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.seek(pageStart) &&
+           f.write(QByteArray(64, char(0xA5))) == 64;
 }
 
 // A window that records when its close handler runs and whether the database was still there.
@@ -552,6 +583,29 @@ private slots:
 
     // Ended during the hand-over (ShutDown lets events run): the loading window's timer stops,
     // and a tick that still comes neither checks the closed databases nor shows the main window.
+    // The tree, which grows with the reviews, is filled on the hand-over's first tick, not in
+    // the steps; the window is never shown empty.
+    void mainWindowIsFilledDuringTheHandOver() {
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        QDateTime now(QDate(2026, 12, 13), QTime(9, 0));
+        sys::setClock([&now]() { return now; });
+        ui::ScriptedMessageBoxes boxes;
+        auto* load = new frmLoad();
+        QVERIFY(load->Activate());
+        auto* tree = load->mainWindow()->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        QVERIFY(tree);
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        now = now.addMSecs(200);
+        load->tmrUnloadTimer();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Nursing Homes"));
+        QVERIFY(load->tmrUnload()->isActive());
+        QVERIFY(!load->mainWindow()->isVisible());
+        ShutDown();
+    }
+
     void noHandOverAfterShutDown() {
         makeProgramFolder();
         QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
@@ -752,35 +806,13 @@ private slots:
         QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
         QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
         const QString path = m_dir->filePath(name);
-        qint64 pageStart = 0;
         {
             db::Database d;
             QVERIFY(d.open(path));
             for (int i = 0; i < 20; ++i)
                 QVERIFY2(d.execute(insert, {i}), qPrintable(d.lastError().text));
-            // Where the table's first page lies, asked of the engine itself.
-            auto nativeInt = [&d](const QString& sql) {
-                sqlite3_stmt* stmt = nullptr;
-                int value = -1;
-                if (sqlite3_prepare_v2(d.handle(), sql.toUtf8().constData(), -1, &stmt, nullptr) ==
-                        SQLITE_OK &&
-                    sqlite3_step(stmt) == SQLITE_ROW)
-                    value = sqlite3_column_int(stmt, 0);
-                sqlite3_finalize(stmt);
-                return value;
-            };
-            const int pageSize = nativeInt(QStringLiteral("PRAGMA page_size"));
-            const int rootPage = nativeInt(
-                QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table));
-            QVERIFY(pageSize > 0 && rootPage > 1);
-            pageStart = qint64(rootPage - 1) * pageSize;
         }
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.seek(pageStart));
-            f.write(QByteArray(64, char(0xA5)));
-        }
+        QVERIFY(damageFirstPage(path, table));
         const QString before = fingerprint(path);
         ui::ScriptedMessageBoxes boxes;
         frmLoad load;
@@ -797,6 +829,93 @@ private slots:
                                     QStringLiteral(" is damaged: ")),
                  qPrintable(readLog()));
         QVERIFY(!ReviewsDb().isOpen());
+    }
+
+    // ---- Databases unchanged since a clean end ---------------------------------------------
+
+    // A clean end vouches for the databases it accepted, as they are when it ends; anything
+    // that touches a file afterwards takes that back.
+    void cleanEndVouchesOnlyForTheUnchangedFile_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("none") << "none" << true;
+        QTest::newRow("a row written through the engine") << "row" << false;
+        QTest::newRow("its own bytes written back") << "same bytes" << false;
+        QTest::newRow("replaced by a copy of itself") << "copy" << false;
+        QTest::newRow("a log left beside it") << "log" << false;
+        QTest::newRow("stamp gone") << "no stamp" << false;
+    }
+    void cleanEndVouchesOnlyForTheUnchangedFile() {
+        QFETCH(QString, change);
+        QFETCH(bool, unchanged);
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        const QString path = file("Lumira.mdb");
+        ui::ScriptedMessageBoxes boxes;
+        QVERIFY(!UnchangedSinceChecked(path));
+        QVERIFY(InitialiseLumiraMDB());
+        ShutDown();
+        QCOMPARE(m_ended, 1);
+        QVERIFY(UnchangedSinceChecked(path));
+        QVERIFY(UnchangedSinceChecked(file("LMNotes.mdb")));
+
+        if (change == QLatin1String("row")) {
+            db::Database d;
+            QVERIFY(d.open(path));
+            QVERIFY(d.execute(QStringLiteral("INSERT INTO User_Details (UserID, Name) VALUES "
+                                             "('u1', 'Pharmacist')")));
+            d.close();
+        } else if (change == QLatin1String("same bytes")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const QByteArray head = f.read(100);
+            QVERIFY(f.seek(0));
+            QCOMPARE(f.write(head), qint64(100));
+        } else if (change == QLatin1String("copy")) {
+            QVERIFY(QFile::copy(path, file("copy.mdb")));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(file("copy.mdb"), path));
+        } else if (change == QLatin1String("log")) {
+            writeFile(path + QStringLiteral("-wal"), QByteArray("work"));
+        } else if (change == QLatin1String("no stamp")) {
+            QVERIFY(QFile::remove(CheckedStampPath(path)));
+        }
+        QCOMPARE(UnchangedSinceChecked(path), unchanged);
+    }
+
+    // Damage after a clean end is found at the next start as before: the page check runs on
+    // a file that changed since, and nothing has written to it when it is refused.
+    void damageAfterACleanEndIsRefused() {
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        const QString path = file("Lumira.mdb");
+        {
+            ui::ScriptedMessageBoxes boxes;
+            QVERIFY(InitialiseLumiraMDB());
+            QVERIFY(ReviewsDb().execute(
+                QStringLiteral("INSERT INTO Patient_Details (ReviewID, Surname, Deceased, "
+                               "WorkflowRequired, WorkflowComplete, WorkflowManual) VALUES "
+                               "('r1', 'Surname', False, 0, 0, 0)")));
+            ShutDown();
+        }
+        QVERIFY(UnchangedSinceChecked(path));
+        QVERIFY(damageFirstPage(path, QStringLiteral("Patient_Details")));
+        const QString before = fingerprint(path);
+
+        // The next start of the program.
+        state() = AppState();
+        state().ProgramDir = m_dir->path();
+        state().AppTitle = VersionTitle() + QStringLiteral(" - ");
+        ui::ScriptedMessageBoxes boxes;
+        QVERIFY(!InitialiseLumiraMDB());
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.last().text, damagedText(path));
+        QCOMPARE(fingerprint(path), before);
+        QVERIFY(!ReviewsDb().isOpen());
+        // Nor does the end of a refused run vouch for the file.
+        QVERIFY(!UnchangedSinceChecked(path));
     }
 
     // ---- One copy per data folder --------------------------------------------------------
