@@ -143,6 +143,22 @@ public:
         }
     }
 
+    // What look() finds once it stays in one place: a page that scrolls or a window that is
+    // placed moves what was read a moment before.
+    Seen settle(const QString& what, int ms,
+                const std::function<std::optional<Seen>()>& look) const {
+        std::optional<Seen> found;
+        waitFor(what, ms, [&]() {
+            const std::optional<Seen> first = look();
+            if (!first)
+                return false;
+            QThread::msleep(150);
+            found = look();
+            return found && found->rect == first->rect;
+        });
+        return *found;
+    }
+
     // ---- What is on the screen --------------------------------------------------------------
 
     QList<Seen> seen() const {
@@ -151,7 +167,7 @@ public:
         for (const QString& name : dir.entryList({QStringLiteral("*.map")}, QDir::Files)) {
             // <program>-<pid>.map: a program that was killed leaves its last map behind.
             const QString pid = name.section(QLatin1Char('-'), -1).section(QLatin1Char('.'), 0, 0);
-            if (!QFileInfo::exists(QStringLiteral("/proc/") + pid))
+            if (!running(pid))
                 continue;
             QFile f(dir.filePath(name));
             if (!f.open(QIODevice::ReadOnly))
@@ -247,21 +263,18 @@ public:
                 [&]() { return !hasWindow(window); });
     }
 
-    // A named widget, shown (and enabled) in the window.
+    // A named widget, shown (and enabled) in the window, where it stays.
     Seen widget(const QRegularExpression& window, const QString& name, bool enabled = true,
                 int ms = 20000) const {
-        std::optional<Seen> w;
-        waitFor(
+        return settle(
             QStringLiteral("%1 is shown%2 in /%3/")
                 .arg(name, enabled ? QStringLiteral(" and enabled") : QString(), window.pattern()),
             ms, [&]() {
-                w = find(window, [&](const Seen& s) {
+                return find(window, [&](const Seen& s) {
                     return s.fields[0] == QLatin1String("C") && s.fields[1] == name &&
                            (!enabled || s.enabled);
                 });
-                return w.has_value();
             });
-        return *w;
     }
 
     void waitText(const QRegularExpression& window, const QString& name,
@@ -290,57 +303,47 @@ public:
 
     // A button without a name (a message box's), by its text without the "&".
     Seen button(const QRegularExpression& window, const QString& text) const {
-        std::optional<Seen> b;
-        waitFor(QStringLiteral("a button \"%1\" in /%2/").arg(text, window.pattern()), 20000,
-                [&]() {
-                    b = find(window, [&](const Seen& s) {
-                        return s.fields[0] == QLatin1String("B") && s.enabled &&
-                               QString(s.text).remove(QLatin1Char('&')) == text;
-                    });
-                    return b.has_value();
-                });
-        return *b;
+        // A click before the window manager has placed the box goes astray.
+        waitWindow(window);
+        return settle(QStringLiteral("a button \"%1\" in /%2/").arg(text, window.pattern()), 20000,
+                      [&]() {
+                          return find(window, [&](const Seen& s) {
+                              return s.fields[0] == QLatin1String("B") && s.enabled &&
+                                     QString(s.text).remove(QLatin1Char('&')) == text;
+                          });
+                      });
     }
 
     // A visible cell of a view.
     Seen cell(const QRegularExpression& window, const QString& view, int row, int column) const {
-        std::optional<Seen> c;
-        waitFor(QStringLiteral("cell %1,%2 of %3 is shown").arg(row).arg(column).arg(view), 20000,
-                [&]() {
-                    c = find(window, [&](const Seen& s) {
-                        return s.fields[0] == QLatin1String("I") && s.fields[1] == view &&
-                               s.fields[2].toInt() == row && s.fields[3].toInt() == column;
-                    });
-                    return c.has_value();
-                });
-        return *c;
+        return settle(QStringLiteral("cell %1,%2 of %3 is shown").arg(row).arg(column).arg(view),
+                      20000, [&]() {
+                          return find(window, [&](const Seen& s) {
+                              return s.fields[0] == QLatin1String("I") && s.fields[1] == view &&
+                                     s.fields[2].toInt() == row && s.fields[3].toInt() == column;
+                          });
+                      });
     }
 
     // A visible row of a list by its text (and selected, when asked).
     Seen item(const QRegularExpression& window, const QString& view, const QString& text,
               bool selected = false) const {
-        std::optional<Seen> c;
-        waitFor(QStringLiteral("\"%1\" is shown%2 in %3")
-                    .arg(text, selected ? QStringLiteral(" selected") : QString(), view),
-                20000, [&]() {
-                    c = find(window, [&](const Seen& s) {
-                        return s.fields[0] == QLatin1String("I") && s.fields[1] == view &&
-                               s.text == text && (!selected || s.selected);
-                    });
-                    return c.has_value();
-                });
-        return *c;
+        return settle(QStringLiteral("\"%1\" is shown%2 in %3")
+                          .arg(text, selected ? QStringLiteral(" selected") : QString(), view),
+                      20000, [&]() {
+                          return find(window, [&](const Seen& s) {
+                              return s.fields[0] == QLatin1String("I") && s.fields[1] == view &&
+                                     s.text == text && (!selected || s.selected);
+                          });
+                      });
     }
 
     Seen tab(const QRegularExpression& window, const QString& text) const {
-        std::optional<Seen> t;
-        waitFor(QStringLiteral("a tab \"%1\"").arg(text), 20000, [&]() {
-            t = find(window, [&](const Seen& s) {
+        return settle(QStringLiteral("a tab \"%1\"").arg(text), 20000, [&]() {
+            return find(window, [&](const Seen& s) {
                 return s.fields[0] == QLatin1String("T") && s.text == text && s.rect.width() > 0;
             });
-            return t.has_value();
         });
-        return *t;
     }
 
     // ---- The keyboard and the mouse ---------------------------------------------------------
@@ -412,6 +415,16 @@ public:
     }
 
 private:
+    // A program that ended without its clean-up may wait, a zombie, to be reaped.
+    static bool running(const QString& pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const int end = line.lastIndexOf(')');
+        return end > 0 && line.mid(end + 2, 1) != "Z";
+    }
+
     static QRect rectOf(const QString& text) {
         const QStringList n = text.split(QLatin1Char(' '));
         return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt())

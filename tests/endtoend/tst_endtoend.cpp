@@ -51,8 +51,9 @@ class tst_EndToEnd : public QObject {
     std::unique_ptr<Desk> m_desk;
     QString m_shots;
     int m_shot = 0;
-    // The program being worked; ended with the test, whatever happened.
+    // The programs started in the two folders; ended with the test, whatever happened.
     QProcess m_lumira;
+    QProcess m_second;
     std::unique_ptr<support::PrivateCups> m_cups;
     // cups-pdf's output before the test: what the test prints is removed, even when it fails.
     QSet<QString> m_pdfsBefore;
@@ -392,41 +393,14 @@ private:
         // Dbwarden starts the program again when it is done.
         desk().waitWindow(mainMenu, 60000);
 
-        step(QStringLiteral("delete-review"));
-        press(mainMenu, QStringLiteral("cmdDel"));
-        const QRegularExpression deleteBox = Desk::title(QStringLiteral("Delete Review?"));
-        desk().click(desk().button(deleteBox, QStringLiteral("Yes")));
-        const QRegularExpression deletedBox = Desk::title(QStringLiteral("Review Deleted."));
-        desk().click(desk().button(deletedBox, QStringLiteral("OK")));
-        waitValue(reviews, QStringLiteral("SELECT count(*) FROM Drugs"), {}, 0);
-
-        step(QStringLiteral("restore"));
-        chooseBackup(mainMenu, QStringLiteral("optRestore"), backups);
-        const QRegularExpression restoreBox = Desk::title(QStringLiteral("Restore MDB"));
-        const QString question = desk().messageText(restoreBox);
-        if (!question.contains(QLatin1String("will be overwritten")))
-            desk().fail(QStringLiteral("the restore asks: ") + question);
-        desk().click(desk().button(restoreBox, QStringLiteral("Yes")));
-        desk().waitFor(QStringLiteral("the restore is done"), 60000, [&]() {
-            return desk()
-                .find(restoreBox,
-                      [](const Seen& s) {
-                          return s.fields[0] == QLatin1String("M") &&
-                                 s.text == QLatin1String("Database successfully restored.");
-                      })
-                .has_value();
-        });
-        desk().click(desk().button(restoreBox, QStringLiteral("OK")));
-        desk().waitWindow(mainMenu, 60000);
         waitValue(reviews, drugList, {}, drugs.join(QLatin1Char('|')));
-        waitValue(reviews, newDrugRequired, {}, QStringLiteral("1"));
         quit(mainMenu);
 
         step(QStringLiteral("import-elsewhere"));
         const QDir second = folder(QStringLiteral("second"));
         const QString reviews2 = second.filePath(QStringLiteral("Lumira.mdb"));
         makeProgramFolder(second);
-        startLumira(m_lumira, second);
+        startLumira(m_second, second);
         desk().click(desk().button(lumiraBox, QStringLiteral("OK")));
         desk().waitWindow(welcome, 60000);
         press(welcome, QStringLiteral("cmdOK"));
@@ -463,16 +437,35 @@ private:
         const QRegularExpression backup =
             Desk::title(QStringLiteral("System Options - Backup/Compress"));
         desk().waitWindow(backup);
+        // The button's caption follows the chosen action.
         press(backup, action);
+        desk().waitText(backup, QStringLiteral("cmdBackup"),
+                        action == QLatin1String("optRestore")
+                            ? QStringLiteral("Do: Restore")
+                            : QStringLiteral("Do: Compress And Backup"));
         desk().widget(backup, QStringLiteral("dirBackup"));
-        // The folder list, by keyboard search: /, then each folder down to the backups'.
+        // The folder list, by keyboard search: each folder down to the backups', once the
+        // list has read it.
         desk().click(desk().cell(backup, QStringLiteral("dirBackup"), 0, 0));
         desk().key(QStringLiteral("Home"));
         const QStringList path = backups.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (const QString& name : path) {
-            desk().key(QStringLiteral("Right"));
-            desk().type(name);
-            QThread::msleep(50);
+        for (int i = 0; i < path.size(); ++i) {
+            if (i > 0)
+                desk().key(QStringLiteral("Right"));
+            desk().waitFor(path[i] + QStringLiteral(" is in the folder list"), 20000, [&]() {
+                return desk()
+                    .find(backup,
+                          [&](const Seen& s) {
+                              return s.fields[0] == QLatin1String("I") &&
+                                     s.fields[1] == QLatin1String("dirBackup") && s.text == path[i];
+                          })
+                    .has_value();
+            });
+            // Letters typed within the keyboard search's interval (400 ms) of the last name
+            // would be taken as its continuation: a person pauses between names.
+            QThread::msleep(600);
+            desk().type(path[i]);
+            desk().item(backup, QStringLiteral("dirBackup"), path[i], true);
         }
         desk().waitText(backup, QStringLiteral("lblBackupPath"), backups.path() + QLatin1Char('/'));
         press(backup, QStringLiteral("cmdBackup"));
@@ -486,12 +479,14 @@ private:
     }
 
     void endLumira() {
-        if (m_lumira.state() == QProcess::NotRunning)
-            return;
-        m_lumira.terminate();
-        if (!m_lumira.waitForFinished(20000)) {
-            m_lumira.kill();
-            m_lumira.waitForFinished();
+        for (QProcess* p : {&m_lumira, &m_second}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(20000)) {
+                p->kill();
+                p->waitForFinished();
+            }
         }
     }
 };

@@ -7,7 +7,8 @@
 //   C <objectName> <rect> <enabled> <class> <text>    a named widget inside it
 //   B <text> <rect> <enabled>                         a button without a name (message boxes)
 //   M <text>                                          a message box's text
-//   I <view objectName> <row> <column> <text> <rect> <selected>  a visible cell of a view
+//   I <view objectName> <row> <column> <text> <rect> <selected>  a cell of a view (rows of
+//                                                    collapsed branches left out)
 //   T <tab bar owner> <index> <text> <rect>           a tab
 // Fields are separated by tabs; line ends in texts are written as \n; <rect> is x y w h.
 #include <QAbstractButton>
@@ -87,12 +88,13 @@ private:
         if (!model)
             return;
         auto* tree = qobject_cast<QTreeView*>(view);
-        const QRect area = view->viewport()->rect();
         for (int r = 0; r < model->rowCount(parent) && budget > 0; ++r) {
             for (int c = 0; c < model->columnCount(parent) && budget > 0; ++c) {
                 const QModelIndex i = model->index(r, c, parent);
                 const QRect vr = view->visualRect(i);
-                if (vr.isValid() && area.intersects(vr)) {
+                // Rows scrolled out of sight are listed too: a folder list's rows load in the
+                // background, and the test waits for them before it types a name.
+                if (vr.isValid()) {
                     --budget;
                     const bool selected =
                         view->selectionModel() && view->selectionModel()->isSelected(i);
