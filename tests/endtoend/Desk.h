@@ -87,15 +87,32 @@ public:
         if (m_display.isEmpty())
             fail(QStringLiteral("no free display for Xvfb: ") +
                  QString::fromLocal8Bit(m_xvfb.readAll()));
+        // The socket is there before the server answers on it.
+        waitFor(QStringLiteral("Xvfb answers on ") + m_display, 20000, [this]() {
+            int code = -1;
+            run(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("-len"), QStringLiteral("0")}, &code);
+            return code == 0;
+        });
         m_wm.setProcessEnvironment(environment());
         m_wm.setProcessChannelMode(QProcess::MergedChannels);
         m_wm.setChildProcessModifier([]() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_wm.start(QStringLiteral("/usr/bin/openbox"), {});
-        waitFor(QStringLiteral("openbox manages the screen"), 20000, [this]() {
-            return run(QStringLiteral("xprop"),
-                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QLatin1String("window id"));
-        });
+        // openbox may still fail to open a display that has only just come up: it ends at
+        // once, and is started again.
+        for (int attempt = 1;; ++attempt) {
+            m_wm.start(QStringLiteral("/usr/bin/openbox"), {});
+            bool managed = false;
+            waitFor(QStringLiteral("openbox manages the screen"), 20000, [&]() {
+                managed = run(QStringLiteral("xprop"),
+                              {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                              .contains(QLatin1String("window id"));
+                return managed || m_wm.state() == QProcess::NotRunning;
+            });
+            if (managed)
+                return;
+            if (attempt == 3)
+                fail(QStringLiteral("openbox ended: ") + QString::fromLocal8Bit(m_wm.readAll()));
+        }
     }
 
     void stop() {
