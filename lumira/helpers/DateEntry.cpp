@@ -274,9 +274,16 @@ void RemoveDateMask(QLineEdit* box) {
 }
 
 bool DateMaskOnFocus::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
-            ApplyDateMask(box);
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && event->type() == QEvent::FocusIn)
+        ApplyDateMask(box);
+    // A click past the blanks of an empty mask leaves the caret at its end, where nothing can
+    // be typed: an empty box takes the date from its first place.
+    if (box && event->type() == QEvent::MouseButtonRelease && !box->inputMask().isEmpty() &&
+        !box->hasSelectedText()) {
+        const QString text = box->text();
+        if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
+            box->setCursorPosition(0);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -360,6 +360,39 @@ private slots:
         QVERIFY(form.box->inputMask().isEmpty());
         QCOMPARE(form.box->text(), unmasked);
     }
+
+    // A click anywhere in an empty box, then typing, enters the date: the mask's blanks are not
+    // a place the caret can be left after.
+    void clickedIntoEmptyBoxThenTyped_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("at"); // where the click lands, in tenths of the box's width
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty, clicked at the right") << "" << 9 << "12031938"
+                                                     << "12/03/1938";
+        QTest::newRow("empty, clicked at the left") << "" << 0 << "12031938"
+                                                    << "12/03/1938";
+        // A date already there keeps the caret where the click put it.
+        QTest::newRow("date, clicked at the right") << "12/03/1938" << 9 << "1"
+                                                    << "12/03/1938";
+    }
+    void clickedIntoEmptyBoxThenTyped() {
+        QFETCH(QString, before);
+        QFETCH(int, at);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        useFormat("DD/MM/YYYY");
+        Form form;
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        InstallDateMaskOnFocus(form.box);
+        form.box->setText(before);
+        form.other->setFocus();
+        const QPoint click(form.box->width() * at / 10 + 2, form.box->height() / 2);
+        QTest::mouseClick(form.box, Qt::LeftButton, {}, click);
+        QCOMPARE(QApplication::focusWidget(), form.box);
+        QTest::keyClicks(form.box, typed);
+        QCOMPARE(form.box->displayText(), shown);
+    }
 };
 
 QTEST_MAIN(TestDateEntry)
