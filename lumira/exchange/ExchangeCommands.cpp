@@ -44,8 +44,9 @@ bool ExportReviewsCommand(QWidget* parent, db::Database& database) {
     choose.ShowForm(lumira::state().CurrentReviewID, lumira::state().CurrentNHID, parent);
     if (!choose.OK)
         return false;
-    const QString file = chooseFile(parent, {true, QStringLiteral("Export Lumira Reviews"),
-                                             kReviewFilter, QStringLiteral("lmx")});
+    const QString file =
+        chooseFile(parent, {true, QStringLiteral("Save Reviews to Lumira Export File..."),
+                            kReviewFilter, QStringLiteral("lmx")});
     if (file.isEmpty())
         return false;
     clsImportExportLM exchange(database, parent);
@@ -53,8 +54,9 @@ bool ExportReviewsCommand(QWidget* parent, db::Database& database) {
 }
 
 bool ImportReviewsCommand(QWidget* parent, db::Database& database) {
-    const QString file = chooseFile(parent, {false, QStringLiteral("Import Lumira Reviews"),
-                                             kReviewFilter, QStringLiteral("lmx")});
+    const QString file =
+        chooseFile(parent, {false, QStringLiteral("Load Reviews From Lumira Export File..."),
+                            kReviewFilter, QStringLiteral("lmx")});
     if (file.isEmpty())
         return false;
     clsImportExportLM exchange(database, parent);
@@ -62,8 +64,9 @@ bool ImportReviewsCommand(QWidget* parent, db::Database& database) {
 }
 
 bool ExportDoctorsCommand(QWidget* parent, db::Database& database) {
-    const QString file = chooseFile(
-        parent, {true, QStringLiteral("Export All Doctors"), kDoctorFilter, QStringLiteral("drx")});
+    const QString file =
+        chooseFile(parent, {true, QStringLiteral("Save Doctors to Lumira Export File..."),
+                            kDoctorFilter, QStringLiteral("drx")});
     if (file.isEmpty())
         return false;
     clsImportExportLM exchange(database, parent);
@@ -72,7 +75,8 @@ bool ExportDoctorsCommand(QWidget* parent, db::Database& database) {
 
 bool ImportDoctorsCommand(QWidget* parent, db::Database& database) {
     const QString file = chooseFile(
-        parent, {false, QStringLiteral("Import Doctors"), kDoctorFilter, QStringLiteral("drx")});
+        parent, {false, QStringLiteral("Load Doctors From Lumira Doctors Export File..."),
+                 kDoctorFilter, QStringLiteral("drx")});
     if (file.isEmpty())
         return false;
     clsImportExportLM exchange(database, parent);

@@ -368,8 +368,8 @@ private:
         const QRegularExpression choose = Desk::title(QStringLiteral("Choose Reviews"));
         desk().waitWindow(choose);
         press(choose, QStringLiteral("cmdOK"));
+        desk().waitWindow(Desk::title(QStringLiteral("Save Reviews to Lumira Export File...")));
         const QRegularExpression exportFile = Desk::title(QStringLiteral("Export Lumira Reviews"));
-        desk().waitWindow(exportFile);
         desk().type(exchange);
         desk().key(QStringLiteral("Return"));
         const QString exported = desk().messageText(exportFile);
@@ -407,8 +407,8 @@ private:
         desk().waitWindow(mainMenu);
         desk().key(QStringLiteral("alt+r"));
         desk().key(QStringLiteral("i"));
+        desk().waitWindow(Desk::title(QStringLiteral("Load Reviews From Lumira Export File...")));
         const QRegularExpression importFile = Desk::title(QStringLiteral("Import Lumira Reviews"));
-        desk().waitWindow(importFile);
         desk().type(exchange);
         desk().key(QStringLiteral("Return"));
         const QString imported = desk().messageText(importFile);

@@ -391,8 +391,10 @@ private slots:
         QVERIFY(ImportDoctorsCommand(nullptr, second));
         QCOMPARE(second.scalar(QStringLiteral("select Name from Doctor")).toString(),
                  QStringLiteral("Dr Lee"));
-        QCOMPARE(asked, (QStringList{"save Export Lumira Reviews", "open Import Lumira Reviews",
-                                     "save Export All Doctors", "open Import Doctors"}));
+        QCOMPARE(asked, (QStringList{"save Save Reviews to Lumira Export File...",
+                                     "open Load Reviews From Lumira Export File...",
+                                     "save Save Doctors to Lumira Export File...",
+                                     "open Load Doctors From Lumira Doctors Export File..."}));
 
         // A cancelled file choice does nothing.
         next.clear();
