@@ -105,6 +105,9 @@ public:
     int m_typedDrugs = 0; // drug rows typed into the grid found in the database after kills
 };
 
+// The mark of a review whose Patient_Details row has no surname.
+constexpr char kUnnamed[] = "Unnamed|";
+
 // Each row rendered with its column's storage class, so Null, '' and 0 differ.
 QString cellText(sqlite3_stmt* s, int c) {
     switch (sqlite3_column_type(s, c)) {
@@ -143,16 +146,24 @@ bool readFile(const QString& path, Snapshot* snap, QString* integrity) {
             sqlite3_close(h);
             return false;
         }
-        int key = -1;
-        for (int c = 0; c < sqlite3_column_count(s); ++c)
-            if (QString::fromUtf8(sqlite3_column_name(s, c))
-                    .compare(QLatin1String("ReviewID"), Qt::CaseInsensitive) == 0)
+        int key = -1, surname = -1;
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(s, c));
+            if (name.compare(QLatin1String("ReviewID"), Qt::CaseInsensitive) == 0)
                 key = c;
+            if (name.compare(QLatin1String("Surname"), Qt::CaseInsensitive) == 0 &&
+                table.compare(QLatin1String("Patient_Details"), Qt::CaseInsensitive) == 0)
+                surname = c;
+        }
         while (key >= 0 && sqlite3_step(s) == SQLITE_ROW) {
             QStringList cells{table};
             for (int c = 0; c < sqlite3_column_count(s); ++c)
                 cells << cellText(s, c);
-            (*snap)[cellText(s, key).mid(1).toUpper()] << cells.join(QLatin1Char('|'));
+            Version& v = (*snap)[cellText(s, key).mid(1).toUpper()];
+            v << cells.join(QLatin1Char('|'));
+            // A review never saved with a surname: the editor's cancel deletes it whole.
+            if (surname >= 0 && sqlite3_column_bytes(s, surname) == 0)
+                v << QString::fromLatin1(kUnnamed);
         }
         sqlite3_finalize(s);
     }
@@ -326,7 +337,7 @@ int typedDrugs(const Version& v, const QString& tag) {
 
 void Harness::checkLumira(const QStringList& lines, const QString& import, const Snapshot& before,
                           const Snapshot& now) {
-    QSet<QString> touched;
+    QSet<QString> touched, edited;
     struct Edit {
         QString id;
         int drugs = 0;
@@ -344,6 +355,7 @@ void Harness::checkLumira(const QStringList& lines, const QString& import, const
         if (w[0] == QLatin1String("edit")) {
             edits.insert(w.value(2), {id, w.value(3).toInt(), false, false});
             touched << id;
+            edited << id;
         } else if (w[0] == QLatin1String("saved")) {
             edits[w.value(2)].done = true;
         } else if (w[0] == QLatin1String("cancelled")) {
@@ -454,7 +466,8 @@ void Harness::checkLumira(const QStringList& lines, const QString& import, const
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         const QString& id = it.key();
         if (!now.contains(id)) {
-            if (!deleted.contains(id) && !deleting.contains(id))
+            const bool cancelled = edited.contains(id) && it.value().contains(kUnnamed);
+            if (!deleted.contains(id) && !deleting.contains(id) && !cancelled)
                 finding(QStringLiteral("review %1 vanished").arg(id));
             continue;
         }
