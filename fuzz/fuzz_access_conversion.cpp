@@ -46,6 +46,28 @@ bool run(sqlite3* h, const QString& jet) {
     return true;
 }
 
+int count(sqlite3* h, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
+    sqlite3_step(s);
+    const int n = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return n;
+}
+
+// One connection with Jet's functions for every input (opening one and registering the
+// functions cost more than the rest of a run); each input works inside a savepoint that is
+// rolled back, and the schema must be empty again after it.
+sqlite3* connection() {
+    static sqlite3* h = [] {
+        sqlite3* c = nullptr;
+        sqlite3_open(":memory:", &c);
+        db::JetFunctions::registerOn(c);
+        return c;
+    }();
+    return h;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (row.size() != table.fields.size())
             std::abort();
 
-    sqlite3* h = nullptr;
-    sqlite3_open(":memory:", &h);
-    db::JetFunctions::registerOn(h);
+    sqlite3* h = connection();
+    if (sqlite3_exec(h, "SAVEPOINT input", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
     if (run(h, JetImport::createTableText(table))) {
         // The table made has exactly the columns read, in order.
         sqlite3_stmt* info = nullptr;
@@ -100,15 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         for (const db::IndexDef& index : std::as_const(table.indexes))
             run(h, JetImport::indexText(table, index));
-        sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(h, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'", -1, &count,
-                           nullptr);
-        sqlite3_step(count);
-        const int madeTables = sqlite3_column_int(count, 0);
-        sqlite3_finalize(count);
-        if (madeTables != 1)
+        if (count(h, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'") != 1)
             std::abort();
     }
-    sqlite3_close(h);
+    // Nothing the statements did outlives the savepoint (no statement ended it).
+    if (sqlite3_exec(h, "ROLLBACK TO input; RELEASE input", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        !sqlite3_get_autocommit(h) || count(h, "SELECT count(*) FROM sqlite_schema") != 0)
+        std::abort();
     return 0;
 }

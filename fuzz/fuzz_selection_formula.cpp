@@ -1,6 +1,7 @@
 // libFuzzer target: the report's record selection formula on any text. A text may be refused
 // with an error, never crash; a formula that reads selects records consistently with the
-// narrowings the reader puts into its query.
+// narrowings the reader puts into its query, compared as that query compares text (A-Z alone
+// case-blind).
 #include "report/Formula.h"
 
 #include <QDate>
@@ -12,6 +13,23 @@
 
 using report::Formula;
 using report::RecordValues;
+
+namespace {
+
+// Equal as the query's case-blind text column compares: A-Z folded, every other byte as is.
+bool equalAsSql(const QString& a, const QString& b) {
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    if (x.size() != y.size())
+        return false;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        if (lower(x[i]) != lower(y[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -29,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QVariantList kinds{QVariant(),
                              QStringLiteral("smith"),
                              QStringLiteral("SMITH"),
+                             QString(QChar(0x017F)) + QStringLiteral("mith"), // the long s
+                             QString(QChar(0x212A)) + QStringLiteral("EMP"),  // the Kelvin sign
+                             QStringLiteral("kemp"),
                              QString(),
                              0.0,
                              -1.0,
@@ -51,10 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const QVariant value = record.value(table + QLatin1Char('.') + n.field);
                 bool met = false;
                 for (const QVariant& allowed : n.values)
-                    met = met ||
-                          (value.typeId() == QMetaType::QString &&
-                           allowed.typeId() == QMetaType::QString &&
-                           value.toString().compare(allowed.toString(), Qt::CaseInsensitive) == 0);
+                    met = met || (value.typeId() == QMetaType::QString &&
+                                  allowed.typeId() == QMetaType::QString &&
+                                  equalAsSql(value.toString(), allowed.toString()));
                 if (!met)
                     std::abort();
             }

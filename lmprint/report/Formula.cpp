@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <bitset>
 
 namespace report {
 
@@ -481,12 +482,22 @@ void collectFields(const Node& n, QStringList* out) {
         collectFields(*k, out);
 }
 
-// SQL compares only A-Z without regard to case; other texts are left to the formula.
-bool isAsciiText(const QVariant& v) {
+// SQL compares only A-Z without regard to case, the formula by Unicode's case folding, under
+// which a few other letters fold to ASCII ones (the Kelvin sign to k, the long s to s). A
+// literal the two could read differently is left to the formula: narrowing the query by it
+// would drop the records spelled with the other letter.
+bool narrowsAsSql(const QVariant& v) {
+    static const std::bitset<128> foldedOnto = [] {
+        std::bitset<128> out;
+        for (char32_t c = 0x80; c <= QChar::LastValidCodePoint; ++c)
+            if (const char32_t folded = QChar::toCaseFolded(c); folded < 128)
+                out.set(folded);
+        return out;
+    }();
     if (v.typeId() != QMetaType::QString)
         return false;
     for (const QChar c : v.toString())
-        if (c.unicode() > 127)
+        if (c.unicode() > 127 || foldedOnto.test(QChar::toCaseFolded(c.unicode())))
             return false;
     return true;
 }
@@ -548,7 +559,7 @@ QList<Formula::Narrowing> Formula::narrowings(const QString& table) const {
             const Node* v = t->kids[1].get();
             if (f->kind != Node::Field)
                 std::swap(f, v);
-            if (f->kind == Node::Field && v->kind == Node::Literal && isAsciiText(v->value) &&
+            if (f->kind == Node::Field && v->kind == Node::Literal && narrowsAsSql(v->value) &&
                 f->field.startsWith(prefix))
                 out << Narrowing{f->field.mid(prefix.size()), {v->value}};
         } else if (t->kind == Node::In && t->kids[0]->kind == Node::Field &&
@@ -556,7 +567,7 @@ QList<Formula::Narrowing> Formula::narrowings(const QString& table) const {
             Narrowing n{t->kids[0]->field.mid(prefix.size()), {}};
             bool texts = true;
             for (const auto& item : t->kids[1]->kids) {
-                texts = texts && isAsciiText(item->value);
+                texts = texts && narrowsAsSql(item->value);
                 n.values << item->value;
             }
             if (texts)

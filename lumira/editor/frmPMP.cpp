@@ -34,6 +34,7 @@
 #include "helpers/ShutDownRequest.h"
 #include "helpers/SqlText.h"
 #include "helpers/clsShowHourglass.h"
+#include "mainwindow/ReviewOps.h"
 #include "printclient/LMPrintClient.h"
 #include "sys/Clock.h"
 #include "ui/MsgBox.h"
@@ -1332,11 +1333,11 @@ void frmPMP::RollbackDatabase() {
     if (!IsBlank(pat->value(QStringLiteral("Surname"))))
         return;
     LogLine(QStringLiteral("PMP RollbackDatabase delete ReviewID =") + QuoteId(id));
-    for (const char* table :
-         {"Patient_Details", "Patient_History", "Medical_Problems", "Test_Results", "therapy",
-          "Intervention_Record_Form", "Comprehensive_Med_Review", "drugs", "DMMR"})
-        ReviewsDb().execute(
-            QStringLiteral("delete from [%1] WHERE ReviewID = ?").arg(QLatin1String(table)), {id});
+    // All nine tables in one transaction: a review cut off half-way (a killed program, a
+    // refused delete) would keep rows without its patient's details.
+    db::Error error;
+    if (!DeleteReviewRecord(ReviewsDb(), id, &error))
+        LogError(QStringLiteral("frmPMP.RollbackDatabase"), error);
 }
 
 bool frmPMP::somethingTyped() const {

@@ -15,6 +15,8 @@ class LogoAnimation;
 // after the logo starts, hands over to the main window.
 class frmLoad : public QWidget {
     Q_OBJECT
+    // Writable so that a driver working the real program need not sit out the logo.
+    Q_PROPERTY(QDateTime handOverDeadline READ handOverDeadline WRITE setHandOverDeadline)
 public:
     explicit frmLoad(QWidget* parent = nullptr);
     ~frmLoad() override;
@@ -23,6 +25,10 @@ public:
     bool Activate();
     QString currentStep() const { return m_step; }
     QDateTime handOverDeadline() const { return m_deadline; }
+    void setHandOverDeadline(const QDateTime& deadline) {
+        m_deadline = deadline;
+        m_stepWorkedOut = false; // the bar's step is worked out again for the new deadline
+    }
     frmMain* mainWindow() const { return m_main; }
 
     QLabel* lblPlsWait() const { return m_lblPlsWait; }

@@ -1,5 +1,6 @@
 // Kills the real programs at random moments and checks what they leave: lumira worked by the
-// driver plug-in (saves of reviews with 30 drugs, Next, Delete, imports of exchange files) and
+// driver plug-in (New, saves of reviews with 30 drugs and rows typed into the drugs grid, Next,
+// Delete, imports of exchange files) and
 // dbwarden compacting, backing up and restoring. After each kill: PRAGMA integrity_check is ok
 // and every review is wholly its old or wholly its new version, compared row by row across the
 // review tables; then the program is started again and the check repeated.
@@ -56,6 +57,7 @@ public:
     bool setUp();
     void run(qint64 seconds);
     const Counts& counts() const { return m_counts; }
+    qint64 checkMs() const { return m_checkMs; }
     int editedBoxes() const { return m_editedBoxes; }
 
 private:
@@ -73,6 +75,8 @@ private:
     bool check(const QString& when, const std::function<void(const Snapshot&)>& reviews);
 
     void lumiraCycle();
+    void checkLumira(const QStringList& lines, const QString& import, const Snapshot& before,
+                     const Snapshot& now);
     void wardenCycle();
     int runWarden(const QString& mode, const QString& folder, qint64 killAfterMs, bool* killed);
     QProcessEnvironment env(const QString& journal) const;
@@ -94,7 +98,15 @@ private:
     int m_editedBoxes = -1; // tagged cells a completed save leaves (learned from the first)
     qint64 m_wardenMs = 400;
     QStringList m_lastJournal; // of the lumira run being checked
+    qint64 m_checkMs = 0;
+    qint64 m_lastStartMs = 0;
+    QString m_newShape, m_newSavedShape; // of a new review as made, and once saved
+public:
+    int m_typedDrugs = 0; // drug rows typed into the grid found in the database after kills
 };
+
+// The mark of a review whose Patient_Details row has no surname.
+constexpr char kUnnamed[] = "Unnamed|";
 
 // Each row rendered with its column's storage class, so Null, '' and 0 differ.
 QString cellText(sqlite3_stmt* s, int c) {
@@ -134,16 +146,24 @@ bool readFile(const QString& path, Snapshot* snap, QString* integrity) {
             sqlite3_close(h);
             return false;
         }
-        int key = -1;
-        for (int c = 0; c < sqlite3_column_count(s); ++c)
-            if (QString::fromUtf8(sqlite3_column_name(s, c))
-                    .compare(QLatin1String("ReviewID"), Qt::CaseInsensitive) == 0)
+        int key = -1, surname = -1;
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(s, c));
+            if (name.compare(QLatin1String("ReviewID"), Qt::CaseInsensitive) == 0)
                 key = c;
+            if (name.compare(QLatin1String("Surname"), Qt::CaseInsensitive) == 0 &&
+                table.compare(QLatin1String("Patient_Details"), Qt::CaseInsensitive) == 0)
+                surname = c;
+        }
         while (key >= 0 && sqlite3_step(s) == SQLITE_ROW) {
             QStringList cells{table};
             for (int c = 0; c < sqlite3_column_count(s); ++c)
                 cells << cellText(s, c);
-            (*snap)[cellText(s, key).mid(1).toUpper()] << cells.join(QLatin1Char('|'));
+            Version& v = (*snap)[cellText(s, key).mid(1).toUpper()];
+            v << cells.join(QLatin1Char('|'));
+            // A review never saved with a surname: the editor's cancel deletes it whole.
+            if (surname >= 0 && sqlite3_column_bytes(s, surname) == 0)
+                v << QString::fromLatin1(kUnnamed);
         }
         sqlite3_finalize(s);
     }
@@ -178,6 +198,9 @@ int tagCount(const Version& v, const QString& tag) {
 
 bool Harness::check(const QString& when, const std::function<void(const Snapshot&)>& reviews) {
     ++m_counts.checks;
+    QElapsedTimer t;
+    t.start();
+    const auto took = qScopeGuard([&] { m_checkMs += t.elapsed(); });
     Snapshot snap;
     QString integrity;
     if (!read(&snap, &integrity)) {
@@ -207,6 +230,17 @@ bool copyProgram(const QDir& from, const QDir& to) {
     return true;
 }
 
+// The fields the editor requires, so that a save is a save and never the question whether to
+// cancel the review (which deletes a review without a surname).
+bool fillRequiredFields(db::Database& d) {
+    return d.execute(QStringLiteral("UPDATE Patient_Details SET Name = 'Ann' WHERE Name IS NULL OR "
+                                    "Name = ''")) &&
+           d.execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Harness' WHERE Surname "
+                                    "IS NULL OR Surname = ''")) &&
+           d.execute(QStringLiteral("UPDATE Patient_Details SET DOB = #5 Mar 1940# WHERE DOB IS "
+                                    "NULL"));
+}
+
 bool Harness::setUp() {
     QDir(m_work).removeRecursively();
     QDir().mkpath(m_work + QStringLiteral("/prog"));
@@ -234,11 +268,7 @@ bool Harness::setUp() {
     QRandomGenerator rng(7);
     if (!d.open(pool) || !d.beginTrans() || !reviewdata::addFacilities(d, rng, 3, &own) ||
         !d.execute(QStringLiteral("UPDATE System_Parameters SET Company = 'Harness Pharmacy'")) ||
-        !reviewdata::addReviews(d, rng, 12, 30, 3, &own) ||
-        !d.execute(QStringLiteral("UPDATE Patient_Details SET Name = 'Ann' WHERE Name IS NULL OR "
-                                  "Name = ''")) ||
-        !d.execute(QStringLiteral("UPDATE Patient_Details SET DOB = #5 Mar 1940# WHERE DOB IS "
-                                  "NULL")) ||
+        !reviewdata::addReviews(d, rng, 12, 30, 3, &own) || !fillRequiredFields(d) ||
         !d.commitTrans()) {
         out << "cannot make the reviews: " << d.lastError().text << Qt::endl;
         return false;
@@ -251,7 +281,7 @@ bool Harness::setUp() {
     QFile::setPermissions(db(), QFile::ReadOwner | QFile::WriteOwner);
     more.facilities = own.facilities;
     if (!d.open(pool) || !d.beginTrans() || !reviewdata::addReviews(d, rng, 400, 30, 3, &more) ||
-        !d.commitTrans())
+        !fillRequiredFields(d) || !d.commitTrans())
         return false;
     {
         ui::ScriptedMessageBoxes boxes;
@@ -276,6 +306,220 @@ bool Harness::setUp() {
     for (const QString& id : std::as_const(more.reviews))
         m_pool.insert(id.toUpper(), all.value(id.toUpper()));
     return read(&m_now, &integrity);
+}
+
+// A drug row the driver typed into the grid: named D<tag>-<n>.
+bool typedDrug(const QString& row, const QSet<QString>& tags) {
+    if (!row.startsWith(QLatin1String("DRUGS|"), Qt::CaseInsensitive))
+        return false;
+    for (const QString& cell : row.split(QLatin1Char('|')))
+        if (cell.startsWith(QLatin1String("tDK")) && tags.contains(cell.mid(2).section('-', 0, 0)))
+            return true;
+    return false;
+}
+
+// The review without the drug rows the driver typed in this run: each such row is written on
+// its own as the grid leaves it, so it is checked by its tag.
+Version withoutTyped(const Version& v, const QSet<QString>& tags) {
+    Version out;
+    for (const QString& row : v)
+        if (!typedDrug(row, tags))
+            out << row;
+    return out;
+}
+
+int typedDrugs(const Version& v, const QString& tag) {
+    int n = 0;
+    for (const QString& row : v)
+        n += typedDrug(row, {tag});
+    return n;
+}
+
+void Harness::checkLumira(const QStringList& lines, const QString& import, const Snapshot& before,
+                          const Snapshot& now) {
+    QSet<QString> touched, edited;
+    struct Edit {
+        QString id;
+        int drugs = 0;
+        bool done = false;
+        bool cancelled = false;
+    };
+    QHash<QString, Edit> edits; // by tag
+    int news = 0;
+    QStringList nextFrom; // every review a next was made of in this run
+    bool importBegun = false, importDone = false;
+    QSet<QString> deleted, deleting;
+    for (const QString& line : lines) {
+        const QStringList w = line.split(QLatin1Char(' '));
+        const QString id = w.value(1).toUpper();
+        if (w[0] == QLatin1String("edit")) {
+            edits.insert(w.value(2), {id, w.value(3).toInt(), false, false});
+            touched << id;
+            edited << id;
+        } else if (w[0] == QLatin1String("saved")) {
+            edits[w.value(2)].done = true;
+        } else if (w[0] == QLatin1String("cancelled")) {
+            // The boxes are rolled back; drug rows already written stay.
+            edits[w.value(2)].cancelled = true;
+        } else if (w[0] == QLatin1String("new")) {
+            ++news;
+        } else if (w[0] == QLatin1String("next")) {
+            nextFrom << id;
+            touched << id;
+        } else if (w[0] == QLatin1String("delete")) {
+            deleting << id;
+            touched << id;
+        } else if (w[0] == QLatin1String("deleted")) {
+            deleted += deleting;
+            deleting.clear();
+        } else if (w[0] == QLatin1String("import")) {
+            importBegun = true;
+        } else if (w[0] == QLatin1String("imported")) {
+            importDone = true;
+        }
+    }
+    QSet<QString> tags;
+    for (auto it = edits.cbegin(); it != edits.cend(); ++it)
+        tags << it.key();
+
+    const QStringList imported = m_importIds.value(import);
+    int importedNow = 0;
+    int importedGone = 0; // deleted by the driver after the import
+    for (const QString& id : imported) {
+        importedNow += now.contains(id.toUpper());
+        importedGone += deleted.contains(id.toUpper()) || deleting.contains(id.toUpper());
+    }
+    // The import file's reviews: all or none, each as exported.
+    if (importBegun) {
+        if (importedNow != 0 && importedNow + importedGone != imported.size())
+            finding(QStringLiteral("import of %1 left %2 of its %3 reviews")
+                        .arg(import)
+                        .arg(importedNow)
+                        .arg(imported.size()));
+        for (const QString& id : imported) {
+            const QString key = id.toUpper();
+            if (now.contains(key) &&
+                shape(withoutTyped(now.value(key), tags)) != shape(m_pool.value(key)))
+                finding(QStringLiteral("imported review %1 is not whole: %2, exported %3")
+                            .arg(key, shape(now.value(key)), shape(m_pool.value(key))));
+        }
+        if (importDone && importedNow == 0)
+            finding(QStringLiteral("import of %1 said done but nothing is there").arg(import));
+        if (importedNow > 0 || importDone)
+            m_imports.removeAll(import);
+    }
+
+    // Each editor save: its tag in every box of a review or in none (a next review carries
+    // it on), its drug rows no more than were typed; once the save is through, all of it in
+    // the review saved, unless a later save of that review typed over it or it was deleted.
+    QStringList order; // tags in the order typed
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("edit ")))
+            order << line.section(QLatin1Char(' '), 2, 2);
+    for (int i = 0; i < order.size(); ++i) {
+        const QString& tag = order.at(i);
+        const Edit& e = edits[tag];
+        bool overwritten = false;
+        for (int j = i + 1; j < order.size(); ++j) {
+            const Edit& later = edits[order.at(j)];
+            overwritten = overwritten || (later.done && (later.id == e.id || e.id == "NEW"));
+        }
+        const bool gone = deleted.contains(e.id) || deleting.contains(e.id) ||
+                          (e.id == QLatin1String("NEW") && !(deleted + deleting).isEmpty());
+        const bool through = e.done && !e.cancelled && !gone;
+        bool held = false;
+        for (auto r = now.cbegin(); r != now.cend(); ++r) {
+            const int boxes = tagCount(r.value(), tag);
+            const int drugs = typedDrugs(r.value(), tag);
+            if (boxes == 0 && drugs == 0)
+                continue;
+            // The review saved; a next review made of it carries only some of the boxes.
+            const bool saved = r.key() == e.id || (e.id == QLatin1String("NEW") &&
+                                                   !before.contains(r.key()) && nextFrom.isEmpty());
+            held = held || (saved && boxes > 0);
+            if (through && m_editedBoxes < 0 && boxes > 0 && saved)
+                m_editedBoxes = boxes;
+            if (saved && boxes != 0 && m_editedBoxes > 0 && boxes != m_editedBoxes)
+                finding(QStringLiteral("review %1 holds %2 of the %3 boxes of the save %4")
+                            .arg(r.key())
+                            .arg(boxes)
+                            .arg(m_editedBoxes)
+                            .arg(tag));
+            if (drugs > e.drugs)
+                finding(QStringLiteral("review %1 holds %2 drug rows of the %3 typed")
+                            .arg(r.key())
+                            .arg(drugs)
+                            .arg(e.drugs));
+            if (through && !overwritten && (r.key() == e.id) && drugs != e.drugs)
+                finding(QStringLiteral("review %1 holds %2 of the %3 drug rows typed and saved")
+                            .arg(r.key())
+                            .arg(drugs)
+                            .arg(e.drugs));
+            if (r.key() == e.id || e.id == QLatin1String("NEW"))
+                m_typedDrugs += drugs;
+        }
+        if (through && !overwritten && !held &&
+            (e.id != QLatin1String("NEW") || nextFrom.isEmpty()))
+            finding(QStringLiteral("review %1 lost the completed save %2").arg(e.id, tag));
+    }
+
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QString& id = it.key();
+        if (!now.contains(id)) {
+            const bool cancelled = edited.contains(id) && it.value().contains(kUnnamed);
+            if (!deleted.contains(id) && !deleting.contains(id) && !cancelled)
+                finding(QStringLiteral("review %1 vanished").arg(id));
+            continue;
+        }
+        if (deleted.contains(id))
+            finding(QStringLiteral("review %1 is there after its delete").arg(id));
+        const Version& v = now.value(id);
+        if (!touched.contains(id)) {
+            if (v != it.value())
+                finding(QStringLiteral("review %1 changed without being worked").arg(id));
+            continue;
+        }
+        if (shape(withoutTyped(v, tags)) != shape(it.value()))
+            finding(QStringLiteral("review %1 is not whole: %2, was %3")
+                        .arg(id, shape(v), shape(it.value())));
+    }
+    // Reviews that were not there before: imports, new reviews, or the next review of one.
+    int fromNew = 0;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (before.contains(it.key()) || imported.contains(it.key(), Qt::CaseInsensitive))
+            continue;
+        const Version v = withoutTyped(it.value(), tags);
+        // A next review carries every drug and test of the review it was made of.
+        auto rows = [&tags](const Version& v, const char* table) {
+            int n = 0;
+            for (const QString& row : v)
+                n += row.startsWith(QLatin1String(table) + QLatin1Char('|'), Qt::CaseInsensitive) &&
+                     !typedDrug(row, tags);
+            return n;
+        };
+        bool whole = false;
+        for (const QString& from : std::as_const(nextFrom)) {
+            const Version f = now.value(from, before.value(from));
+            whole = whole || (rows(v, "DRUGS") == rows(f, "DRUGS") &&
+                              rows(v, "Test_Results") == rows(f, "Test_Results"));
+        }
+        if (whole)
+            continue;
+        // A new review: made whole by its creation (and its save), the same shape every time.
+        if (++fromNew > news) {
+            finding(QStringLiteral("review %1 (%2) appeared from nothing").arg(it.key(), shape(v)));
+            continue;
+        }
+        bool saved = false;
+        for (const QString& t : std::as_const(tags))
+            saved = saved || tagCount(it.value(), t) > 0;
+        QString& known = saved ? m_newSavedShape : m_newShape;
+        if (known.isEmpty())
+            known = shape(v);
+        else if (known != shape(v))
+            finding(QStringLiteral("new review %1 is not whole: %2, other new reviews %3")
+                        .arg(it.key(), shape(v), known));
+    }
 }
 
 void Harness::lumiraCycle() {
@@ -314,148 +558,24 @@ void Harness::lumiraCycle() {
                     .arg(m_work));
         return;
     }
-    const qint64 wait = qint64(m_rng.bounded(6000u));
+    // The driver's steps take a second or two each: a few of them fit before the kill.
+    const qint64 wait = qint64(m_rng.bounded(4000u));
     QThread::msleep(quint64(wait));
     killGroup(lumira);
     ++m_counts.kills;
     ++m_counts.killsBy[QStringLiteral("lumira")];
     const QStringList lines = readJournal();
     m_lastJournal = lines;
-    out << "kill " << m_counts.kills << ": lumira " << wait << " ms after ready; driver: "
+    out << "kill " << m_counts.kills << ": lumira " << wait << " ms after ready (up after "
+        << t.elapsed() - wait << " ms); driver: "
         << (lines.size() > 1 ? lines.mid(1).join(QStringLiteral("; ")).left(200)
                              : QStringLiteral("-"))
         << Qt::endl;
 
     // What each review may be now, from what the driver began and finished.
     const Snapshot before = m_now;
-    check(QStringLiteral("after killing lumira"), [&](const Snapshot& now) {
-        QSet<QString> touched;
-        QString editId, editTag, lastTag;
-        bool editDone = false;
-        QStringList nextFrom; // every review a next was made of in this run
-        bool nextDone = false;
-        bool importBegun = false, importDone = false;
-        QSet<QString> deleted, deleting;
-        QHash<QString, QString> doneTags; // review -> tag of its last completed save
-        for (const QString& line : lines) {
-            const QStringList w = line.split(QLatin1Char(' '));
-            const QString id = w.value(1).toUpper();
-            if (w[0] == QLatin1String("edit")) {
-                editId = id;
-                editTag = w.value(2);
-                editDone = false;
-                touched << id;
-            } else if (w[0] == QLatin1String("saved")) {
-                editDone = true;
-                doneTags[id] = w.value(2);
-            } else if (w[0] == QLatin1String("cancelled")) {
-                // Rolled back: nothing of it may be stored.
-                editDone = false;
-                editTag = w.value(2);
-            } else if (w[0] == QLatin1String("next")) {
-                nextFrom << id;
-                nextDone = false;
-                touched << id;
-            } else if (w[0] == QLatin1String("nextdone")) {
-                nextDone = true;
-            } else if (w[0] == QLatin1String("delete")) {
-                deleting << id;
-                touched << id;
-            } else if (w[0] == QLatin1String("deleted")) {
-                deleted += deleting;
-                deleting.clear();
-            } else if (w[0] == QLatin1String("import")) {
-                importBegun = true;
-            } else if (w[0] == QLatin1String("imported")) {
-                importDone = true;
-            }
-        }
-        const QStringList imported = m_importIds.value(import);
-        int importedNow = 0;
-        int importedGone = 0; // deleted by the driver after the import
-        for (const QString& id : imported) {
-            importedNow += now.contains(id.toUpper());
-            importedGone += deleted.contains(id.toUpper()) || deleting.contains(id.toUpper());
-        }
-        // The import file's reviews: all or none, each as exported.
-        if (importBegun) {
-            if (importedNow != 0 && importedNow + importedGone != imported.size())
-                finding(QStringLiteral("import of %1 left %2 of its %3 reviews")
-                            .arg(import)
-                            .arg(importedNow)
-                            .arg(imported.size()));
-            for (const QString& id : imported) {
-                const QString key = id.toUpper();
-                if (now.contains(key) && shape(now.value(key)) != shape(m_pool.value(key)))
-                    finding(QStringLiteral("imported review %1 is not whole: %2, exported %3")
-                                .arg(key, shape(now.value(key)), shape(m_pool.value(key))));
-            }
-            if (importDone && importedNow == 0)
-                finding(QStringLiteral("import of %1 said done but nothing is there").arg(import));
-            if (importedNow > 0 || importDone)
-                m_imports.removeAll(import);
-        }
-        for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            const QString& id = it.key();
-            if (!now.contains(id)) {
-                if (!deleted.contains(id) && !deleting.contains(id))
-                    finding(QStringLiteral("review %1 vanished").arg(id));
-                continue;
-            }
-            if (deleted.contains(id))
-                finding(QStringLiteral("review %1 is there after its delete").arg(id));
-            const Version& v = now.value(id);
-            if (!touched.contains(id)) {
-                if (v != it.value())
-                    finding(QStringLiteral("review %1 changed without being worked").arg(id));
-                continue;
-            }
-            if (shape(v) != shape(it.value()))
-                finding(QStringLiteral("review %1 is not whole: %2, was %3")
-                            .arg(id, shape(v), shape(it.value())));
-            if (id == editId) {
-                const int n = tagCount(v, editTag);
-                if (editDone && m_editedBoxes < 0 && n > 0)
-                    m_editedBoxes = n;
-                if (n != 0 && m_editedBoxes > 0 && n != m_editedBoxes)
-                    finding(QStringLiteral("review %1 holds %2 of the %3 boxes of its save")
-                                .arg(id)
-                                .arg(n)
-                                .arg(m_editedBoxes));
-                if (editDone && n == 0)
-                    finding(QStringLiteral("review %1 lost a completed save").arg(id));
-            }
-        }
-        // Reviews that were not there before: imports, or the next review of one.
-        for (auto it = now.cbegin(); it != now.cend(); ++it) {
-            if (before.contains(it.key()) || imported.contains(it.key(), Qt::CaseInsensitive))
-                continue;
-            if (nextFrom.isEmpty()) {
-                finding(QStringLiteral("review %1 appeared from nothing").arg(it.key()));
-                continue;
-            }
-            // A next review carries every drug and test of the review it was made of.
-            auto rows = [](const Version& v, const char* table) {
-                int n = 0;
-                for (const QString& row : v)
-                    n += row.startsWith(QLatin1String(table) + QLatin1Char('|'),
-                                        Qt::CaseInsensitive);
-                return n;
-            };
-            bool whole = false;
-            for (const QString& from : std::as_const(nextFrom)) {
-                const Version v = now.value(from, before.value(from));
-                whole = whole || (rows(it.value(), "DRUGS") == rows(v, "DRUGS") &&
-                                  rows(it.value(), "Test_Results") == rows(v, "Test_Results"));
-            }
-            if (!whole)
-                finding(QStringLiteral("next review %1 (%2) matches none of the reviews it may "
-                                       "have been made of")
-                            .arg(it.key(), shape(it.value())));
-        }
-        Q_UNUSED(nextDone);
-        Q_UNUSED(lastTag);
-    });
+    check(QStringLiteral("after killing lumira"),
+          [&](const Snapshot& now) { checkLumira(lines, import, before, now); });
     m_lastJournal.clear();
 }
 
@@ -470,8 +590,11 @@ int Harness::runWarden(const QString& mode, const QString& folder, qint64 killAf
     warden.start(m_prog.filePath(QStringLiteral("dbwarden")),
                  {QStringLiteral("dbwarden2"), mode, db(), folder});
     *killed = false;
+    QElapsedTimer started;
+    started.start();
     if (!warden.waitForStarted())
         return -1;
+    m_lastStartMs = started.elapsed();
     if (killAfterMs >= 0) {
         if (!warden.waitForFinished(int(killAfterMs)) && warden.state() == QProcess::Running) {
             killGroup(warden);
@@ -511,7 +634,7 @@ void Harness::wardenCycle() {
         ++m_counts.kills;
         ++m_counts.killsBy[QStringLiteral("dbwarden ") + mode];
         out << "kill " << m_counts.kills << ": dbwarden " << mode << " after " << at << " ms"
-            << Qt::endl;
+            << " (its start took " << m_lastStartMs << " ms)" << Qt::endl;
         // A backup killed half-way may leave a whole new one or pieces a restore must refuse.
         if (mode == QLatin1String("backupc"))
             m_backups << before;
@@ -605,6 +728,8 @@ int main(int argc, char** argv) {
     out << by.join(QStringLiteral(", ")) << "), checks: " << c.checks
         << ", findings: " << c.findings << Qt::endl;
     out << "boxes each completed editor save left tagged: " << h.editedBoxes() << " of "
-        << kEditBoxes.size() << Qt::endl;
+        << kEditBoxes.size()
+        << "; drug rows typed into the grid found after kills: " << h.m_typedDrugs
+        << "; time in checks: " << h.checkMs() / 1000 << " s" << Qt::endl;
     return c.findings > 0 ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QtTest>
+#include <sqlite3.h>
 
 using report::Formula;
 using report::RecordValues;
@@ -173,6 +174,73 @@ private slots:
         QCOMPARE(f.fields(), QStringList({"patient_details.nhid", "patient_details.deceased",
                                           "patient_details.reviewid", "nursing_home.name",
                                           "patient_details.surname"}));
+    }
+
+    // The reader binds the narrowings into "[field] IN (?, ...)" on a case-blind text column:
+    // a record the formula selects must pass that query too, whatever letters its text holds.
+    void narrowingsKeepEveryRecordTheFormulaSelects_data() {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<bool>("narrowed"); // whether the query is narrowed by the surname
+        const QString kelvin = QString(QChar(0x212A)); // folds to k
+        const QString longS = QString(QChar(0x017F));  // folds to s
+        QTest::newRow("other case") << "{patient_details.Surname} = 'brown'"
+                                    << "BROWN" << true;
+        QTest::newRow("Kelvin sign")
+            << "{patient_details.Surname} = 'Kemp'" << kelvin + "emp" << false;
+        QTest::newRow("long s") << "{patient_details.Surname} = 'smith'" << longS + "mith" << false;
+        QTest::newRow("long s in a list")
+            << "{patient_details.Surname} in ['Jones', 'SMITH']" << longS + "mith" << false;
+        QTest::newRow("a literal with the letter, a record without")
+            << "{patient_details.Surname} = 'Kemp'"
+            << "KEMP" << false;
+        QTest::newRow("in a list, other case") << "{patient_details.Surname} in ['Ward', 'Brown']"
+                                               << "WARD" << true;
+    }
+    void narrowingsKeepEveryRecordTheFormulaSelects() {
+        QFETCH(QString, formula);
+        QFETCH(QString, surname);
+        QFETCH(bool, narrowed);
+        Formula f;
+        QVERIFY2(f.parse(formula), qPrintable(f.error()));
+        RecordValues r = record();
+        r.insert("patient_details.surname", surname);
+        QVERIFY(f.matches(r));
+        const QList<Formula::Narrowing> narrowings = f.narrowings("Patient_Details");
+        QCOMPARE(!narrowings.isEmpty(), narrowed);
+
+        sqlite3* h = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &h), SQLITE_OK);
+        auto closeDb = qScopeGuard([h] { sqlite3_close(h); });
+        QCOMPARE(sqlite3_exec(h, "CREATE TABLE p (surname TEXT COLLATE NOCASE)", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        const QByteArray value = surname.toUtf8();
+        sqlite3_stmt* s = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(h, "INSERT INTO p VALUES (?)", -1, &s, nullptr), SQLITE_OK);
+        sqlite3_bind_text(s, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(s), SQLITE_DONE);
+        sqlite3_finalize(s);
+        for (const Formula::Narrowing& n : narrowings) {
+            QCOMPARE(n.field, QStringLiteral("surname"));
+            QStringList marks;
+            for (int i = 0; i < n.values.size(); ++i)
+                marks << QStringLiteral("?");
+            const QByteArray sql = QStringLiteral("SELECT count(*) FROM p WHERE surname IN (%1)")
+                                       .arg(marks.join(QLatin1Char(',')))
+                                       .toUtf8();
+            QCOMPARE(sqlite3_prepare_v2(h, sql.constData(), -1, &s, nullptr), SQLITE_OK);
+            QList<QByteArray> texts;
+            for (const QVariant& v : n.values)
+                texts << v.toString().toUtf8();
+            for (int i = 0; i < texts.size(); ++i)
+                sqlite3_bind_text(s, i + 1, texts.at(i).constData(), int(texts.at(i).size()),
+                                  SQLITE_STATIC);
+            QCOMPARE(sqlite3_step(s), SQLITE_ROW);
+            const int found = sqlite3_column_int(s, 0);
+            sqlite3_finalize(s);
+            QCOMPARE(found, 1);
+        }
     }
 };
 

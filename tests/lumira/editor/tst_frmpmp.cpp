@@ -115,6 +115,16 @@ private:
             QStringLiteral("SELECT %1 FROM %2 WHERE ReviewID = ?").arg(field, table), {id});
     }
 
+    // The new review left for the main window without a surname, and Yes to cancelling it.
+    void cancelNewReviewWithoutSurname() {
+        open(kReview, kRosewood, true);
+        m_pmp->txtName->setText(QStringLiteral("Ann"));
+        ui::ScriptedMessageBoxes boxes;
+        boxes.answer(ui::Answer::Yes);
+        m_pmp->findChild<QAction*>(QStringLiteral("mnuMain"))->trigger();
+        QCOMPARE(boxes.last().title, QStringLiteral("Invalid Surname"));
+    }
+
     int rows(const QString& table, const QString& id = kReview) {
         return ReviewsDb()
             .scalar(QStringLiteral("SELECT Count(*) FROM [%1] WHERE ReviewID = ?").arg(table), {id})
@@ -334,12 +344,7 @@ private slots:
         // Another review stays whatever happens to this one.
         const QString other = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000002");
         createReview(other, kRosewood);
-        open(kReview, kRosewood, true);
-        m_pmp->txtName->setText(QStringLiteral("Ann"));
-        ui::ScriptedMessageBoxes boxes;
-        boxes.answer(ui::Answer::Yes);
-        m_pmp->findChild<QAction*>(QStringLiteral("mnuMain"))->trigger();
-        QCOMPARE(boxes.last().title, QStringLiteral("Invalid Surname"));
+        cancelNewReviewWithoutSurname();
         QVERIFY(!m_pmp->isVisible());
         QCOMPARE(m_main.shown, 1);
         for (const char* t : kReviewTables) {
@@ -348,6 +353,27 @@ private slots:
         QCOMPARE(rows(QStringLiteral("Patient_Details"), other), 1);
         QVERIFY(logText().contains(QStringLiteral("PMP RollbackDatabase delete ReviewID ='") +
                                    kReview + QLatin1Char('\'')));
+    }
+
+    // The cancelled review goes whole or not at all: a table that refuses its delete (as a
+    // kill half-way would stop it) leaves every row where it was.
+    void cancelledNewReviewGoesInOneTransaction() {
+        QVERIFY(ReviewsDb().execute(QStringLiteral("INSERT INTO DMMR (ReviewID) VALUES (?)"),
+                                    {kReview}));
+        QCOMPARE(sqlite3_exec(ReviewsDb().handle(),
+                              "CREATE TEMP TRIGGER keep_dmmr BEFORE DELETE ON DMMR BEGIN "
+                              "SELECT RAISE(ABORT, 'kept'); END",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QMap<QString, int> before;
+        for (const char* t : kReviewTables)
+            before[QLatin1String(t)] = rows(QLatin1String(t));
+        cancelNewReviewWithoutSurname();
+        QVERIFY(sqlite3_exec(ReviewsDb().handle(), "DROP TRIGGER temp.keep_dmmr", nullptr, nullptr,
+                             nullptr) == SQLITE_OK);
+        for (const char* t : kReviewTables)
+            QCOMPARE(rows(QLatin1String(t)), before.value(QLatin1String(t)));
+        QVERIFY(!ReviewsDb().inTransaction());
     }
 
     void cancelKeepsAReviewWithAStoredSurname() {

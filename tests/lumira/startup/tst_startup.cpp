@@ -427,6 +427,29 @@ private slots:
         ShutDown();
     }
 
+    // A driver in the process (the kill harness's) moves the deadline through the property:
+    // the bar fills on the next tick and the tick after hands over.
+    void deadlineMovedByItsPropertyHandsOverThen() {
+        makeProgramFolder();
+        QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
+        QVERIFY(QFile::copy(file("LMNtsBlk.mdb"), file("LMNotes.mdb")));
+        QDateTime now(QDate(2026, 12, 13), QTime(9, 0, 0, 200));
+        sys::setClock([&now]() { return now; });
+        frmLoad* load = new frmLoad();
+        QVERIFY(load->Activate());
+        load->tmrUnloadTimer(); // the step for the five seconds is worked out
+        QVERIFY(load->prgLoad()->value() < 100);
+        // Moved by the property, as the driver in the process does.
+        QVERIFY(load->setProperty("handOverDeadline", now));
+        QCOMPARE(load->handOverDeadline(), now);
+        load->tmrUnloadTimer();
+        QCOMPARE(load->prgLoad()->value(), 100);
+        QVERIFY(!load->mainWindow()->isVisible());
+        load->tmrUnloadTimer();
+        QVERIFY(load->mainWindow()->isVisible());
+        ShutDown();
+    }
+
     void serverThatCannotStartEndsTheStartUp_data() {
         QTest::addColumn<QString>("server");     // the program that cannot start
         QTest::addColumn<QString>("step");       // the loading step it ends

@@ -2,18 +2,27 @@
 // the main window and the review editor as a person would, at random, and writes what it is
 // about to do and what it has done to $LUMIRA_DRIVER_JOURNAL, one line each, synced before the
 // next step, so that a check after the program was killed knows which reviews were in change.
+//   loaded                    the loading window has done its steps (told to hand over now)
 //   ready                     the main window is up
-//   edit <id> <tag>           the editor is about to save <tag> typed into every box of
-//                             $LUMIRA_DRIVER_BOXES (text boxes over several tables)
+//   new                       a new review is being made (the editor opens on it)
+//   edit <id> <tag> <n>       the editor (on review <id>, "new" for a new one) is about to get
+//                             n drug rows named D<tag>-1... typed into the drugs grid, each
+//                             written as the grid leaves it, then <tag> typed into every box
+//                             of $LUMIRA_DRIVER_BOXES (text boxes over several tables), saved
+//                             as the editor closes
 //   saved <id> <tag>          that save is through and the main window is back
 //   cancelled <id> <tag>      the editor asked to cancel the review instead, and was told Yes
 //   next <id> / nextdone      the next review of <id> is being made / made and saved
 //   delete <id> / deleted     the review is being deleted / deleted
 //   import <file> / imported  the exchange file is being imported / imported
-// Message boxes are answered Yes or OK; the import's file dialog gets $LUMIRA_DRIVER_IMPORT.
+// Message boxes are answered Yes or OK; the import's file dialog gets $LUMIRA_DRIVER_IMPORT;
+// any other dialog is closed. The loading window's hand-over deadline is moved to now.
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -21,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -72,6 +82,13 @@ protected:
                     return;
                 guard->selectFile(file);
                 QMetaObject::invokeMethod(guard.data(), "accept");
+            });
+        } else if (auto* other = qobject_cast<QDialog*>(watched); other && other->isModal()) {
+            // A lookup or a purpose window: closed as Escape would.
+            QPointer<QDialog> guard(other);
+            QTimer::singleShot(0, this, [guard]() {
+                if (guard)
+                    guard->reject();
             });
         }
         return false;
@@ -130,6 +147,42 @@ private:
         QTest::keyClicks(box, text);
     }
 
+    // Rows typed into the drugs grid's last (new) row, each name then Return; moving to the
+    // new row after it leaves the row typed, which writes it.
+    void typeDrugs(QWidget* editor, int n) {
+        auto* view = editor->findChild<QTableView*>(QStringLiteral("dbgDrugs"));
+        QAbstractItemModel* model = view ? view->model() : nullptr;
+        if (!model)
+            return;
+        int name = -1;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString().trimmed() == QLatin1String("NAME"))
+                name = c;
+        if (name < 0)
+            return;
+        for (int k = 1; k <= n + 1; ++k) {
+            view->setFocus();
+            view->setCurrentIndex(model->index(model->rowCount() - 1, name));
+            if (k > n)
+                break;
+            QTest::keyClick(view, Qt::Key_F2);
+            auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (!cell)
+                for (auto* e : view->findChildren<QLineEdit*>(QStringLiteral("txtDrugCell")))
+                    if (e->isVisible())
+                        cell = e;
+            if (!cell)
+                return;
+            cell->selectAll();
+            QTest::keyClicks(cell, QStringLiteral("D%1-%2").arg(m_tag).arg(k));
+            QTest::keyClick(cell, Qt::Key_Return);
+            // The grid moves on to the next cell from a queued call: let it, before the next
+            // row is chosen, or the move would take the cursor back to this row.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
     void step() {
         if (m_busy || modalOpen())
             return;
@@ -143,6 +196,14 @@ private:
         const bool editing = editor && editor->isVisible();
         switch (m_state) {
         case Starting:
+            if (QWidget* load = topLevel("frmLoad"); load && !m_handedOver) {
+                auto* timer = load->findChild<QTimer*>(QStringLiteral("tmrUnload"));
+                if (timer && timer->isActive()) {
+                    load->setProperty("handOverDeadline", QDateTime::currentDateTime());
+                    m_handedOver = true;
+                    write(QStringLiteral("loaded"));
+                }
+            }
             m_main = topLevel("frmMain");
             if (m_main && m_main->isVisible() && !editing) {
                 write(QStringLiteral("ready"));
@@ -156,15 +217,26 @@ private:
         case Editing:
             if (!editing)
                 return;
-            // Typed into the boxes, then saved as the editor closes.
-            m_tag = QStringLiteral("K%1").arg(m_rng.bounded(10000000u, 99999999u));
-            for (const QString& name : std::as_const(m_boxes)) {
-                QWidget* box = editor->findChild<QWidget*>(name);
-                if (box && (qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box)))
-                    typeInto(box, m_tag);
+            {
+                // Drugs typed into the grid, the boxes filled, then saved as the editor closes.
+                m_tag = QStringLiteral("K%1").arg(m_rng.bounded(10000000u, 99999999u));
+                const int drugs = int(m_rng.bounded(4u));
+                write(QStringLiteral("edit %1 %2 %3").arg(m_id, m_tag).arg(drugs));
+                m_cancelled = false;
+                if (m_id == QLatin1String("new"))
+                    for (const auto& [name, text] :
+                         {std::pair{"txtSurname", "Harness"}, std::pair{"txtName", "New"},
+                          std::pair{"mskDOB", "05/03/1940"}})
+                        if (auto* box = editor->findChild<QLineEdit*>(QLatin1String(name)))
+                            typeInto(box, QLatin1String(text));
+                typeDrugs(editor, drugs);
+                for (const QString& name : std::as_const(m_boxes)) {
+                    QWidget* box = editor->findChild<QWidget*>(name);
+                    if (box &&
+                        (qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box)))
+                        typeInto(box, m_tag);
+                }
             }
-            write(QStringLiteral("edit %1 %2").arg(m_id, m_tag));
-            m_cancelled = false;
             m_state = Saving;
             editor->close();
             return;
@@ -197,6 +269,13 @@ private:
             write(QStringLiteral("imported"));
             return;
         }
+        if (pick < 3) {
+            write(QStringLiteral("new"));
+            m_id = QStringLiteral("new");
+            m_state = Editing;
+            action("mnuNew")->trigger();
+            return;
+        }
         m_id = selectReview();
         if (m_id.isEmpty())
             return;
@@ -224,6 +303,7 @@ private:
     QString m_tag;
     bool m_busy = false;
     bool m_cancelled = false;
+    bool m_handedOver = false;
 };
 
 } // namespace
