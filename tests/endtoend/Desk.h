@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -366,6 +367,12 @@ public:
     // ---- The keyboard and the mouse ---------------------------------------------------------
 
     void click(const Seen& s) const { clickAt(s.rect.center()); }
+    // A radio button or check box takes a click only on its mark and caption; stretched by its
+    // layout, its middle may lie past a short caption. It is clicked on its mark, at its left.
+    void tick(const Seen& s) const {
+        clickAt(QPoint(s.rect.left() + std::min(s.rect.width(), s.rect.height()) / 2,
+                       s.rect.center().y()));
+    }
     void clickAt(const QPoint& p) const {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
                  QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});

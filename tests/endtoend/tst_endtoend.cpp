@@ -392,8 +392,63 @@ private:
         desk().click(desk().button(backupBox, QStringLiteral("OK")));
         // Dbwarden starts the program again when it is done.
         desk().waitWindow(mainMenu, 60000);
-
         waitValue(reviews, drugList, {}, drugs.join(QLatin1Char('|')));
+
+        step(QStringLiteral("delete-review"));
+        // Started again, the program has no review chosen: the facility is opened by keyboard
+        // and the review clicked.
+        desk().click(
+            desk().item(mainMenu, QStringLiteral("TreeView1"), QStringLiteral("Sunny Acres Home")));
+        desk().key(QStringLiteral("Right"));
+        desk().click(desk().settle(QStringLiteral("Whitfield's review is listed"), 20000, [&]() {
+            return desk().find(mainMenu, [](const Seen& s) {
+                return s.fields[0] == QLatin1String("I") &&
+                       s.fields[1] == QLatin1String("TreeView1") &&
+                       s.text.contains(QLatin1String("Whitfield"), Qt::CaseInsensitive);
+            });
+        }));
+        // The review's rows: its patient details, drugs and intervention.
+        const QString reviewRows = QStringLiteral(
+            "SELECT (SELECT count(*) FROM Patient_Details) || '/' || (SELECT count(*) FROM "
+            "Drugs) || '/' || (SELECT count(*) FROM Intervention_Record_Form)");
+        const QString backedUpRows = readOnly(reviews, reviewRows).toString();
+        if (backedUpRows.startsWith(QLatin1Char('0')) || backedUpRows.contains(QLatin1String("/0")))
+            desk().fail(QStringLiteral("the review's rows before the delete: ") + backedUpRows);
+        press(mainMenu, QStringLiteral("cmdDel"));
+        const QRegularExpression deleteBox = Desk::title(QStringLiteral("Delete Review?"));
+        const QString asked = desk().messageText(deleteBox);
+        if (!asked.startsWith(
+                QLatin1String("Do you wish to delete the Review on Eleanor Whitfield - ")))
+            desk().fail(QStringLiteral("the delete asks: ") + asked);
+        desk().click(desk().button(deleteBox, QStringLiteral("Yes")));
+        const QRegularExpression deletedBox = Desk::title(QStringLiteral("Review Deleted."));
+        desk().click(desk().button(deletedBox, QStringLiteral("OK")));
+        desk().waitNoWindow(deletedBox);
+        waitValue(reviews, reviewRows, {}, QStringLiteral("0/0/0"));
+
+        step(QStringLiteral("restore"));
+        chooseBackup(mainMenu, QStringLiteral("optRestore"), backups);
+        const QRegularExpression restoreBox = Desk::title(QStringLiteral("Restore MDB"));
+        const QString question = desk().messageText(restoreBox);
+        if (!question.startsWith(QLatin1String("The file \"")) ||
+            !question.endsWith(QLatin1String("Lumira.mdb\" will be overwritten\nby the restored "
+                                             "copy.\n\nDo you wish to continue?")))
+            desk().fail(QStringLiteral("the restore asks: ") + question);
+        desk().click(desk().button(restoreBox, QStringLiteral("Yes")));
+        desk().waitFor(QStringLiteral("the restore is done"), 60000, [&]() {
+            return desk()
+                .find(restoreBox,
+                      [](const Seen& s) {
+                          return s.fields[0] == QLatin1String("M") &&
+                                 s.text == QLatin1String("Database successfully restored.");
+                      })
+                .has_value();
+        });
+        desk().click(desk().button(restoreBox, QStringLiteral("OK")));
+        desk().waitWindow(mainMenu, 60000);
+        waitValue(reviews, reviewRows, {}, backedUpRows);
+        waitValue(reviews, drugList, {}, drugs.join(QLatin1Char('|')));
+        waitValue(reviews, newDrugRequired, {}, QStringLiteral("1"));
         quit(mainMenu);
 
         step(QStringLiteral("import-elsewhere"));
@@ -438,7 +493,7 @@ private:
             Desk::title(QStringLiteral("System Options - Backup/Compress"));
         desk().waitWindow(backup);
         // The button's caption follows the chosen action.
-        press(backup, action);
+        desk().tick(desk().widget(backup, action));
         desk().waitText(backup, QStringLiteral("cmdBackup"),
                         action == QLatin1String("optRestore")
                             ? QStringLiteral("Do: Restore")
