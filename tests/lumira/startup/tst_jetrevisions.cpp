@@ -176,13 +176,6 @@ class tst_JetRevisions : public QObject {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    static bool running(const QStringList& pgrepArgs) {
-        QProcess pgrep;
-        pgrep.start(QStringLiteral("pgrep"), pgrepArgs);
-        pgrep.waitForFinished();
-        return pgrep.exitCode() == 0;
-    }
-
     // The key condition of one old review in a table of the revision's schema.
     static QString keyWhere(int revision, const QString& table, int key) {
         if (revision >= 13)
@@ -293,6 +286,7 @@ class tst_JetRevisions : public QObject {
         env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(LUMIRA_TEST_PLUGINS));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("boxanswer"));
         env.insert(QStringLiteral("LUMIRA_BOX_LOG"), dir.filePath(QStringLiteral("boxes.log")));
+        env.insert(QStringLiteral("LUMIRA_SHOWN_LOG"), dir.filePath(QStringLiteral("shown.log")));
         env.insert(QStringLiteral("LUMIRA_BOX_ANSWERS"), QStringLiteral("ok,ok,ok"));
         lumira.setProcessEnvironment(env);
         lumira.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -439,9 +433,11 @@ private slots:
         QProcess lumira;
         runLumira(lumira, dir);
         QVERIFY(lumira.waitForStarted());
-        const QStringList tips = {QStringLiteral("-P"), QString::number(lumira.processId()),
-                                  QStringLiteral("lmhelp")};
-        QTRY_VERIFY_WITH_TIMEOUT(running(tips) || lumira.state() == QProcess::NotRunning, 60000);
+        // The main window shows once the conversion, the upgrade and every other step are through.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            read(dir.filePath(QStringLiteral("shown.log"))).contains(QStringLiteral("frmMain")) ||
+                lumira.state() == QProcess::NotRunning,
+            90000);
         QVERIFY2(lumira.state() == QProcess::Running,
                  qPrintable(read(dir.filePath(QStringLiteral("boxes.log"))) +
                             read(dir.filePath(QStringLiteral("UnTrap.log")))));

@@ -42,6 +42,7 @@ class tst_LumiraProcess : public QObject {
         env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(LUMIRA_TEST_PLUGINS));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("boxanswer"));
         env.insert(QStringLiteral("LUMIRA_BOX_LOG"), boxes);
+        env.insert(QStringLiteral("LUMIRA_SHOWN_LOG"), boxes + QStringLiteral(".shown"));
         env.insert(QStringLiteral("LUMIRA_BOX_ANSWERS"), QStringLiteral("ok,ok,ok"));
         lumira.setProcessEnvironment(env);
         lumira.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -114,7 +115,7 @@ private slots:
         lumira.start(dir.filePath(QStringLiteral("lumira")), {});
         QVERIFY(lumira.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(log(dir).contains(QStringLiteral(" - started")), 10000);
-        // The tips server runs beside it once the loading steps are through.
+        // The tips server runs beside it.
         const QStringList tips = {QStringLiteral("-P"), QString::number(lumira.processId()),
                                   QStringLiteral("lmhelp")};
         QTRY_VERIFY_WITH_TIMEOUT(running(tips), 10000);
@@ -288,10 +289,11 @@ private slots:
         QProcess lumira;
         startLumira(lumira, dir, boxes);
         QVERIFY(lumira.waitForStarted());
-        // The tips server starts after the review editor's doctors list has loaded.
-        const QStringList tips = {QStringLiteral("-P"), QString::number(lumira.processId()),
-                                  QStringLiteral("lmhelp")};
-        QTRY_VERIFY_WITH_TIMEOUT(running(tips) || lumira.state() == QProcess::NotRunning, 20000);
+        // The main window shows once every start-up step is through.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            read(boxes + QStringLiteral(".shown")).contains(QStringLiteral("frmMain")) ||
+                lumira.state() == QProcess::NotRunning,
+            30000);
         QCOMPARE(lumira.state(), QProcess::Running);
         lumira.terminate();
         QVERIFY(lumira.waitForFinished(10000));

@@ -1,7 +1,9 @@
 // Loaded into the real program by tests (QT_QPA_GENERIC_PLUGINS=boxanswer): every message box
 // shown is written to $LUMIRA_BOX_LOG as "title|text" (line ends as \n) and answered with the
 // next of the comma-separated buttons in $LUMIRA_BOX_ANSWERS ("ok", "cancel", "yes", "no");
-// once they are used up, boxes stay open.
+// once they are used up, boxes stay open. With $LUMIRA_SHOWN_LOG set, the object name of every
+// other top-level window shown is written there, a line each: tests wait for "frmMain" to know
+// the start-up is through.
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <qgenericplugin.h>
 
 namespace {
@@ -26,7 +29,11 @@ protected:
         if (event->type() != QEvent::Show)
             return false;
         auto* box = qobject_cast<QMessageBox*>(watched);
-        if (!box || m_seen.contains(box))
+        if (!box) {
+            recordWindow(watched);
+            return false;
+        }
+        if (m_seen.contains(box))
             return false;
         m_seen << box;
         record(box);
@@ -42,6 +49,16 @@ protected:
     }
 
 private:
+    static void recordWindow(const QObject* watched) {
+        const auto* w = qobject_cast<const QWidget*>(watched);
+        if (!w || !w->isWindow() || w->objectName().isEmpty() ||
+            qEnvironmentVariableIsEmpty("LUMIRA_SHOWN_LOG"))
+            return;
+        QFile log(qEnvironmentVariable("LUMIRA_SHOWN_LOG"));
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+            log.write(w->objectName().toUtf8() + '\n');
+    }
+
     static void record(const QMessageBox* box) {
         QFile log(qEnvironmentVariable("LUMIRA_BOX_LOG"));
         if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
