@@ -508,7 +508,8 @@ void Harness::checkLumira(const QStringList& lines, const QString& import, const
         };
         bool whole = false;
         for (const QString& from : std::as_const(nextFrom)) {
-            const Version f = now.value(from, before.value(from));
+            // A review deleted since, which this run's import brought in, was as exported.
+            const Version f = now.value(from, before.value(from, m_pool.value(from)));
             whole = whole || (rows(v, "DRUGS") == rows(f, "DRUGS") &&
                               rows(v, "Test_Results") == rows(f, "Test_Results"));
         }
