@@ -1326,12 +1326,14 @@ void frmPMP::RollbackDatabase() {
     for (bound::DataSource* s : std::as_const(m_sources))
         if (s->isOpen())
             s->cancelUpdate();
-    const QString id = state().CurrentReviewID;
     db::Recordset* pat = datPat->recordset();
     if (!pat || !pat->isOpen() || pat->eof() || pat->bof())
         return;
     if (!IsBlank(pat->value(QStringLiteral("Surname"))))
         return;
+    // The review this editor holds, not the current one: once a cancel has closed the editor
+    // the main window's tree makes another review current, and that one is not ours to remove.
+    const QString id = pat->value(QStringLiteral("ReviewID")).toString();
     LogLine(QStringLiteral("PMP RollbackDatabase delete ReviewID =") + QuoteId(id));
     // All nine tables in one transaction: a review cut off half-way (a killed program, a
     // refused delete) would keep rows without its patient's details.

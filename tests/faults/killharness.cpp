@@ -349,6 +349,7 @@ void Harness::checkLumira(const QStringList& lines, const QString& import, const
     QStringList nextFrom; // every review a next was made of in this run
     bool importBegun = false, importDone = false;
     QSet<QString> deleted, deleting;
+    QSet<QString> deletedSinceImport; // deletes begun, or done, after the import began
     for (const QString& line : lines) {
         const QStringList w = line.split(QLatin1Char(' '));
         const QString id = w.value(1).toUpper();
@@ -369,6 +370,8 @@ void Harness::checkLumira(const QStringList& lines, const QString& import, const
         } else if (w[0] == QLatin1String("delete")) {
             deleting << id;
             touched << id;
+            if (importBegun)
+                deletedSinceImport << id;
         } else if (w[0] == QLatin1String("deleted")) {
             deleted += deleting;
             deleting.clear();
@@ -383,15 +386,21 @@ void Harness::checkLumira(const QStringList& lines, const QString& import, const
         tags << it.key();
 
     const QStringList imported = m_importIds.value(import);
+    // Each review of the file is there, or missing because the driver deleted it after the
+    // import began (a later import of the same file may bring it back; a kill during the
+    // delete may leave it). Some there while others are missing without a delete: a split.
     int importedNow = 0;
-    int importedGone = 0; // deleted by the driver after the import
+    int importedLost = 0;
     for (const QString& id : imported) {
-        importedNow += now.contains(id.toUpper());
-        importedGone += deleted.contains(id.toUpper()) || deleting.contains(id.toUpper());
+        const QString key = id.toUpper();
+        if (now.contains(key))
+            ++importedNow;
+        else if (!deletedSinceImport.contains(key))
+            ++importedLost;
     }
     // The import file's reviews: all or none, each as exported.
     if (importBegun) {
-        if (importedNow != 0 && importedNow + importedGone != imported.size())
+        if (importedNow != 0 && importedLost != 0)
             finding(QStringLiteral("import of %1 left %2 of its %3 reviews")
                         .arg(import)
                         .arg(importedNow)
@@ -403,7 +412,7 @@ void Harness::checkLumira(const QStringList& lines, const QString& import, const
                 finding(QStringLiteral("imported review %1 is not whole: %2, exported %3")
                             .arg(key, shape(now.value(key)), shape(m_pool.value(key))));
         }
-        if (importDone && importedNow == 0)
+        if (importDone && importedNow == 0 && importedLost != 0)
             finding(QStringLiteral("import of %1 said done but nothing is there").arg(import));
         if (importedNow > 0 || importDone)
             m_imports.removeAll(import);
@@ -499,7 +508,8 @@ void Harness::checkLumira(const QStringList& lines, const QString& import, const
         };
         bool whole = false;
         for (const QString& from : std::as_const(nextFrom)) {
-            const Version f = now.value(from, before.value(from));
+            // A review deleted since, which this run's import brought in, was as exported.
+            const Version f = now.value(from, before.value(from, m_pool.value(from)));
             whole = whole || (rows(v, "DRUGS") == rows(f, "DRUGS") &&
                               rows(v, "Test_Results") == rows(f, "Test_Results"));
         }

@@ -376,6 +376,30 @@ private slots:
         QVERIFY(!ReviewsDb().inTransaction());
     }
 
+    // A second cancel from the closed editor, once the main window has made another review
+    // current, removes nothing more: the other review is not the editor's.
+    void cancelRemovesOnlyTheEditorsReview() {
+        const QString other = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000002");
+        createReview(other, kRosewood);
+        QVERIFY(ReviewsDb().execute(
+            QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee' WHERE ReviewID = ?"),
+            {other}));
+        cancelNewReviewWithoutSurname();
+        QVERIFY(!m_pmp->isVisible());
+        QCOMPARE(rows(QStringLiteral("Patient_Details")), 0);
+        QMap<QString, int> before;
+        for (const char* t : kReviewTables)
+            before[QLatin1String(t)] = rows(QLatin1String(t), other);
+        state().CurrentReviewID = other;
+        m_pmp->txtName->setText(QStringLiteral("Bo"));
+        ui::ScriptedMessageBoxes boxes;
+        boxes.answer(ui::Answer::Yes);
+        m_pmp->RequiredFieldsCheck();
+        for (const char* t : kReviewTables)
+            QCOMPARE(rows(QLatin1String(t), other), before.value(QLatin1String(t)));
+        QCOMPARE(stored("Patient_Details", "Surname", other).toString(), QStringLiteral("Lee"));
+    }
+
     void cancelKeepsAReviewWithAStoredSurname() {
         ReviewsDb().execute(QStringLiteral("UPDATE Patient_Details SET Surname = 'Lee'"));
         open(kReview, kRosewood, false);
