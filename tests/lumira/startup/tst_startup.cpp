@@ -604,8 +604,6 @@ private slots:
         QCOMPARE(m_ended, 1);
     }
 
-    // Ended during the hand-over (ShutDown lets events run): the loading window's timer stops,
-    // and a tick that still comes neither checks the closed databases nor shows the main window.
     // The tree, which grows with the reviews, is filled on the hand-over's first tick, not in
     // the steps; the window is never shown empty.
     void mainWindowIsFilledDuringTheHandOver() {
@@ -629,6 +627,8 @@ private slots:
         ShutDown();
     }
 
+    // Ended during the hand-over (ShutDown lets events run): the loading window's timer stops,
+    // and a tick that still comes neither checks the closed databases nor shows the main window.
     void noHandOverAfterShutDown() {
         makeProgramFolder();
         QVERIFY(QFile::copy(file("LMBlank.mdb"), file("Lumira.mdb")));
